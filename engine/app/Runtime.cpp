@@ -1,0 +1,91 @@
+#include "engine/app/Runtime.h"
+
+#include <algorithm>
+
+#include "engine/core/Lifetime.h"
+#include "engine/routine/Dispatcher.h"
+#include "engine/tween/Tween.h"
+
+namespace eng {
+namespace {
+Runtime* g_current = nullptr;
+constexpr int kMaxFixedStepsPerFrame = 8;
+}  // namespace
+
+Runtime* Runtime::Current() { return g_current; }
+
+Runtime::Runtime() : m_Tweens(std::make_unique<TweenManager>()), m_Scene(std::make_unique<Scene>()) {
+    m_Scene->SetRoutineScheduler(&m_Routines);
+    MakeCurrent();
+}
+
+Runtime::~Runtime() {
+    MakeCurrent();
+    // The scene goes first: OnDestroy hooks may still stop routines and kill tweens.
+    m_Scene.reset();
+    m_Routines.StopAll();
+    m_Tweens->KillAll();
+    Lifetime::RunShutdownHooks();
+    MainThreadDispatcher::Clear();
+    if (g_current == this) {
+        g_current = nullptr;
+        Scene::SetActive(nullptr);
+        Time::SetCurrent(nullptr);
+        RoutineScheduler::SetCurrent(nullptr);
+        TweenManager::SetCurrent(nullptr);
+    }
+}
+
+void Runtime::MakeCurrent() {
+    g_current = this;
+    Scene::SetActive(m_Scene.get());
+    Time::SetCurrent(&m_Clock);
+    RoutineScheduler::SetCurrent(&m_Routines);
+    TweenManager::SetCurrent(m_Tweens.get());
+}
+
+void Runtime::AddSystem(System* system) {
+    if (system && std::find(m_Systems.begin(), m_Systems.end(), system) == m_Systems.end())
+        m_Systems.push_back(system);
+}
+
+void Runtime::RemoveSystem(System* system) {
+    m_Systems.erase(std::remove(m_Systems.begin(), m_Systems.end(), system), m_Systems.end());
+}
+
+void Runtime::Frame(float realSeconds) {
+    MakeCurrent();
+    m_Clock.BeginFrame(realSeconds);
+    // Systems may remove themselves during a step: walk a copy.
+    const std::vector<System*> systems = m_Systems;
+
+    for (System* s : systems) s->Input();
+
+    m_Clock.fixedAccumulator += m_Clock.deltaTime;
+    const float step = m_Clock.fixedDeltaTime;
+    int steps = 0;
+    // A small tolerance keeps a 0.02 s step from slipping a frame on rounding.
+    while (step > 0 && m_Clock.fixedAccumulator + 1e-7 >= step && steps < kMaxFixedStepsPerFrame) {
+        for (System* s : systems) s->FixedStep(step);
+        m_Clock.fixedAccumulator -= step;
+        ++steps;
+    }
+    if (steps == kMaxFixedStepsPerFrame && m_Clock.fixedAccumulator > step) m_Clock.fixedAccumulator = 0;
+
+    MainThreadDispatcher::RunPending();
+    m_Scene->RunStarts();
+    m_Scene->RunUpdates();
+
+    m_Routines.Tick();
+    m_Tweens->Update(m_Clock.deltaTime, m_Clock.unscaledDeltaTime);
+    for (System* s : systems) s->Animate();
+
+    m_Scene->RunLateUpdates();
+    for (System* s : systems) s->Draw();
+
+    m_Routines.TickEndOfFrame();
+    for (System* s : systems) s->EndFrame();
+    m_Scene->FlushDestroyed();
+}
+
+}  // namespace eng

@@ -1,0 +1,68 @@
+#pragma once
+// The main loop's frame: one object that owns the scene, the clock, routines and tweens and runs
+// them in frame order. Both shells (SDL window, headless) drive the same Runtime.
+#include <memory>
+#include <vector>
+
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/routine/Routine.h"
+
+namespace eng {
+
+class TweenManager;
+
+/// A part of the engine that takes part in the frame (input, physics, drawing, audio). Owned by
+/// whoever adds it; it must be removed before it is destroyed.
+class System {
+public:
+    virtual ~System() = default;
+    virtual void Input() {}                 ///< step 1: events, pointer routing
+    virtual void FixedStep(float dt) { (void)dt; }  ///< step 2: once per fixed step (seconds)
+    virtual void Animate() {}              ///< step 4, after tweens
+    virtual void Draw() {}                 ///< step 5, after LateUpdate
+    virtual void EndFrame() {}             ///< step 6, after the end-of-frame routines
+};
+
+class Runtime {
+public:
+    Runtime();
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    /// The runtime whose frame is running (the last one created), or nullptr.
+    [[nodiscard]] static Runtime* Current();
+
+    /// Runs one frame that took `realSeconds` of real time:
+    /// 1 input, 2 fixed steps (physics and its notifications), 3 dispatcher queue, Start, Update,
+    /// 4 routines, tweens, 5 LateUpdate, drawing, 6 end-of-frame routines, destroyed objects go.
+    void Frame(float realSeconds);
+
+    [[nodiscard]] Scene& GetScene() { return *m_Scene; }
+    [[nodiscard]] Clock& GetClock() { return m_Clock; }
+    [[nodiscard]] RoutineScheduler& Routines() { return m_Routines; }
+    [[nodiscard]] TweenManager& Tweens() { return *m_Tweens; }
+
+    /// Systems run in the order they were added.
+    void AddSystem(System* system);
+    void RemoveSystem(System* system);
+
+    /// Asks the shell to stop after the current frame.
+    void RequestQuit(int exitCode = 0) { m_QuitRequested = true; m_ExitCode = exitCode; }
+    [[nodiscard]] bool QuitRequested() const { return m_QuitRequested; }
+    [[nodiscard]] int ExitCode() const { return m_ExitCode; }
+
+private:
+    void MakeCurrent();
+
+    Clock m_Clock;
+    RoutineScheduler m_Routines;
+    std::unique_ptr<TweenManager> m_Tweens;
+    std::unique_ptr<Scene> m_Scene;
+    std::vector<System*> m_Systems;
+    bool m_QuitRequested = false;
+    int m_ExitCode = 0;
+};
+
+}  // namespace eng

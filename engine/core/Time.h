@@ -1,0 +1,43 @@
+#pragma once
+// Frame time: deltas, scaled and real time since start, frame count, time scale, fixed step.
+
+namespace eng {
+
+/// The runtime's clock. Real time is the sum of the frames' real durations, so a headless run
+/// with a fixed frame time repeats exactly.
+struct Clock {
+    float deltaTime = 0;            ///< scaled duration of this frame, seconds
+    float unscaledDeltaTime = 0;    ///< real duration of this frame, seconds
+    double time = 0;                ///< scaled time since start, seconds
+    double unscaledTime = 0;        ///< real time since start, seconds
+    float timeScale = 1;            ///< 0 pauses game time (routines on real time go on)
+    float fixedDeltaTime = 0.02f;   ///< physics step, seconds
+    float maximumDeltaTime = 1.f / 3.f;  ///< a longer frame is counted as this long
+    int frameCount = 0;             ///< frames begun since start
+    int targetFrameRate = -1;       ///< requested frames per second; -1 is the platform default
+    double fixedAccumulator = 0;
+
+    /// Starts a frame that took `realSeconds` of real time.
+    void BeginFrame(float realSeconds);
+};
+
+/// Read access to the running runtime's clock, in the words game code uses.
+class Time {
+public:
+    static float deltaTime();
+    static float unscaledDeltaTime();
+    static float time();
+    static float unscaledTime();
+    static float realtimeSinceStartup();
+    static float timeScale();
+    static void SetTimeScale(float scale);
+    static float fixedDeltaTime();
+    static int frameCount();
+    static int targetFrameRate();
+    static void SetTargetFrameRate(int fps);
+    /// The clock the above read; a default clock when no runtime runs.
+    static Clock& Current();
+    static void SetCurrent(Clock* clock);
+};
+
+}  // namespace eng

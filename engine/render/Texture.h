@@ -1,0 +1,34 @@
+#pragma once
+// A picture in memory (RGBA pixels), loaded from a PNG on first use. The renderer uploads it.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "engine/io/Resources.h"
+
+namespace eng {
+
+class Texture : public Asset {
+public:
+    /// Loads "<path>.png" from the resource root.
+    static std::shared_ptr<Texture> LoadResource(std::string_view resourcePath);
+    /// A texture from a PNG file; pixels are read at once. nullptr (logged) when unreadable.
+    static std::shared_ptr<Texture> FromFile(const std::filesystem::path& file);
+    /// A texture from straight RGBA pixels, row-major from the top.
+    static std::shared_ptr<Texture> FromPixels(int width, int height, std::vector<uint8_t> rgba);
+
+    [[nodiscard]] int Width() const { return m_Width; }
+    [[nodiscard]] int Height() const { return m_Height; }
+    /// Straight RGBA, 4 bytes a pixel, rows from the top.
+    [[nodiscard]] const std::vector<uint8_t>& Pixels() const { return m_Pixels; }
+    /// Bumped when the pixels change, so the renderer knows to upload again.
+    [[nodiscard]] uint32_t Revision() const { return m_Revision; }
+
+private:
+    int m_Width = 0, m_Height = 0;
+    std::vector<uint8_t> m_Pixels;
+    uint32_t m_Revision = 1;
+};
+
+}  // namespace eng
