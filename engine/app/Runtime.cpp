@@ -9,7 +9,7 @@
 namespace eng {
 namespace {
 Runtime* g_current = nullptr;
-constexpr int kMaxFixedStepsPerFrame = 8;
+constexpr int kMaxFixedStepsPerFrame = 20;  // above the 1/3 s a frame may count
 }  // namespace
 
 Runtime* Runtime::Current() { return g_current; }
