@@ -1,0 +1,607 @@
+#include "engine/io/KeyValueStore.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>    // Required for: std::isnan()
+#include <cstdlib>  // Required for: std::strtoll()
+#include <ctime>    // Required for: std::time(), localtime_r()/localtime_s(), std::strftime()
+#include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <variant>
+
+#include "engine/core/Log.h"
+
+namespace eng {
+namespace {
+constexpr const char* kTag = "KeyValueStore";
+
+// What a key holds; monostate is "no value" (a delete that still has to reach the disk).
+using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
+
+constexpr std::string_view kTypeInt = "int";
+constexpr std::string_view kTypeFloat = "float";
+constexpr std::string_view kTypeString = "string";
+
+// `value` has no declared type on purpose: any declared type gives it an affinity, and an affinity
+// would turn the string "42" into the integer 42.
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value) WITHOUT ROWID";
+constexpr const char* kSelectSql = "SELECT type, value FROM kv WHERE key = ?1";
+constexpr const char* kUpsertSql =
+    "INSERT INTO kv (key, type, value) VALUES (?1, ?2, ?3) "
+    "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value";
+constexpr const char* kDeleteSql = "DELETE FROM kv WHERE key = ?1";
+constexpr const char* kDeleteAllSql = "DELETE FROM kv";
+
+struct DbCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
+using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// Bindings point into the caller's string_views, so they must be dropped before the call returns.
+class StatementUse {
+public:
+    explicit StatementUse(sqlite3_stmt* statement) : m_Statement(statement) {}
+    ~StatementUse() {
+        sqlite3_reset(m_Statement);
+        sqlite3_clear_bindings(m_Statement);
+    }
+    StatementUse(const StatementUse&) = delete;
+    StatementUse& operator=(const StatementUse&) = delete;
+
+private:
+    sqlite3_stmt* m_Statement;
+};
+
+std::string Utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path WithSuffix(const std::filesystem::path& path, std::string_view suffix) {
+    std::filesystem::path out = path;
+    out += std::string(suffix);
+    return out;
+}
+
+const char* CodeName(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_ERROR: return "SQLITE_ERROR";
+        case SQLITE_PERM: return "SQLITE_PERM";
+        case SQLITE_BUSY: return "SQLITE_BUSY";
+        case SQLITE_LOCKED: return "SQLITE_LOCKED";
+        case SQLITE_NOMEM: return "SQLITE_NOMEM";
+        case SQLITE_READONLY: return "SQLITE_READONLY";
+        case SQLITE_IOERR: return "SQLITE_IOERR";
+        case SQLITE_CORRUPT: return "SQLITE_CORRUPT";
+        case SQLITE_FULL: return "SQLITE_FULL";
+        case SQLITE_CANTOPEN: return "SQLITE_CANTOPEN";
+        case SQLITE_TOOBIG: return "SQLITE_TOOBIG";
+        case SQLITE_CONSTRAINT: return "SQLITE_CONSTRAINT";
+        case SQLITE_NOTADB: return "SQLITE_NOTADB";
+        default: return "SQLite error";
+    }
+}
+
+// Call before the statement is reset: the message belongs to the connection's latest call.
+std::string Describe(sqlite3* db, int rc) {
+    const char* message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    return StrFormat("{0}, {1} {2}", message, CodeName(rc), rc);
+}
+
+// A null pointer would bind SQL NULL; an empty key or value is still text.
+int BindText(sqlite3_stmt* statement, int index, std::string_view text) {
+    return sqlite3_bind_text64(statement, index, text.data() != nullptr ? text.data() : "", text.size(),
+                               SQLITE_STATIC, SQLITE_UTF8);
+}
+
+// Runs one statement to the end; `firstValue` gets the first column of the first row.
+int Exec(sqlite3* db, const char* sql, std::string* firstValue, std::string& error) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    StatementPtr statement(raw);
+    if (rc != SQLITE_OK) {
+        error = Describe(db, rc);
+        return rc;
+    }
+    bool first = true;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        if (first && firstValue != nullptr) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+            *firstValue = text != nullptr ? text : "";
+        }
+        first = false;
+    }
+    if (rc != SQLITE_DONE) {
+        error = Describe(db, rc);
+        return rc;
+    }
+    return SQLITE_OK;
+}
+
+std::string LocalTimeStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+bool Exists(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+// The companions go along: a stale -wal or -journal left at the old name would be replayed into
+// the fresh file and damage it again.
+constexpr std::string_view kCompanions[] = {"-wal", "-shm", "-journal"};
+
+bool MoveAside(const std::filesystem::path& file, std::filesystem::path& aside, std::string& error) {
+    const std::filesystem::path base = WithSuffix(file, ".damaged-" + LocalTimeStamp());
+    aside = base;
+    for (int n = 2; Exists(aside) || Exists(WithSuffix(aside, "-wal")); ++n) {
+        aside = WithSuffix(base, StrFormat("-{0}", n));
+    }
+    std::error_code ec;
+    std::filesystem::rename(file, aside, ec);
+    if (ec) {
+        error = StrFormat("cannot rename it: {0}", ec.message());
+        return false;
+    }
+    for (std::string_view suffix : kCompanions) {
+        const std::filesystem::path companion = WithSuffix(file, suffix);
+        if (!Exists(companion)) continue;
+        std::filesystem::rename(companion, WithSuffix(aside, suffix), ec);
+        if (ec) {
+            error = StrFormat("moved it to {0} but cannot move {1}: {2}", Utf8(aside), Utf8(companion),
+                              ec.message());
+            return false;
+        }
+    }
+    return true;
+}
+
+enum class OpenFailure { Damaged, Unavailable };
+
+// Moving a file aside is only for a file that is itself the problem; a busy or out-of-memory
+// open says nothing about the file, and a missing file has nothing to move.
+OpenFailure Classify(int rc, bool fileExisted) {
+    switch (rc & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_NOMEM:
+        case SQLITE_INTERRUPT:
+        case SQLITE_READONLY: return OpenFailure::Unavailable;
+        default: return fileExisted ? OpenFailure::Damaged : OpenFailure::Unavailable;
+    }
+}
+}  // namespace
+
+struct KeyValueStore::Impl {
+    std::filesystem::path m_File;
+    KeyValueStoreOptions m_Options;
+    mutable std::mutex m_Mutex;
+    // The connection is declared before its statements so the statements are finalized first.
+    DbPtr m_Db;
+    StatementPtr m_Select, m_Upsert, m_Erase, m_EraseAll, m_Begin, m_Commit, m_Rollback;
+    bool m_Persistent = false;
+    // Changes whose write failed, by key; they win over the file until they are written.
+    std::map<std::string, Value, std::less<>> m_Pending;
+    // A DeleteAll() that failed: everything in the file reads as gone until it is written.
+    bool m_PendingDeleteAll = false;
+    mutable bool m_ReadErrorLogged = false;
+
+    Impl(const std::filesystem::path& path, const KeyValueStoreOptions& opts)
+        : m_File(path), m_Options(opts) {}
+
+    void Disconnect() {
+        m_Select.reset();
+        m_Upsert.reset();
+        m_Erase.reset();
+        m_EraseAll.reset();
+        m_Begin.reset();
+        m_Commit.reset();
+        m_Rollback.reset();
+        m_Db.reset();
+    }
+
+    int Prepare(const char* sql, StatementPtr& out, std::string& error) {
+        sqlite3_stmt* raw = nullptr;
+        const int rc = sqlite3_prepare_v3(m_Db.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+        out.reset(raw);
+        if (rc != SQLITE_OK) error = Describe(m_Db.get(), rc);
+        return rc;
+    }
+
+    int Connect(bool inMemory, std::string& error) {
+        sqlite3* raw = nullptr;
+        const std::string name = inMemory ? ":memory:" : Utf8(m_File);
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        if (inMemory) flags |= SQLITE_OPEN_MEMORY;
+        int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
+        m_Db.reset(raw);
+        if (rc != SQLITE_OK) {
+            error = Describe(m_Db.get(), rc);
+            return rc;
+        }
+        sqlite3_extended_result_codes(m_Db.get(), 1);
+        sqlite3_busy_timeout(m_Db.get(), m_Options.busyTimeoutMs);
+        // Closing checkpoints and deletes the -wal; if the checks below fail, that log may hold the
+        // last good commits and has to go aside with the file, so no checkpoint until they pass.
+        sqlite3_db_config(m_Db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+        // Opening is lazy; this reads every page, so a damaged file shows now and not mid-game.
+        std::string check;
+        if ((rc = Exec(m_Db.get(), "PRAGMA quick_check", &check, error)) != SQLITE_OK) return rc;
+        if (check != "ok") {
+            error = StrFormat("integrity check failed: {0}", check);
+            return SQLITE_CORRUPT;
+        }
+        if ((rc = Exec(m_Db.get(), kCreateTable, nullptr, error)) != SQLITE_OK) return rc;
+        // A database that is not ours (a `kv` table of another shape) fails here, before anything
+        // below changes its header.
+        if ((rc = Prepare(kSelectSql, m_Select, error)) != SQLITE_OK) return rc;
+        if ((rc = Prepare(kUpsertSql, m_Upsert, error)) != SQLITE_OK) return rc;
+        if ((rc = Prepare(kDeleteSql, m_Erase, error)) != SQLITE_OK) return rc;
+        if ((rc = Prepare(kDeleteAllSql, m_EraseAll, error)) != SQLITE_OK) return rc;
+        if ((rc = Prepare("BEGIN IMMEDIATE", m_Begin, error)) != SQLITE_OK) return rc;
+        if ((rc = Prepare("COMMIT", m_Commit, error)) != SQLITE_OK) return rc;
+        if ((rc = Prepare("ROLLBACK", m_Rollback, error)) != SQLITE_OK) return rc;
+        if (!inMemory) {
+            std::string mode;
+            rc = Exec(m_Db.get(), "PRAGMA journal_mode = WAL", &mode, error);
+            if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_READONLY) return rc;
+            if (mode != "wal") {
+                Log::Warning(
+                    kTag, StrFormat("{0} stays in journal mode '{1}'; writes may fail", Utf8(m_File), mode));
+            }
+            // FULL: in WAL mode NORMAL already keeps a commit through a killed process, but a power
+            // cut or a handheld running flat can still take the last commits. Prefs are written a
+            // few times a session, so an fsync per write is cheap insurance for a best score.
+            if ((rc = Exec(m_Db.get(), "PRAGMA synchronous = FULL", nullptr, error)) != SQLITE_OK) return rc;
+            if (m_Options.maxFileBytes > 0) {
+                std::string pageSize;
+                if ((rc = Exec(m_Db.get(), "PRAGMA page_size", &pageSize, error)) != SQLITE_OK) return rc;
+                const std::int64_t bytesPerPage =
+                    std::max<std::int64_t>(1, std::strtoll(pageSize.c_str(), nullptr, 10));
+                const std::int64_t pages = std::max<std::int64_t>(1, m_Options.maxFileBytes / bytesPerPage);
+                const std::string limit = "PRAGMA max_page_count = " + std::to_string(pages);
+                if ((rc = Exec(m_Db.get(), limit.c_str(), nullptr, error)) != SQLITE_OK) return rc;
+            }
+        }
+        sqlite3_db_config(m_Db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+        return SQLITE_OK;
+    }
+
+    void OpenInMemory() {
+        std::string error;
+        if (Connect(true, error) != SQLITE_OK) {
+            Disconnect();
+            // Still usable: every change lands in `m_Pending` and reads come from there.
+            Log::Error(kTag,
+                       StrFormat("cannot create even an in-memory store ({0}); keeping values in a plain map",
+                                 error));
+        }
+    }
+
+    void Open() {
+        if (m_File.empty()) {
+            Log::Warning(kTag, "no file given; preferences are kept in memory for this run");
+            OpenInMemory();
+            return;
+        }
+        const bool existed = Exists(m_File);
+        std::string error;
+        int rc = Connect(false, error);
+        if (rc == SQLITE_OK) {
+            m_Persistent = true;
+            return;
+        }
+        Disconnect();
+        if (Classify(rc, existed) == OpenFailure::Damaged) {
+            std::filesystem::path aside;
+            std::string moveError;
+            if (MoveAside(m_File, aside, moveError)) {
+                Log::Error(
+                    kTag,
+                    StrFormat("{0} is damaged ({1}); moved it to {2} and starting with empty preferences",
+                              Utf8(m_File), error, Utf8(aside)));
+                rc = Connect(false, error);
+                if (rc == SQLITE_OK) {
+                    m_Persistent = true;
+                    return;
+                }
+                Disconnect();
+                Log::Error(kTag,
+                           StrFormat("cannot create a fresh store at {0} ({1}); preferences are kept in "
+                                     "memory for this run",
+                                     Utf8(m_File), error));
+            } else {
+                Log::Error(kTag,
+                           StrFormat("{0} is damaged ({1}) and was left in place ({2}); preferences are kept "
+                                     "in memory for this run",
+                                     Utf8(m_File), error, moveError));
+            }
+        } else {
+            Log::Error(kTag, StrFormat("cannot open {0} ({1}); preferences are kept in memory for this run",
+                                       Utf8(m_File), error));
+        }
+        OpenInMemory();
+    }
+
+    int StepSimple(sqlite3_stmt* statement, std::string& error) {
+        StatementUse use(statement);
+        const int rc = sqlite3_step(statement);
+        if (rc != SQLITE_DONE) {
+            error = Describe(m_Db.get(), rc);
+            return rc;
+        }
+        return SQLITE_OK;
+    }
+
+    // One statement: committed on its own, or part of the open transaction.
+    int StepWrite(std::string_view key, const Value& value, std::string& error) {
+        if (!m_Db) {
+            error = "no database";
+            return SQLITE_CANTOPEN;
+        }
+        sqlite3_stmt* statement =
+            std::holds_alternative<std::monostate>(value) ? m_Erase.get() : m_Upsert.get();
+        StatementUse use(statement);
+        BindText(statement, 1, key);
+        if (const auto* i = std::get_if<std::int64_t>(&value)) {
+            BindText(statement, 2, kTypeInt);
+            sqlite3_bind_int64(statement, 3, *i);
+        } else if (const auto* d = std::get_if<double>(&value)) {
+            BindText(statement, 2, kTypeFloat);
+            sqlite3_bind_double(statement, 3, *d);
+        } else if (const auto* s = std::get_if<std::string>(&value)) {
+            BindText(statement, 2, kTypeString);
+            BindText(statement, 3, *s);
+        }
+        const int rc = sqlite3_step(statement);
+        if (rc != SQLITE_DONE) {
+            error = Describe(m_Db.get(), rc);
+            return rc;
+        }
+        return SQLITE_OK;
+    }
+
+    // Writes every pending change in one transaction, so a DeleteAll() that failed earlier cannot
+    // land after a value set since.
+    bool WritePending(std::string& error) {
+        if (!m_Db) {
+            error = "no database";
+            return false;
+        }
+        bool ok = StepSimple(m_Begin.get(), error) == SQLITE_OK;
+        if (!ok) return false;
+        if (m_PendingDeleteAll) ok = StepSimple(m_EraseAll.get(), error) == SQLITE_OK;
+        for (auto it = m_Pending.begin(); ok && it != m_Pending.end(); ++it) {
+            ok = StepWrite(it->first, it->second, error) == SQLITE_OK;
+        }
+        if (ok) ok = StepSimple(m_Commit.get(), error) == SQLITE_OK;
+        if (!ok && sqlite3_get_autocommit(m_Db.get()) == 0) {
+            std::string ignored;
+            StepSimple(m_Rollback.get(), ignored);
+        }
+        if (ok) {
+            m_Pending.clear();
+            m_PendingDeleteAll = false;
+        }
+        return ok;
+    }
+
+    void LogUnsaved(std::string_view key, const Value& value, const std::string& error) const {
+        const bool deleting = std::holds_alternative<std::monostate>(value);
+        Log::Error(
+            kTag, StrFormat(deleting ? "cannot delete '{0}' from {1} ({2}); it reads as missing for the rest "
+                                       "of the run"
+                                     : "cannot save '{0}' to {1} ({2}); the value is kept in memory for the "
+                                       "rest of the run",
+                            key, Utf8(m_File), error));
+    }
+
+    bool Assign(std::string_view key, Value value) {
+        std::lock_guard lock(m_Mutex);
+        std::string error;
+        if (m_Pending.empty() && !m_PendingDeleteAll) {
+            if (StepWrite(key, value, error) == SQLITE_OK) return true;
+            LogUnsaved(key, value, error);
+            m_Pending.insert_or_assign(std::string(key), std::move(value));
+            return false;
+        }
+        // Earlier failures ride along: a write that works now likely means the disk works again.
+        const std::size_t earlier = m_Pending.size() - (m_Pending.find(key) != m_Pending.end() ? 1 : 0) +
+                                    (m_PendingDeleteAll ? 1 : 0);
+        m_Pending.insert_or_assign(std::string(key), value);
+        if (WritePending(error)) {
+            if (earlier > 0) {
+                Log::Info(kTag, StrFormat("wrote {0} earlier change(s) to {1} that had failed before",
+                                          earlier, Utf8(m_File)));
+            }
+            return true;
+        }
+        // One big value can keep the batch from fitting; this one key may still go through alone.
+        std::string soloError;
+        if (!m_PendingDeleteAll && StepWrite(key, value, soloError) == SQLITE_OK) {
+            m_Pending.erase(m_Pending.find(key));
+            return true;
+        }
+        LogUnsaved(key, value, soloError.empty() ? error : soloError);
+        return false;
+    }
+
+    std::optional<Value> Read(std::string_view key) const {
+        std::lock_guard lock(m_Mutex);
+        if (auto it = m_Pending.find(key); it != m_Pending.end()) {
+            if (std::holds_alternative<std::monostate>(it->second)) return std::nullopt;
+            return it->second;
+        }
+        if (m_PendingDeleteAll || !m_Db) return std::nullopt;
+
+        sqlite3_stmt* statement = m_Select.get();
+        StatementUse use(statement);
+        BindText(statement, 1, key);
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE) return std::nullopt;
+        if (rc != SQLITE_ROW) {
+            if (!m_ReadErrorLogged) {
+                m_ReadErrorLogged = true;
+                Log::Error(kTag,
+                           StrFormat("cannot read '{0}' from {1} ({2}); using defaults (further read errors "
+                                     "are not logged)",
+                                     key, Utf8(m_File), Describe(m_Db.get(), rc)));
+            }
+            return std::nullopt;
+        }
+        const auto* typeText = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        const std::string_view type(typeText != nullptr ? typeText : "",
+                                    static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
+        const int storage = sqlite3_column_type(statement, 1);
+        if (type == kTypeInt && storage == SQLITE_INTEGER) return Value(sqlite3_column_int64(statement, 1));
+        if (type == kTypeFloat && storage == SQLITE_FLOAT) return Value(sqlite3_column_double(statement, 1));
+        if (type == kTypeString && storage == SQLITE_TEXT) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+            return Value(std::string(text != nullptr ? text : "",
+                                     static_cast<std::size_t>(sqlite3_column_bytes(statement, 1))));
+        }
+        // A row edited by hand into something we never write: treat the key as missing.
+        return std::nullopt;
+    }
+
+    void WriteBackOnClose() {
+        std::lock_guard lock(m_Mutex);
+        if (m_Pending.empty() && !m_PendingDeleteAll) return;
+        std::string error = "no database";
+        if (WritePending(error)) {
+            Log::Info(kTag, StrFormat("wrote the changes that had failed before to {0}", Utf8(m_File)));
+            return;
+        }
+        std::string keys;
+        int listed = 0;
+        for (const auto& [key, value] : m_Pending) {
+            if (listed++ == 10) {
+                keys += ", ...";
+                break;
+            }
+            keys += (keys.empty() ? "'" : ", '") + key + "'";
+        }
+        Log::Error(kTag, StrFormat("closing {0} with {1} change(s) that could not be written ({2}){3}{4}",
+                                   Utf8(m_File), m_Pending.size() + (m_PendingDeleteAll ? 1 : 0), error,
+                                   m_PendingDeleteAll ? "; the clear-all is lost" : "",
+                                   keys.empty() ? "" : "; lost keys: " + keys));
+    }
+};
+
+KeyValueStore::KeyValueStore(const std::filesystem::path& file, const KeyValueStoreOptions& options)
+    : m_Impl(std::make_unique<Impl>(file, options)) {
+    m_Impl->Open();
+}
+
+KeyValueStore::~KeyValueStore() {
+    if (m_Impl) m_Impl->WriteBackOnClose();
+}
+
+KeyValueStore::KeyValueStore(KeyValueStore&&) noexcept = default;
+KeyValueStore& KeyValueStore::operator=(KeyValueStore&& other) noexcept {
+    if (this != &other) {
+        if (m_Impl) m_Impl->WriteBackOnClose();
+        m_Impl = std::move(other.m_Impl);
+    }
+    return *this;
+}
+
+int KeyValueStore::GetInt(std::string_view key, int defaultValue) const {
+    const std::int64_t value = GetInt64(key, defaultValue);
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return defaultValue;
+    return static_cast<int>(value);
+}
+
+std::int64_t KeyValueStore::GetInt64(std::string_view key, std::int64_t defaultValue) const {
+    const std::optional<Value> value = m_Impl->Read(key);
+    const auto* i = value ? std::get_if<std::int64_t>(&*value) : nullptr;
+    return i != nullptr ? *i : defaultValue;
+}
+
+float KeyValueStore::GetFloat(std::string_view key, float defaultValue) const {
+    const std::optional<Value> value = m_Impl->Read(key);
+    const auto* d = value ? std::get_if<double>(&*value) : nullptr;
+    return d != nullptr ? static_cast<float>(*d) : defaultValue;
+}
+
+std::string KeyValueStore::GetString(std::string_view key, std::string_view defaultValue) const {
+    std::optional<Value> value = m_Impl->Read(key);
+    auto* s = value ? std::get_if<std::string>(&*value) : nullptr;
+    return s != nullptr ? std::move(*s) : std::string(defaultValue);
+}
+
+bool KeyValueStore::SetInt(std::string_view key, int value) {
+    return SetInt64(key, value);
+}
+
+bool KeyValueStore::SetInt64(std::string_view key, std::int64_t value) {
+    return m_Impl->Assign(key, value);
+}
+
+bool KeyValueStore::SetFloat(std::string_view key, float value) {
+    // SQLite stores NaN as NULL, so it could never be read back.
+    if (std::isnan(value)) {
+        Log::Warning(kTag, StrFormat("refusing to store NaN under '{0}'; the old value stays", key));
+        return false;
+    }
+    return m_Impl->Assign(key, static_cast<double>(value));
+}
+
+bool KeyValueStore::SetString(std::string_view key, std::string_view value) {
+    return m_Impl->Assign(key, std::string(value));
+}
+
+bool KeyValueStore::HasKey(std::string_view key) const {
+    return m_Impl->Read(key).has_value();
+}
+
+bool KeyValueStore::DeleteKey(std::string_view key) {
+    return m_Impl->Assign(key, std::monostate{});
+}
+
+bool KeyValueStore::DeleteAll() {
+    Impl& impl = *m_Impl;
+    std::lock_guard lock(impl.m_Mutex);
+    impl.m_Pending.clear();
+    impl.m_PendingDeleteAll = true;
+    std::string error;
+    if (impl.WritePending(error)) return true;
+    Log::Error(kTag, StrFormat("cannot clear {0} ({1}); it reads as empty for the rest of the run",
+                               Utf8(impl.m_File), error));
+    return false;
+}
+
+const std::filesystem::path& KeyValueStore::FilePath() const {
+    return m_Impl->m_File;
+}
+
+bool KeyValueStore::IsPersistent() const {
+    return m_Impl->m_Persistent;
+}
+
+std::size_t KeyValueStore::UnsavedCount() const {
+    std::lock_guard lock(m_Impl->m_Mutex);
+    return m_Impl->m_Pending.size();
+}
+
+}  // namespace eng
