@@ -1,6 +1,3 @@
-#include "engine/app/Runtime.h"
-int main() {
-    eng::Runtime runtime;
-    for (int i = 0; i < 10; ++i) runtime.Frame(1.f / 70.f);
-    return 0;
-}
+#include "game/core/Launcher.h"
+
+int main(int argc, char** argv) { return PomeladeMain(argc, argv); }
