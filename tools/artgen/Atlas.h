@@ -1,0 +1,35 @@
+// Packs rendered sprites into one texture and writes it as <Name>.png plus <Name>.json.
+#pragma once
+
+#include <cairo.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace artgen {
+
+struct Sprite {
+    std::string name;
+    cairo_surface_t* image = nullptr;  // owned; ARGB32
+    int x = 0, y = 0;                  // set by pack()
+    int w() const { return cairo_image_surface_get_width(image); }
+    int h() const { return cairo_image_surface_get_height(image); }
+};
+
+struct Packing {
+    int width = 0, height = 0;
+};
+
+constexpr int kPadding = 2;     // transparent pixels between sprites and round the edge
+constexpr int kMaxWidth = 4096;
+
+// Shelf packing, tallest first; tries a few widths and keeps the smallest texture.
+// Throws std::runtime_error when a sprite cannot fit in kMaxWidth.
+Packing pack(std::vector<Sprite>& sprites);
+
+// Writes the texture and its sprite table. Sprites keep their order in the table.
+void writeAtlas(const std::filesystem::path& dir, const std::string& name, const std::vector<Sprite>& sprites,
+                const Packing& packing, int pixelsPerUnit);
+
+}  // namespace artgen
