@@ -1,6 +1,7 @@
 #pragma once
 // Resources: files under the resource root, addressed by path without extension.
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,13 +32,21 @@ public:
 /// Loads resources from the resource root. No cache: callers keep what they need.
 class Resources {
 public:
-    /// The folder resource paths are relative to. Set by the app (`--assets` or beside the program).
+    /// The folder resource paths are relative to. Set by the app (`--assets` or beside the program)
+    /// before anything loads; empty until then (paths are then relative to the working folder).
     static void SetRoot(std::filesystem::path root);
     [[nodiscard]] static const std::filesystem::path& Root();
-    /// File of a resource path with one of the given extensions (".png"), or empty if none exists.
-    /// Paths that climb out of the root ("..") or are absolute give nothing.
+    /// File of a resource path with one of the given extensions (".png"), tried in order; "" stands
+    /// for the bare name. Empty if none exists. Paths that climb out of the root ("..") or are
+    /// absolute give nothing. Never logs: the loaders say what was missing.
     [[nodiscard]] static std::filesystem::path Resolve(std::string_view resourcePath,
                                                        std::initializer_list<std::string_view> extensions);
+    /// False for an empty or absolute path, or one with a ".." component ('/' and '\\' both separate).
+    [[nodiscard]] static bool IsSafePath(std::string_view resourcePath);
+    /// Reads a whole file (binary); false when it cannot be opened or read.
+    static bool ReadFile(const std::filesystem::path& file, std::string& out);
+    /// Why `resourcePath` + `extension` did not resolve, for the loaders' messages.
+    [[nodiscard]] static std::string Describe(std::string_view resourcePath, std::string_view extension);
     /// Loads a resource of kind T through T::LoadResource(path); nullptr when missing or bad.
     template <class T>
     [[nodiscard]] static std::shared_ptr<T> Load(std::string_view resourcePath) {

@@ -4,8 +4,11 @@
 // "Atlas/Name" is the pair Atlas/Name.png and Atlas/Name.json:
 //   {"texture": "Name.png", "pixelsPerUnit": 2,
 //    "sprites": [{"name": "1_1", "x": 0, "y": 0, "w": 130, "h": 130, "pivot": [0.5, 0.5]}, ...]}
-// x, y, w, h are pixels of the PNG with y from the top; a sprite's native size in canvas units
-// is its pixel size divided by pixelsPerUnit.
+// x, y, w, h are pixels of the PNG with y from the top (ints or floats); a sprite's native size
+// in canvas units is its pixel size divided by pixelsPerUnit (optional, default 1). "pivot"
+// (default [0.5, 0.5]) and "border": [left, bottom, right, top] in pixels (nine-slice, default
+// none) are optional. "texture" is a file beside the table. Every rect must lie inside the
+// texture; sprite names are unique.
 #include <map>
 #include <memory>
 #include <string>
@@ -21,7 +24,7 @@ namespace eng {
 class Sprite {
 public:
     std::string name;
-    std::shared_ptr<Texture> texture;  ///< pixels may load on first draw
+    std::shared_ptr<Texture> texture;  ///< shared by every sprite of an atlas
     Rect pixelRect;                    ///< x, y from the top-left of the texture, pixels
     Vec2 pivot{0.5f, 0.5f};
     float pixelsPerUnit = 1;
@@ -50,6 +53,8 @@ private:
 };
 
 /// A single sprite resource: "<path>.png" as one sprite, or "Atlas/Name:sprite" inside an atlas.
+/// Atlases and pictures loaded this way are kept for the run (until the runtime shuts down), so
+/// many images of one atlas decode it once. nullptr (one log line) when missing or bad.
 std::shared_ptr<Sprite> LoadSpriteResource(std::string_view resourcePath);
 
 }  // namespace eng

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/io/Resources.h"
@@ -15,8 +16,16 @@ public:
     static std::shared_ptr<Texture> LoadResource(std::string_view resourcePath);
     /// A texture from a PNG file; pixels are read at once. nullptr (logged) when unreadable.
     static std::shared_ptr<Texture> FromFile(const std::filesystem::path& file);
-    /// A texture from straight RGBA pixels, row-major from the top.
+    /// The same without logging: nullptr with the reason in `error` (for loaders that report once).
+    static std::shared_ptr<Texture> ReadPng(const std::filesystem::path& file, std::string& error);
+    /// A texture from straight RGBA pixels, row-major from the top; `rgba` must hold
+    /// width * height * 4 bytes. nullptr (logged) for a bad size.
     static std::shared_ptr<Texture> FromPixels(int width, int height, std::vector<uint8_t> rgba);
+
+    /// Replaces the pixels (same rules as FromPixels) and bumps Revision(); false (logged) when bad.
+    bool SetPixels(int width, int height, std::vector<uint8_t> rgba);
+    /// Writes the pixels as a PNG file; false (logged) when it cannot be written.
+    bool SavePng(const std::filesystem::path& file) const;
 
     [[nodiscard]] int Width() const { return m_Width; }
     [[nodiscard]] int Height() const { return m_Height; }
