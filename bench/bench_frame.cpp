@@ -4,6 +4,7 @@
 
 #include "engine/app/Runtime.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/tween/Tween.h"
 
 namespace {
