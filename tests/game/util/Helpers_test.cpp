@@ -51,6 +51,7 @@ TEST(LiteFSM, EnterActionsRunOnEveryChangeAndDuplicatesKeepTheFirst) {
 
 TEST(Timer_Stopwatch, FinishesOnTheUpdateAfterTheTimerWentBelowZero) {
     Runtime runtime;
+    runtime.GetClock().maximumDeltaTime = 1;
     runtime.Frame(0.5f);  // every Update below reads a 0.5 s frame
     Timer_Stopwatch sw(2);
     int finishedOn = 0, update = 0;
@@ -126,7 +127,7 @@ struct Record {
     std::string name;
     std::vector<int> goals;
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Record, level, name, goals)
+JSON_RECORD(Record, level, name, goals)
 }  // namespace
 
 TEST(JsonHelper, RoundTripsRecordsAndGivesNothingForBadInput) {
