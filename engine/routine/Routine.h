@@ -5,6 +5,10 @@
 //       for (int i = 0; i < 3; ++i) { img->SetAlpha(0); co_await WaitForSeconds(0.2f); ... }
 //   }
 //   StartCoroutine(this, Blink(img));
+//
+// GCC 12 destroys a temporary lambda inside a co_await expression twice. A lambda that captures
+// only references is harmless; one that captures objects with destructors (shared_ptr, strings)
+// must be named before the co_await: `auto ready = [p] {...}; co_await WaitUntil(ready);`.
 #include <coroutine>
 #include <cstdint>
 #include <functional>
