@@ -1,15 +1,31 @@
 #include "game/core/GameComponents.h"
 
+#include "engine/audio/AudioSource.h"
 #include "engine/io/ComponentRegistry.h"
+#include "game/audio/SoundManager.h"
 #include "game/core/AppInit.h"
 #include "game/core/CoroutineController.h"
+#include "game/data/ConfigController.h"
+#include "game/data/GlobalDataManager.h"
+#include "game/localization/LocalizationText.h"
 #include "game/resources/ResourceManager.h"
+#include "game/ui/UIAdaptor.h"
+#include "game/ui/UIEventListener.h"
+#include "game/ui/UIManager.h"
 #include "game/util/SceneUtility.h"
 
 void RegisterGameComponents() {
     using eng::ComponentRegistry;
     ComponentRegistry::Register<AppInit>("AppInit");
+    ComponentRegistry::Register<ConfigController>("ConfigController");
     ComponentRegistry::Register<CoroutineController>("CoroutineController");
+    ComponentRegistry::Register<GlobalDataManager>("GlobalDataManager");
+    ComponentRegistry::Register<LocalizationText>("LocalizationText");
     ComponentRegistry::Register<ResourceManager>("ResourceManager");
     ComponentRegistry::Register<SceneUtility>("SceneUtility");
+    ComponentRegistry::Register<eng::AudioSource>("AudioSource");
+    ComponentRegistry::Register<SoundManager>("SoundManager");
+    ComponentRegistry::Register<UIManager>("UIManager");
+    ComponentRegistry::Register<UIAdaptor>("UIAdaptor");
+    ComponentRegistry::Register<UIEventListener>("UIEventListener");
 }

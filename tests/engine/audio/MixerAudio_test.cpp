@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "engine/app/Runtime.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/SilentAudio.h"
+#include "engine/audio/TestWav.h"
+#include "engine/core/Log.h"
+
+using namespace eng;
+
+namespace {
+// Sets SDL_AUDIODRIVER for one test and puts the old value back.
+class AudioDriver {
+public:
+    explicit AudioDriver(const char* name) {
+        if (const char* old = std::getenv("SDL_AUDIODRIVER")) m_Old = old;
+        setenv("SDL_AUDIODRIVER", name, 1);
+    }
+    ~AudioDriver() {
+        if (m_Old) setenv("SDL_AUDIODRIVER", m_Old->c_str(), 1);
+        else unsetenv("SDL_AUDIODRIVER");
+    }
+
+private:
+    std::optional<std::string> m_Old;
+};
+
+// Waits up to `limit` of wall time for `done`.
+template <class F>
+bool WaitFor(F done, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+}  // namespace
+
+TEST(MixerAudio, PlaysOnTheDummyDeviceAndEndsOneShotsOnTheirOwn) {
+    AudioDriver driver("dummy");
+    Runtime runtime;
+    AudioBackend& backend = Audio::Open(false);
+    if (backend.IsSilent()) GTEST_SKIP() << "SDL_mixer could not open the dummy audio device here";
+    EXPECT_EQ(backend.Name(), "sdl_mixer");
+
+    std::string error;
+    auto clip = AudioClip::Decode(wavtest::Tone(0.15, 22050), "tone", error);  // another rate than the device
+    ASSERT_NE(clip, nullptr) << error;
+    auto* one = runtime.GetScene().CreateGameObject("one")->AddComponent<AudioSource>();
+    one->PlayOneShot(clip);
+    EXPECT_TRUE(one->isPlaying());
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WaitFor([&] { return !one->isPlaying(); }, std::chrono::seconds(5)));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100));
+
+    // Channels grow with the sources; a looping clip plays until it is stopped or unloaded.
+    std::vector<AudioSource*> sources;
+    for (int i = 0; i < 5; ++i) {
+        auto* s = runtime.GetScene().CreateGameObject("loop")->AddComponent<AudioSource>();
+        s->SetClip(clip);
+        s->SetLoop(true);
+        s->SetVolume(0.5f);
+        s->Play();
+        sources.push_back(s);
+    }
+    EXPECT_EQ(backend.OpenVoiceCount(), 6);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    for (AudioSource* s : sources) EXPECT_TRUE(s->isPlaying());
+    sources[0]->Stop();
+    EXPECT_FALSE(sources[0]->isPlaying());
+    clip->Unload();  // frees the chunk, which halts the channels that play it
+    for (AudioSource* s : sources) EXPECT_FALSE(s->isPlaying());
+    Audio::Close();
+}
+
+TEST(MixerAudio, ADeviceThatCannotOpenLeavesTheSilentBackEndAndALine) {
+    AudioDriver driver("no-such-driver");
+    std::vector<std::string> lines;
+    Log::SetEnabled(true);
+    Log::SetSink([&](LogLevel, std::string_view, std::string_view message) { lines.emplace_back(message); });
+    Runtime runtime;
+    AudioBackend& backend = Audio::Open(false);
+    Log::SetSink({});
+    EXPECT_TRUE(backend.IsSilent());
+    EXPECT_NE(Audio::Recorder(), nullptr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("going on without sound"), std::string::npos) << lines[0];
+}
