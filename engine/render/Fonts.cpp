@@ -1,0 +1,611 @@
+#include "engine/render/Fonts.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <list>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/Lifetime.h"
+#include "engine/core/Log.h"
+#include "engine/render/Texture.h"
+#include "engine/render/Utf8.h"
+
+namespace eng {
+namespace {
+constexpr const char* kTag = "Fonts";
+constexpr int kMaxTextureSide = 4096;
+constexpr size_t kMaxChainFaces = 48;
+constexpr size_t kMaxOpenFonts = 64;
+constexpr size_t kMaxCachedTexts = 1024;
+constexpr size_t kMaxCachedBytes = 96u << 20;
+
+/// One font file of a fallback chain.
+struct Face {
+    std::string file;
+    int index = 0;
+    FcCharSet* charset = nullptr;  ///< owned copy
+    bool synthBold = false;        ///< the face is not bold: let FreeType embolden it
+    bool synthItalic = false;
+    bool broken = false;           ///< could not be opened; skipped from then on
+};
+
+/// The fonts for one (family, language, style): the best match first, then fontconfig's sorted
+/// fallbacks that add coverage.
+struct Chain {
+    std::vector<Face> faces;
+    std::unordered_map<char32_t, int> pick;  ///< code point -> first face that has it (-1: none)
+
+    bool Has(int face, char32_t cp) const {
+        const Face& f = faces[static_cast<size_t>(face)];
+        return !f.broken && f.charset && FcCharSetHasChar(f.charset, cp);
+    }
+    int FaceFor(char32_t cp) {
+        auto it = pick.find(cp);
+        if (it != pick.end()) return it->second;
+        int found = -1;
+        for (size_t i = 0; i < faces.size(); ++i)
+            if (Has(static_cast<int>(i), cp)) {
+                found = static_cast<int>(i);
+                break;
+            }
+        pick.emplace(cp, found);
+        return found;
+    }
+};
+
+struct OpenFont {
+    TTF_Font* font = nullptr;
+    int ascent = 0, height = 0, lineSkip = 0;
+    uint64_t lastUse = 0;
+    std::unordered_map<char32_t, int> advances;
+};
+
+struct CacheEntry {
+    std::shared_ptr<const TextBlock> block;
+    std::list<std::string>::iterator order;
+    size_t bytes = 0;
+};
+
+struct Glyph {
+    size_t byte = 0, len = 0;
+    char32_t cp = 0;
+    int face = 0;
+    int advance = 0;
+};
+
+struct Line {
+    size_t begin = 0, end = 0;  ///< glyph range, trailing spaces excluded
+    int width = 0;
+};
+
+struct Layout {
+    std::vector<Glyph> glyphs;
+    std::vector<Line> lines;
+    int lineStep = 0, fontHeight = 0, ascent = 0;
+    int width = 0, height = 0;
+    bool truncated = false;
+};
+
+// A no-break space is not a break opportunity: texts use it to keep words together.
+bool IsSpace(char32_t cp) { return cp == ' ' || cp == '\t' || cp == 0x3000; }
+bool IsCombining(char32_t cp) {
+    return (cp >= 0x0300 && cp <= 0x036F) || cp == 0x0E31 || (cp >= 0x0E34 && cp <= 0x0E3A) ||
+           (cp >= 0x0E47 && cp <= 0x0E4E) || (cp >= 0x200B && cp <= 0x200D) || (cp >= 0xFE00 && cp <= 0xFE0F) ||
+           (cp >= 0x3099 && cp <= 0x309A);
+}
+/// Scripts written without spaces between words: a line may break before any of their letters.
+bool BreaksAnywhere(char32_t cp) {
+    return (cp >= 0x0E00 && cp <= 0x0E7F) ||  // Thai
+           (cp >= 0x2E80 && cp <= 0x9FFF) ||  // CJK radicals, kana, ideographs
+           (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x20000 && cp <= 0x3FFFF);
+}
+
+std::string DefaultLanguage() {
+    std::string lang = "en";
+    if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
+        if (locales[0].language) {
+            lang = locales[0].language;
+            if (locales[0].country) lang += std::string("-") + locales[0].country;
+        }
+        SDL_free(locales);
+    }
+    for (char& c : lang) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lang;
+}
+
+class FontService;
+FontService& Service();
+
+class FontService {
+public:
+    ~FontService() { Shutdown(); }
+
+    /// Closes the fonts and hands fontconfig's memory back (at exit, so leak checkers stay quiet).
+    void Shutdown() {
+        ClearCache();
+        for (auto& [key, f] : m_Open)
+            if (f.font && TTF_WasInit()) TTF_CloseFont(f.font);
+        m_Open.clear();
+        for (auto& [key, chain] : m_Chains)
+            for (Face& face : chain.faces)
+                if (face.charset) FcCharSetDestroy(face.charset);
+        m_Chains.clear();
+        if (m_InitOk) FcFini();
+        m_InitOk = false;
+        m_InitTried = true;  // no fonts after this
+    }
+
+    std::string language = DefaultLanguage();
+
+    Chain* GetChain(const TextStyleDef& style) {
+        if (!Init()) return nullptr;
+        const std::string key = style.family + '\x1f' + language + '\x1f' + std::to_string(static_cast<int>(style.style));
+        auto it = m_Chains.find(key);
+        if (it != m_Chains.end()) return it->second.faces.empty() ? nullptr : &it->second;
+        Chain& chain = m_Chains[key];
+        BuildChain(chain, style);
+        if (chain.faces.empty()) {
+            Log::Error(kTag, StrFormat("no font found for language \"{0}\"{1}; texts are not drawn", language,
+                                       style.family.empty() ? std::string() : " (family \"" + style.family + "\")"));
+            return nullptr;
+        }
+        return &chain;
+    }
+
+    OpenFont* Get(Chain& chain, int faceIndex, int pixelSize) {
+        Face& face = chain.faces[static_cast<size_t>(faceIndex)];
+        if (face.broken) return nullptr;
+        const std::string key = face.file + '#' + std::to_string(face.index) + '#' + std::to_string(pixelSize) + '#' +
+                                (face.synthBold ? "b" : "") + (face.synthItalic ? "i" : "");
+        auto it = m_Open.find(key);
+        if (it != m_Open.end()) {
+            it->second.lastUse = ++m_Clock;
+            return &it->second;
+        }
+        TTF_Font* font = TTF_OpenFontIndex(face.file.c_str(), pixelSize, face.index);
+        if (!font) {
+            Log::Warning(kTag, StrFormat("cannot open font {0}: {1}; using the next one", face.file, TTF_GetError()));
+            face.broken = true;
+            chain.pick.clear();
+            return nullptr;
+        }
+        int ttfStyle = TTF_STYLE_NORMAL;
+        if (face.synthBold) ttfStyle |= TTF_STYLE_BOLD;
+        if (face.synthItalic) ttfStyle |= TTF_STYLE_ITALIC;
+        TTF_SetFontStyle(font, ttfStyle);
+        OpenFont& f = m_Open[key];
+        f.font = font;
+        f.ascent = TTF_FontAscent(font);
+        f.height = TTF_FontHeight(font);
+        f.lineSkip = TTF_FontLineSkip(font);
+        f.lastUse = ++m_Clock;
+        return &f;
+    }
+
+    /// Closes the least recently used fonts; only between layouts, never during one.
+    void TrimOpenFonts() {
+        while (m_Open.size() > kMaxOpenFonts) {
+            auto oldest = m_Open.begin();
+            for (auto it = m_Open.begin(); it != m_Open.end(); ++it)
+                if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+            TTF_CloseFont(oldest->second.font);
+            m_Open.erase(oldest);
+        }
+    }
+
+    // Cache of rendered strings, least recently used first.
+    std::shared_ptr<const TextBlock> Find(const std::string& key) {
+        auto it = m_Cache.find(key);
+        if (it == m_Cache.end()) return nullptr;
+        m_Order.splice(m_Order.end(), m_Order, it->second.order);
+        return it->second.block;
+    }
+    void Store(const std::string& key, std::shared_ptr<const TextBlock> block) {
+        if (!m_HookSet) {
+            // Rendered strings go with the runtime, so one test's texts never reach the next.
+            m_HookSet = true;
+            Lifetime::AtShutdown([this] {
+                ClearCache();
+                m_HookSet = false;
+            });
+        }
+        const size_t bytes = static_cast<size_t>(block->width) * block->height * 4 + key.size() + 64;
+        m_Order.push_back(key);
+        m_Cache[key] = CacheEntry{std::move(block), std::prev(m_Order.end()), bytes};
+        m_Bytes += bytes;
+        while (!m_Order.empty() && (m_Cache.size() > kMaxCachedTexts || m_Bytes > kMaxCachedBytes)) {
+            auto victim = m_Cache.find(m_Order.front());
+            m_Bytes -= victim->second.bytes;
+            m_Cache.erase(victim);
+            m_Order.pop_front();
+        }
+    }
+    void ClearCache() {
+        m_Cache.clear();
+        m_Order.clear();
+        m_Bytes = 0;
+    }
+    size_t CachedCount() const { return m_Cache.size(); }
+
+    bool ReportOnce(const std::string& what) { return m_Reported.insert(what).second; }
+
+private:
+    bool Init() {
+        if (m_InitTried) return m_InitOk;
+        m_InitTried = true;
+        if (!TTF_WasInit() && TTF_Init() != 0) {
+            Log::Error(kTag, StrFormat("cannot start SDL_ttf: {0}; texts are not drawn", TTF_GetError()));
+            return false;
+        }
+        if (!FcInit()) {
+            Log::Error(kTag, "cannot start fontconfig; texts are not drawn");
+            return false;
+        }
+        m_InitOk = true;
+        std::atexit([] { Service().Shutdown(); });
+        return true;
+    }
+
+    static bool AddFace(Chain& chain, FcPattern* font, const TextStyleDef& style) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) return false;
+        int index = 0;
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        for (const Face& f : chain.faces)
+            if (f.file == reinterpret_cast<const char*>(file) && f.index == index) return false;
+        FcCharSet* charset = nullptr;
+        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch || !charset) return false;
+        Face face;
+        face.file = reinterpret_cast<const char*>(file);
+        face.index = index;
+        face.charset = FcCharSetCopy(charset);
+        int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+        FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+        const bool wantBold = style.style == FontStyle::Bold || style.style == FontStyle::BoldAndItalic;
+        const bool wantItalic = style.style == FontStyle::Italic || style.style == FontStyle::BoldAndItalic;
+        face.synthBold = wantBold && weight < FC_WEIGHT_BOLD;
+        face.synthItalic = wantItalic && slant == FC_SLANT_ROMAN;
+        chain.faces.push_back(std::move(face));
+        return true;
+    }
+
+    void BuildChain(Chain& chain, const TextStyleDef& style) {
+        FcPattern* pattern = FcPatternCreate();
+        if (!pattern) return;
+        const std::string family = style.family.empty() ? "sans-serif" : style.family;
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        if (!language.empty()) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language.c_str()));
+        if (style.style == FontStyle::Bold || style.style == FontStyle::BoldAndItalic)
+            FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
+        if (style.style == FontStyle::Italic || style.style == FontStyle::BoldAndItalic)
+            FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ITALIC);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+            AddFace(chain, match, style);
+            FcPatternDestroy(match);
+        }
+        // The sorted list (trimmed to fonts that add coverage) gives the per-glyph fallbacks.
+        if (FcFontSet* set = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result)) {
+            for (int i = 0; i < set->nfont && chain.faces.size() < kMaxChainFaces; ++i) {
+                FcPattern* rendered = FcFontRenderPrepare(nullptr, pattern, set->fonts[i]);
+                if (!rendered) continue;
+                AddFace(chain, rendered, style);
+                FcPatternDestroy(rendered);
+            }
+            FcFontSetDestroy(set);
+        }
+        FcPatternDestroy(pattern);
+    }
+
+    bool m_InitTried = false, m_InitOk = false, m_HookSet = false;
+    uint64_t m_Clock = 0;
+    std::map<std::string, Chain> m_Chains;
+    std::unordered_map<std::string, OpenFont> m_Open;
+    std::unordered_map<std::string, CacheEntry> m_Cache;
+    std::list<std::string> m_Order;
+    size_t m_Bytes = 0;
+    std::unordered_set<std::string> m_Reported;
+};
+
+FontService& Service() {
+    static FontService service;
+    return service;
+}
+
+int ClampSize(int px) { return std::clamp(px, 1, 512); }
+
+/// Splits the text into glyphs with the face that draws each one.
+bool Shape(FontService& svc, Chain& chain, std::string_view text, int size, Layout& out) {
+    int current = 0;
+    for (size_t i = 0; i < text.size();) {
+        const size_t start = i;
+        char32_t cp = DecodeUtf8(text, i);
+        if (cp == '\r') continue;
+        if (cp == '\t') cp = ' ';
+        if (cp != '\n' && cp < 0x20) continue;
+        Glyph g{start, i - start, cp, current, 0};
+        if (cp != '\n') {
+            // Stay in the running face while it has the glyph: spaces and digits keep runs long,
+            // combining marks stay with their base letter.
+            if (!chain.Has(current, cp)) {
+                const int f = chain.FaceFor(cp);
+                if (f >= 0) current = f;
+            }
+            g.face = current;
+            if (OpenFont* f = svc.Get(chain, current, size)) {
+                auto it = f->advances.find(cp);
+                if (it == f->advances.end()) {
+                    int adv = 0;
+                    if (TTF_GlyphMetrics32(f->font, cp, nullptr, nullptr, nullptr, nullptr, &adv) != 0) adv = 0;
+                    it = f->advances.emplace(cp, adv).first;
+                }
+                g.advance = it->second;
+            }
+        }
+        out.glyphs.push_back(g);
+    }
+    return true;
+}
+
+template <class Fn>
+void ForEachRun(const Layout& layout, const Line& line, std::string_view text, Fn&& fn) {
+    size_t g = line.begin;
+    while (g < line.end) {
+        const int face = layout.glyphs[g].face;
+        size_t e = g;
+        while (e < line.end && layout.glyphs[e].face == face) ++e;
+        const size_t b0 = layout.glyphs[g].byte;
+        const size_t b1 = layout.glyphs[e - 1].byte + layout.glyphs[e - 1].len;
+        fn(face, text.substr(b0, b1 - b0));
+        g = e;
+    }
+}
+
+int RunsWidth(FontService& svc, Chain& chain, const Layout& layout, const Line& line, std::string_view text, int size) {
+    int w = 0;
+    ForEachRun(layout, line, text, [&](int face, std::string_view run) {
+        OpenFont* f = svc.Get(chain, face, size);
+        int rw = 0, rh = 0;
+        if (f && TTF_SizeUTF8(f->font, std::string(run).c_str(), &rw, &rh) == 0) w += rw;
+    });
+    return w;
+}
+
+void BreakLines(Layout& layout, int wrap) {
+    const auto& gl = layout.glyphs;
+    size_t p = 0;
+    while (p <= gl.size()) {
+        size_t pe = p;
+        while (pe < gl.size() && gl[pe].cp != '\n') ++pe;
+        size_t lineStart = p;
+        int width = 0;
+        size_t lastBreak = SIZE_MAX;
+        auto emit = [&](size_t begin, size_t end) {
+            size_t e = end;
+            while (e > begin && IsSpace(gl[e - 1].cp)) --e;
+            layout.lines.push_back(Line{begin, e, 0});
+        };
+        for (size_t i = p; i < pe; ++i) {
+            const Glyph& g = gl[i];
+            if (wrap > 0 && i > lineStart && BreaksAnywhere(g.cp) && !IsCombining(g.cp)) lastBreak = i;
+            if (wrap > 0 && i > lineStart && width + g.advance > wrap && !IsCombining(g.cp) && !IsSpace(g.cp)) {
+                const size_t cut = (lastBreak != SIZE_MAX && lastBreak > lineStart) ? lastBreak : i;
+                emit(lineStart, cut);
+                lineStart = cut;
+                while (lineStart < i && IsSpace(gl[lineStart].cp)) ++lineStart;
+                width = 0;
+                for (size_t k = lineStart; k < i; ++k) width += gl[k].advance;
+                lastBreak = SIZE_MAX;
+            }
+            width += g.advance;
+            if (IsSpace(g.cp)) lastBreak = i + 1;
+        }
+        emit(lineStart, pe);
+        if (pe >= gl.size()) break;
+        p = pe + 1;
+    }
+}
+
+/// Lays the text out; false when no font can draw it.
+bool DoLayout(FontService& svc, std::string_view text, const TextStyleDef& style, Layout& layout) {
+    Chain* chain = svc.GetChain(style);
+    if (!chain) return false;
+    const int size = ClampSize(style.pixelSize);
+    OpenFont* primary = svc.Get(*chain, 0, size);
+    for (size_t i = 1; !primary && i < chain->faces.size(); ++i) primary = svc.Get(*chain, static_cast<int>(i), size);
+    if (!primary) return false;
+    layout.fontHeight = primary->height;
+    layout.ascent = primary->ascent;
+    layout.lineStep = std::max(0, static_cast<int>(std::lround(primary->lineSkip * std::clamp(style.lineSpacing, 0.f, 10.f))));
+    if (!Shape(svc, *chain, text, size, layout)) return false;
+    BreakLines(layout, style.wrapWidth);
+
+    // Height limits: the caller's, and what one texture can hold.
+    size_t keep = layout.lines.size();
+    auto heightOf = [&](size_t n) { return n == 0 ? 0 : static_cast<int>(n - 1) * layout.lineStep + layout.fontHeight; };
+    while (keep > 1 && ((style.maxHeight > 0 && heightOf(keep) > style.maxHeight) || heightOf(keep) > kMaxTextureSide)) --keep;
+    if (keep < layout.lines.size()) {
+        layout.lines.resize(keep);
+        layout.truncated = true;
+    }
+    for (Line& line : layout.lines) {
+        line.width = RunsWidth(svc, *chain, layout, line, text, size);
+        layout.width = std::max(layout.width, line.width);
+    }
+    if (layout.width > kMaxTextureSide) {
+        layout.width = kMaxTextureSide;
+        layout.truncated = true;
+    }
+    layout.height = heightOf(layout.lines.size());
+    return true;
+}
+
+std::string CacheKey(std::string_view text, const TextStyleDef& s, const std::string& language) {
+    std::string key;
+    key.reserve(text.size() + s.family.size() + 48);
+    key.append(text);
+    key += '\x1f';
+    key += std::to_string(ClampSize(s.pixelSize)) + ',' + std::to_string(static_cast<int>(s.style)) + ',' +
+           std::to_string(std::lround(s.lineSpacing * 1000)) + ',' + std::to_string(s.wrapWidth) + ',' +
+           std::to_string(s.maxHeight) + ',' + std::to_string(static_cast<int>(s.align)) + ',';
+    key += s.family;
+    key += '\x1f';
+    key += language;
+    return key;
+}
+
+/// Composes the runs of every line into one white RGBA picture.
+std::shared_ptr<Texture> Paint(FontService& svc, Chain& chain, std::string_view text, const TextStyleDef& style,
+                               const Layout& layout) {
+    if (layout.width <= 0 || layout.height <= 0) return nullptr;
+    const int W = layout.width, H = layout.height;
+    std::vector<uint8_t> rgba(static_cast<size_t>(W) * H * 4, 255);
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0;
+    const int size = ClampSize(style.pixelSize);
+    const SDL_Color white{255, 255, 255, 255};
+    for (size_t li = 0; li < layout.lines.size(); ++li) {
+        const Line& line = layout.lines[li];
+        int x = 0;
+        if (style.align == TextAlign::Center) x = (W - line.width) / 2;
+        if (style.align == TextAlign::Right) x = W - line.width;
+        const int baseline = static_cast<int>(li) * layout.lineStep + layout.ascent;
+        ForEachRun(layout, line, text, [&](int face, std::string_view run) {
+            OpenFont* f = svc.Get(chain, face, size);
+            if (!f) return;
+            const std::string s(run);
+            SDL_Surface* surface = TTF_RenderUTF8_Blended(f->font, s.c_str(), white);
+            int rw = 0, rh = 0;
+            TTF_SizeUTF8(f->font, s.c_str(), &rw, &rh);
+            if (surface) {
+                SDL_Surface* argb = surface->format->format == SDL_PIXELFORMAT_ARGB8888
+                                        ? surface
+                                        : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+                if (argb) {
+                    SDL_LockSurface(argb);
+                    const int y0 = baseline - f->ascent;
+                    for (int sy = 0; sy < argb->h; ++sy) {
+                        const int dy = y0 + sy;
+                        if (dy < 0 || dy >= H) continue;
+                        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
+                                                                            static_cast<size_t>(sy) * argb->pitch);
+                        for (int sx = 0; sx < argb->w; ++sx) {
+                            const int dx = x + sx;
+                            if (dx < 0 || dx >= W) continue;
+                            const uint32_t a = row[sx] >> 24;
+                            if (a == 0) continue;
+                            uint8_t& d = rgba[(static_cast<size_t>(dy) * W + dx) * 4 + 3];
+                            d = static_cast<uint8_t>(a + d * (255 - a) / 255);
+                        }
+                    }
+                    SDL_UnlockSurface(argb);
+                    if (argb != surface) SDL_FreeSurface(argb);
+                }
+                SDL_FreeSurface(surface);
+            }
+            x += rw;
+        });
+    }
+    auto texture = Texture::FromPixels(W, H, std::move(rgba));
+    if (texture) texture->m_ResourcePath = "(text)";
+    return texture;
+}
+}  // namespace
+
+void Fonts::SetLanguage(std::string language) {
+    for (char& c : language) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::replace(language.begin(), language.end(), '_', '-');
+    Service().language = std::move(language);
+}
+
+const std::string& Fonts::Language() { return Service().language; }
+
+std::shared_ptr<const TextBlock> Fonts::Render(std::string_view utf8, const TextStyleDef& style) {
+    FontService& svc = Service();
+    const std::string key = CacheKey(utf8, style, svc.language);
+    if (auto hit = svc.Find(key)) return hit;
+    svc.TrimOpenFonts();
+    const std::string text = SanitizeUtf8(utf8);
+    auto block = std::make_shared<TextBlock>();
+    Layout layout;
+    if (!text.empty() && DoLayout(svc, text, style, layout)) {
+        Chain* chain = svc.GetChain(style);
+        block->texture = Paint(svc, *chain, text, style, layout);
+        if (block->texture) {
+            block->width = layout.width;
+            block->height = layout.height;
+        }
+        block->lineCount = static_cast<int>(layout.lines.size());
+        block->truncated = layout.truncated;
+    }
+    svc.Store(key, block);
+    return block;
+}
+
+Vec2 Fonts::Measure(std::string_view utf8, const TextStyleDef& style) {
+    FontService& svc = Service();
+    if (auto hit = svc.Find(CacheKey(utf8, style, svc.language)))
+        return {static_cast<float>(hit->width), static_cast<float>(hit->height)};
+    svc.TrimOpenFonts();
+    const std::string text = SanitizeUtf8(utf8);
+    Layout layout;
+    if (text.empty() || !DoLayout(svc, text, style, layout)) return {};
+    return {static_cast<float>(layout.width), static_cast<float>(layout.height)};
+}
+
+float Fonts::LineWidth(std::string_view utf8, const TextStyleDef& style) {
+    TextStyleDef one = style;
+    one.wrapWidth = 0;
+    one.maxHeight = 0;
+    FontService& svc = Service();
+    svc.TrimOpenFonts();
+    std::string text = SanitizeUtf8(utf8);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    Layout layout;
+    if (text.empty() || !DoLayout(svc, text, one, layout) || layout.lines.empty()) return 0;
+    // Trailing spaces count here: a caret after them must move.
+    Line whole{0, layout.glyphs.size(), 0};
+    return static_cast<float>(RunsWidth(svc, *svc.GetChain(one), layout, whole, text, ClampSize(one.pixelSize)));
+}
+
+float Fonts::LineHeight(const TextStyleDef& style) {
+    FontService& svc = Service();
+    Chain* chain = svc.GetChain(style);
+    if (!chain) return static_cast<float>(ClampSize(style.pixelSize));
+    OpenFont* f = svc.Get(*chain, 0, ClampSize(style.pixelSize));
+    if (!f) return static_cast<float>(ClampSize(style.pixelSize));
+    return static_cast<float>(std::lround(f->lineSkip * std::clamp(style.lineSpacing, 0.f, 10.f)));
+}
+
+bool Fonts::CanDraw(std::string_view utf8, const TextStyleDef& style) {
+    Chain* chain = Service().GetChain(style);
+    if (!chain) return false;
+    for (size_t i = 0; i < utf8.size();) {
+        const char32_t cp = DecodeUtf8(utf8, i);
+        if (cp < 0x20 || IsCombining(cp)) continue;
+        if (chain->FaceFor(cp) < 0) return false;
+    }
+    return true;
+}
+
+std::string Fonts::PrimaryFontFile(const TextStyleDef& style) {
+    Chain* chain = Service().GetChain(style);
+    return chain ? chain->faces.front().file : std::string();
+}
+
+void Fonts::ClearCache() { Service().ClearCache(); }
+size_t Fonts::CachedTextCount() { return Service().CachedCount(); }
+
+}  // namespace eng

@@ -1,0 +1,34 @@
+#pragma once
+// Drawing the scene's canvases each frame, and drawing one frame offscreen to a PNG.
+#include <filesystem>
+#include <memory>
+
+#include "engine/app/Runtime.h"
+#include "engine/core/Math.h"
+
+namespace eng {
+
+class Renderer;
+class Scene;
+
+/// The runtime's drawing step: fits the root canvases to the renderer's output, clears, draws
+/// every canvas in order and presents. The renderer must outlive the system.
+class RenderSystem : public System {
+public:
+    explicit RenderSystem(Renderer& renderer) : m_Renderer(renderer) {}
+    Color clearColor = Color::Black();
+    void Draw() override;
+
+private:
+    Renderer& m_Renderer;
+};
+
+/// Draws `scene` once into a new offscreen renderer of `width` x `height` pixels (no display
+/// needed). The root canvases are fitted to that size for the drawing and back to the Screen
+/// size afterwards. nullptr (logged) when the renderer cannot be made.
+[[nodiscard]] std::unique_ptr<Renderer> RenderOffscreen(Scene& scene, int width, int height,
+                                                        Color clear = Color::Black());
+/// RenderOffscreen, then writes the frame as a PNG. False (logged) on failure.
+bool RenderToPng(Scene& scene, int width, int height, const std::filesystem::path& file);
+
+}  // namespace eng

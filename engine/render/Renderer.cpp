@@ -1,0 +1,305 @@
+#include "engine/render/Renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/core/Log.h"
+#include "engine/render/Texture.h"
+
+namespace eng {
+namespace {
+constexpr const char* kTag = "Render";
+constexpr int kSweepEveryFrames = 120;
+// SDL's software blitters have their fast alpha paths for ARGB8888 on both sides: textures and
+// the offscreen surface use it, converted from (and back to) our RGBA bytes.
+constexpr Uint32 kFormat = SDL_PIXELFORMAT_ARGB8888;
+
+Uint8 ToByte(float v) { return static_cast<Uint8>(std::lround(Clamp01(v) * 255.f)); }
+SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+
+struct CachedTexture {
+    std::weak_ptr<Texture> source;
+    SDL_Texture* texture = nullptr;
+    uint32_t revision = 0;
+    int width = 0, height = 0;
+};
+}  // namespace
+
+struct Renderer::Impl {
+    SDL_Renderer* renderer = nullptr;
+    SDL_Surface* surface = nullptr;  ///< offscreen target, owned
+    SDL_Texture* white = nullptr;    ///< 1x1 white, for plain colour quads
+    bool software = false;
+    bool vsync = false;
+    int frame = 0;
+    int drawCalls = 0;
+    int maxTextureW = 0, maxTextureH = 0;
+    std::unordered_map<const Texture*, CachedTexture> cache;
+    std::unordered_set<const Texture*> reported;  ///< bad textures already logged
+    std::vector<SDL_Vertex> scratch;
+    std::vector<uint8_t> converted;
+
+    ~Impl() {
+        for (auto& [key, entry] : cache)
+            if (entry.texture) SDL_DestroyTexture(entry.texture);
+        if (white) SDL_DestroyTexture(white);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (surface) SDL_FreeSurface(surface);
+    }
+
+    bool Init() {
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(renderer, &info) == 0) {
+            software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+            vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+            maxTextureW = info.max_texture_width;
+            maxTextureH = info.max_texture_height;
+        }
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        white = SDL_CreateTexture(renderer, kFormat, SDL_TEXTUREACCESS_STATIC, 1, 1);
+        if (!white) {
+            Log::Error(kTag, StrFormat("cannot create a texture: {0}", SDL_GetError()));
+            return false;
+        }
+        const uint32_t px = 0xffffffffu;
+        SDL_UpdateTexture(white, nullptr, &px, 4);
+        SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
+        return true;
+    }
+
+    int Height() const {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer, &w, &h);
+        return h;
+    }
+
+    void ReportOnce(const Texture* t, const std::string& message) {
+        if (reported.insert(t).second) Log::Warning(kTag, message);
+    }
+
+    /// The uploaded copy of `texture` (nullptr: plain white), or nullptr when it cannot be drawn.
+    SDL_Texture* Upload(const std::shared_ptr<Texture>& texture) {
+        if (!texture) return white;
+        const Texture* key = texture.get();
+        auto it = cache.find(key);
+        if (it != cache.end()) {
+            CachedTexture& e = it->second;
+            // A freed texture's address can be reused by a new one: the weak reference tells them apart.
+            if (e.source.lock() == texture && e.revision == texture->Revision()) return e.texture;
+            if (e.texture) SDL_DestroyTexture(e.texture);
+            cache.erase(it);
+        }
+        const int w = texture->Width(), h = texture->Height();
+        const auto& pixels = texture->Pixels();
+        if (w <= 0 || h <= 0 || pixels.size() < static_cast<size_t>(w) * h * 4) {
+            ReportOnce(key, StrFormat("texture \"{0}\" has no pixels; not drawn", texture->ResourcePath()));
+            return nullptr;
+        }
+        if ((maxTextureW > 0 && w > maxTextureW) || (maxTextureH > 0 && h > maxTextureH)) {
+            ReportOnce(key, StrFormat("texture \"{0}\" is {1}x{2}, larger than this renderer takes; not drawn",
+                                      texture->ResourcePath(), w, h));
+            return nullptr;
+        }
+        SDL_Texture* t = SDL_CreateTexture(renderer, kFormat, SDL_TEXTUREACCESS_STATIC, w, h);
+        if (!t) {
+            ReportOnce(key, StrFormat("cannot upload texture \"{0}\": {1}", texture->ResourcePath(), SDL_GetError()));
+            return nullptr;
+        }
+        converted.resize(static_cast<size_t>(w) * h * 4);
+        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, pixels.data(), w * 4, kFormat, converted.data(), w * 4);
+        SDL_UpdateTexture(t, nullptr, converted.data(), w * 4);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        cache[key] = CachedTexture{texture, t, texture->Revision(), w, h};
+        return t;
+    }
+
+    void Sweep() {
+        for (auto it = cache.begin(); it != cache.end();) {
+            if (it->second.source.expired()) {
+                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+                reported.erase(it->first);
+                it = cache.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+};
+
+Renderer::Renderer(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}
+Renderer::~Renderer() = default;
+
+std::unique_ptr<Renderer> Renderer::CreateOffscreen(int width, int height) {
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+        Log::Error(kTag, StrFormat("offscreen size {0}x{1} is out of range", width, height));
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, kFormat);
+    if (!impl->surface) {
+        Log::Error(kTag, StrFormat("cannot create a {0}x{1} surface: {2}", width, height, SDL_GetError()));
+        return nullptr;
+    }
+    impl->renderer = SDL_CreateSoftwareRenderer(impl->surface);
+    if (!impl->renderer) {
+        Log::Error(kTag, StrFormat("cannot create the software renderer: {0}", SDL_GetError()));
+        return nullptr;
+    }
+    if (!impl->Init()) return nullptr;
+    return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+}
+
+std::unique_ptr<Renderer> Renderer::CreateForWindow(void* sdlWindow, bool vsync) {
+    auto* window = static_cast<SDL_Window*>(sdlWindow);
+    if (!window) return nullptr;
+    auto impl = std::make_unique<Impl>();
+    Uint32 flags = SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    impl->renderer = SDL_CreateRenderer(window, -1, flags);
+    if (!impl->renderer) {
+        Log::Warning(kTag, StrFormat("no accelerated renderer ({0}); drawing in software", SDL_GetError()));
+        impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!impl->renderer) {
+        Log::Error(kTag, StrFormat("cannot create a renderer: {0}", SDL_GetError()));
+        return nullptr;
+    }
+    if (!impl->Init()) return nullptr;
+    return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+}
+
+int Renderer::OutputWidth() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m->renderer, &w, &h);
+    return w;
+}
+int Renderer::OutputHeight() const { return m->Height(); }
+bool Renderer::IsSoftware() const { return m->software; }
+bool Renderer::HasVsync() const { return m->vsync; }
+size_t Renderer::CachedTextureCount() const { return m->cache.size(); }
+int Renderer::DrawCallCount() const { return m->drawCalls; }
+int Renderer::FrameIndex() const { return m->frame; }
+
+void Renderer::BeginFrame(Color clear) {
+    ++m->frame;
+    m->drawCalls = 0;
+    if (m->frame % kSweepEveryFrames == 0) m->Sweep();
+    SDL_RenderSetClipRect(m->renderer, nullptr);
+    const SDL_Color c = ToSdl(clear);
+    SDL_SetRenderDrawColor(m->renderer, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(m->renderer);
+}
+
+void Renderer::Present() {
+    if (m->surface)
+        SDL_RenderFlush(m->renderer);  // offscreen: run the queued drawing now
+    else
+        SDL_RenderPresent(m->renderer);
+}
+
+std::vector<uint8_t> Renderer::ReadPixels() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m->renderer, &w, &h);
+    std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4);
+    if (out.empty()) return out;
+    if (m->surface) {
+        // The software renderer draws straight into the surface; flush its queued commands first.
+        SDL_RenderFlush(m->renderer);
+        SDL_LockSurface(m->surface);
+        SDL_ConvertPixels(w, h, kFormat, m->surface->pixels, m->surface->pitch, SDL_PIXELFORMAT_RGBA32, out.data(), w * 4);
+        SDL_UnlockSurface(m->surface);
+    } else if (SDL_RenderReadPixels(m->renderer, nullptr, SDL_PIXELFORMAT_RGBA32, out.data(), w * 4) != 0) {
+        Log::Error(kTag, StrFormat("cannot read the frame back: {0}", SDL_GetError()));
+        out.assign(out.size(), 0);
+    }
+    return out;
+}
+
+bool Renderer::SavePng(const std::filesystem::path& file) const {
+    std::vector<uint8_t> pixels = ReadPixels();
+    const int w = OutputWidth(), h = OutputHeight();
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) {
+        Log::Error(kTag, StrFormat("cannot write {0}: {1}", file.string(), SDL_GetError()));
+        return false;
+    }
+    const int rc = IMG_SavePNG(s, file.string().c_str());
+    SDL_FreeSurface(s);
+    if (rc != 0) {
+        Log::Error(kTag, StrFormat("cannot write {0}: {1}", file.string(), IMG_GetError()));
+        return false;
+    }
+    return true;
+}
+
+void Renderer::DrawMesh(const std::shared_ptr<Texture>& texture, std::span<const DrawVertex> vertices,
+                        std::span<const int> indices) {
+    if (vertices.empty() || indices.size() < 3) return;
+    SDL_Texture* t = texture ? m->Upload(texture) : nullptr;
+    if (texture && !t) return;
+    if (t) {
+        SDL_SetTextureColorMod(t, 255, 255, 255);
+        SDL_SetTextureAlphaMod(t, 255);
+    }
+    const float h = static_cast<float>(m->Height());
+    m->scratch.resize(vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const DrawVertex& v = vertices[i];
+        m->scratch[i] = SDL_Vertex{{v.position.x, h - v.position.y}, ToSdl(v.color), {v.uv.x, v.uv.y}};
+    }
+    SDL_RenderGeometry(m->renderer, t, m->scratch.data(), static_cast<int>(m->scratch.size()), indices.data(),
+                       static_cast<int>(indices.size()));
+    ++m->drawCalls;
+}
+
+void Renderer::DrawQuad(const std::shared_ptr<Texture>& texture, const Vec2 corners[4], Rect uv, Color color) {
+    if (color.a <= 0) return;
+    constexpr float kEps = 1e-3f;
+    const bool upright = std::fabs(corners[0].y - corners[1].y) < kEps && std::fabs(corners[2].y - corners[3].y) < kEps &&
+                         std::fabs(corners[0].x - corners[3].x) < kEps && std::fabs(corners[1].x - corners[2].x) < kEps &&
+                         corners[1].x > corners[0].x && corners[3].y > corners[0].y && uv.width > 0 && uv.height > 0;
+    if (!upright) {
+        Painter::DrawQuad(texture, corners, uv, color);
+        return;
+    }
+    // Upright quads go through RenderCopy: much faster than triangles in the software renderer.
+    SDL_Texture* t = m->Upload(texture);
+    if (!t) return;
+    int tw = 1, th = 1;
+    if (texture) {
+        tw = texture->Width();
+        th = texture->Height();
+    }
+    const SDL_Rect src{static_cast<int>(std::lround(uv.x * tw)), static_cast<int>(std::lround(uv.y * th)),
+                       std::max(1, static_cast<int>(std::lround(uv.width * tw))),
+                       std::max(1, static_cast<int>(std::lround(uv.height * th)))};
+    const float h = static_cast<float>(m->Height());
+    const SDL_FRect dst{corners[0].x, h - corners[3].y, corners[1].x - corners[0].x, corners[3].y - corners[0].y};
+    const SDL_Color c = ToSdl(color);
+    SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(t, c.a);
+    SDL_RenderCopyF(m->renderer, t, &src, &dst);
+    ++m->drawCalls;
+}
+
+void Renderer::SetClip(std::optional<Rect> r) {
+    if (!r) {
+        SDL_RenderSetClipRect(m->renderer, nullptr);
+        return;
+    }
+    const float h = static_cast<float>(m->Height());
+    const int x0 = static_cast<int>(std::floor(r->x));
+    const int x1 = static_cast<int>(std::ceil(r->x + r->width));
+    const int yTop = static_cast<int>(std::floor(h - (r->y + r->height)));
+    const int yBottom = static_cast<int>(std::ceil(h - r->y));
+    // An empty clip rectangle means "no clip" to SDL; a one-pixel rectangle off screen hides all.
+    SDL_Rect rect{x0, yTop, std::max(0, x1 - x0), std::max(0, yBottom - yTop)};
+    if (rect.w == 0 || rect.h == 0) rect = SDL_Rect{-10, -10, 1, 1};
+    SDL_RenderSetClipRect(m->renderer, &rect);
+}
+
+}  // namespace eng

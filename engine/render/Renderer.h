@@ -1,0 +1,59 @@
+#pragma once
+// Drawing through SDL_Renderer: into a window, or offscreen into memory with the software renderer.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "engine/render/Painter.h"
+
+namespace eng {
+
+/// Draws textured triangles; keeps the GPU (or software) copy of every Texture it has drawn and
+/// uploads it again when the texture's Revision changes. Main thread only.
+class Renderer final : public Painter {
+public:
+    ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    /// Draws into memory with SDL's software renderer; needs no display. nullptr (logged) on failure.
+    [[nodiscard]] static std::unique_ptr<Renderer> CreateOffscreen(int width, int height);
+    /// Draws into an SDL window (an SDL_Window*, passed untyped to keep SDL out of this header):
+    /// an accelerated renderer (with vsync when asked), else the software one. nullptr (logged)
+    /// when neither can be made. The window must outlive the renderer.
+    [[nodiscard]] static std::unique_ptr<Renderer> CreateForWindow(void* sdlWindow, bool vsync);
+
+    /// Output size in pixels (a window's drawable size, HiDPI included).
+    [[nodiscard]] int OutputWidth() const;
+    [[nodiscard]] int OutputHeight() const;
+    [[nodiscard]] bool IsSoftware() const;
+    [[nodiscard]] bool HasVsync() const;
+
+    /// Starts a frame: clears to `clear`, removes the clip, bumps the frame counter.
+    void BeginFrame(Color clear = Color::Black());
+    /// Shows the frame in the window; offscreen, finishes the queued drawing.
+    void Present();
+    /// The drawn pixels, straight RGBA, rows from the top.
+    [[nodiscard]] std::vector<uint8_t> ReadPixels() const;
+    /// Writes the drawn pixels as a PNG; false (logged) when it cannot be written.
+    bool SavePng(const std::filesystem::path& file) const;
+
+    /// Number of textures currently uploaded (for tests).
+    [[nodiscard]] size_t CachedTextureCount() const;
+    /// Draw calls issued since BeginFrame.
+    [[nodiscard]] int DrawCallCount() const;
+
+    void DrawMesh(const std::shared_ptr<Texture>& texture, std::span<const DrawVertex> vertices,
+                  std::span<const int> indices) override;
+    void DrawQuad(const std::shared_ptr<Texture>& texture, const Vec2 corners[4], Rect uv, Color color) override;
+    void SetClip(std::optional<Rect> screenRect) override;
+    [[nodiscard]] int FrameIndex() const override;
+
+private:
+    struct Impl;
+    explicit Renderer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m;
+};
+
+}  // namespace eng

@@ -1,0 +1,205 @@
+#include "engine/ui/CanvasWalk.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Painter.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+
+namespace eng {
+namespace {
+
+/// A canvas that is sorted on its own: a root canvas or one that overrides the sorting.
+struct Unit {
+    GameObject* object = nullptr;
+    Canvas* canvas = nullptr;
+    Canvas* root = nullptr;
+    int layer = 0, order = 0, index = 0;
+};
+
+void CollectUnits(GameObject& go, Canvas* root, int& counter, std::vector<Unit>& units) {
+    if (!go.activeInHierarchy()) return;
+    const int index = counter++;
+    if (Canvas* c = go.GetComponent<Canvas>()) {
+        if (!c->enabled()) return;
+        if (!root) {
+            units.push_back({&go, c, c, c->sortingLayerIndex(), c->sortingOrder, index});
+            root = c;
+        } else if (c->overrideSorting) {
+            units.push_back({&go, c, root, c->sortingLayerIndex(), c->sortingOrder, index});
+        }
+    }
+    for (size_t i = 0; i < go.ChildCount(); ++i) CollectUnits(*go.GetChild(i), root, counter, units);
+}
+
+std::vector<Unit> SortedUnits(Scene& scene) {
+    std::vector<Unit> units;
+    int counter = 0;
+    GameObject& top = scene.HiddenRoot();
+    for (size_t i = 0; i < top.ChildCount(); ++i) CollectUnits(*top.GetChild(i), nullptr, counter, units);
+    std::stable_sort(units.begin(), units.end(), [](const Unit& a, const Unit& b) {
+        if (a.layer != b.layer) return a.layer < b.layer;
+        if (a.order != b.order) return a.order < b.order;
+        return a.index < b.index;
+    });
+    return units;
+}
+
+bool HasRaycaster(const Canvas* c) {
+    const auto* r = c ? c->gameObject().GetComponent<GraphicRaycaster>() : nullptr;
+    return r && r->enabled();
+}
+
+Rect ScreenBounds(const Affine2& m, const Rect& r) {
+    const Vec2 p[4] = {m.Apply(r.Min()), m.Apply({r.x + r.width, r.y}), m.Apply(r.Max()), m.Apply({r.x, r.y + r.height})};
+    float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+    for (const Vec2& q : p) {
+        x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
+        y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect Intersect(const Rect& a, const Rect& b) {
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    return {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+}
+
+struct WalkState {
+    GroupState group;
+    bool hittable = false;
+    const Rect* clip = nullptr;
+};
+
+void WalkNode(GameObject& go, const Affine2& m, WalkState s, const Unit& unit, bool isUnitRoot,
+              const std::function<void(const GraphicVisit&)>& visit) {
+    if (!isUnitRoot) {
+        if (Canvas* c = go.GetComponent<Canvas>()) {
+            if (!c->enabled() || c->overrideSorting) return;  // hidden, or drawn as its own unit
+            s.hittable = HasRaycaster(c);
+        }
+    }
+    if (const auto* g = go.GetComponent<CanvasGroup>(); g && g->enabled()) s.group.Apply(*g);
+    Rect clipRect;
+    if (const auto* mask = go.GetComponent<RectMask2D>(); mask && mask->enabled()) {
+        clipRect = ScreenBounds(m, go.transform().rect());
+        if (s.clip) clipRect = Intersect(*s.clip, clipRect);
+        s.clip = &clipRect;
+    }
+    for (const auto& component : go.Components()) {
+        auto* graphic = dynamic_cast<Graphic*>(component.get());
+        if (!graphic || !graphic->enabled()) continue;
+        visit(GraphicVisit{graphic, m, s.group.alpha, s.group.blocksRaycasts, s.hittable, s.clip, unit.root});
+    }
+    for (size_t i = 0; i < go.ChildCount(); ++i) {
+        GameObject& child = *go.GetChild(i);
+        if (!child.activeInHierarchy()) continue;
+        WalkNode(child, m * child.transform().LocalMatrix(), s, unit, false, visit);
+    }
+}
+
+GameObject* TopCanvasObject(const Transform& t) {
+    GameObject* top = nullptr;
+    for (GameObject* o = &t.gameObject(); o; o = o->GetParent())
+        if (o->GetComponent<Canvas>()) top = o;
+    return top;
+}
+
+bool SameClip(const std::optional<Rect>& a, const std::optional<Rect>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    if (!a) return true;
+    return a->x == b->x && a->y == b->y && a->width == b->width && a->height == b->height;
+}
+}  // namespace
+
+void FitRootCanvases(Scene& scene, Vec2 screen) {
+    for (const Unit& u : SortedUnits(scene)) u.canvas->FitToScreen(screen);
+}
+
+void WalkGraphics(Scene& scene, const std::function<void(const GraphicVisit&)>& visit) {
+    for (const Unit& u : SortedUnits(scene)) {
+        Affine2 m;
+        if (!LocalToScreenMatrix(u.object->transform(), m)) continue;
+        WalkState s;
+        if (GameObject* parent = u.object->GetParent()) s.group = GroupStateOf(*parent);
+        s.hittable = HasRaycaster(u.canvas);
+        WalkNode(*u.object, m, s, u, true, visit);
+    }
+}
+
+void DrawCanvases(Scene& scene, Painter& painter) {
+    std::optional<Rect> current;
+    WalkGraphics(scene, [&](const GraphicVisit& v) {
+        if (v.alpha <= 0) return;
+        std::optional<Rect> want;
+        if (v.clip) want = *v.clip;
+        if (!SameClip(want, current)) {
+            painter.SetClip(want);
+            current = want;
+        }
+        v.graphic->Paint(PaintContext{painter, v.toScreen, v.alpha, v.rootCanvas->scaleFactor()});
+    });
+    if (current) painter.SetClip(std::nullopt);
+}
+
+std::vector<RaycastResult> RaycastGraphics(Scene& scene, Vec2 screen) {
+    std::vector<RaycastResult> hits;
+    int depth = 0;
+    WalkGraphics(scene, [&](const GraphicVisit& v) {
+        ++depth;
+        if (!v.graphic->raycastTarget || !v.blocksRaycasts || !v.hittable) return;
+        if (v.clip && !v.clip->Contains(screen)) return;
+        const Affine2& m = v.toScreen;
+        // A graphic scaled to nothing (an opening animation's first frame) covers no point.
+        if (std::fabs(m.a * m.d - m.b * m.c) < 1e-9f) return;
+        const Rect r = v.graphic->transform().rect();
+        if (r.width <= 0 || r.height <= 0) return;
+        const Vec2 local = m.Inverse().Apply(screen);
+        if (!r.Contains(local) || !v.graphic->IsRaycastLocationValid(local)) return;
+        hits.push_back(RaycastResult{Handle<GameObject>(&v.graphic->gameObject()), v.graphic, v.rootCanvas, depth});
+    });
+    std::reverse(hits.begin(), hits.end());
+    return hits;
+}
+
+bool LocalToScreenMatrix(const Transform& t, Affine2& out) {
+    GameObject* top = TopCanvasObject(t);
+    if (!top) return false;
+    Affine2 m;
+    for (const GameObject* o = &t.gameObject(); o != top; o = o->GetParent()) m = o->transform().LocalMatrix() * m;
+    out = top->GetComponent<Canvas>()->CanvasToScreen() * m;
+    return true;
+}
+
+bool ScreenToLocalPoint(const Transform& t, Vec2 screen, Vec2& local) {
+    Affine2 m;
+    if (!LocalToScreenMatrix(t, m)) return false;
+    if (std::fabs(m.a * m.d - m.b * m.c) < 1e-9f) return false;
+    local = m.Inverse().Apply(screen);
+    return true;
+}
+
+bool ScreenToCanvasPoint(Scene& scene, Vec2 screen, Vec2& canvasPoint) {
+    const std::vector<Unit> units = SortedUnits(scene);
+    const Canvas* chosen = nullptr;
+    for (auto it = units.rbegin(); it != units.rend(); ++it) {
+        if (it->canvas != it->root) continue;
+        if (!chosen) chosen = it->canvas;
+        const Affine2 m = it->canvas->CanvasToScreen();
+        if (ScreenBounds(m, it->canvas->transform().rect()).Contains(screen)) {
+            chosen = it->canvas;
+            break;
+        }
+    }
+    if (!chosen) return false;
+    canvasPoint = chosen->CanvasToScreen().Inverse().Apply(screen);
+    return true;
+}
+
+}  // namespace eng

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "../ui/UiTestKit.h"
+#include "engine/core/Log.h"
+#include "engine/render/Fonts.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SpriteAtlas.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Text.h"
+
+using namespace eng;
+
+namespace {
+struct Pixel {
+    int r, g, b, a;
+};
+
+struct RenderTest : uitest::UiTest {
+    std::vector<uint8_t> pixels;
+    int width = 0;
+
+    void Draw(int w, int h) {
+        auto r = RenderOffscreen(scene, w, h);
+        ASSERT_NE(r, nullptr);
+        pixels = r->ReadPixels();
+        width = w;
+    }
+    /// x, y in image pixels, rows from the top (as in the PNG).
+    Pixel At(int x, int y) const {
+        const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+        return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+    }
+    Image* Full(GameObject* parent, Color c) {
+        Image* img = MakeImage("full", parent);
+        img->transform().StretchToParent();
+        img->color = c;
+        return img;
+    }
+};
+
+std::shared_ptr<Texture> Solid(int w, int h, auto&& colourAt) {
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Pixel p = colourAt(x, y);
+            uint8_t* d = &px[(static_cast<size_t>(y) * w + x) * 4];
+            d[0] = static_cast<uint8_t>(p.r), d[1] = static_cast<uint8_t>(p.g), d[2] = static_cast<uint8_t>(p.b),
+            d[3] = static_cast<uint8_t>(p.a);
+        }
+    return Texture::FromPixels(w, h, std::move(px));
+}
+}  // namespace
+
+TEST_F(RenderTest, BlackOverWhiteBlendsByAlphaAndGroupAlpha) {
+    struct Case {
+        float imageAlpha, groupAlpha;
+        int grey;
+    };
+    const Case cases[] = {{0.6f, 1, 102}, {1, 0.6f, 102}, {0.6f, 0.5f, 178}, {0, 1, 255}, {1, 1, 0}};
+    for (const Case& c : cases) {
+        GameObject* canvas = MakeCanvas("C", 0);
+        Full(canvas, Color::White());
+        GameObject* mask = scene.CreateGameObject("mask", canvas);
+        mask->transform().StretchToParent();
+        mask->AddComponent<CanvasGroup>()->alpha = c.groupAlpha;
+        Full(mask, {0, 0, 0, c.imageAlpha});
+        Draw(120, 200);
+        for (Pixel p : {At(0, 0), At(60, 100), At(119, 199)}) {
+            EXPECT_NEAR(p.r, c.grey, 2) << c.imageAlpha << " x " << c.groupAlpha;
+            EXPECT_NEAR(p.g, c.grey, 2);
+            EXPECT_NEAR(p.b, c.grey, 2);
+        }
+        scene.DestroyImmediate(canvas);
+    }
+}
+
+TEST_F(RenderTest, YIsUpRotationIsCounterClockwiseAndRadialFillSweeps) {
+    GameObject* canvas = MakeCanvas("C", 0);
+    Image* corner = MakeImage("corner", canvas, {40, 40});
+    corner->transform().SetAnchorMin({0, 1});
+    corner->transform().SetAnchorMax({0, 1});
+    corner->transform().SetAnchoredPosition({20, -20});
+    corner->color = {1, 0, 0, 1};
+    Image* bar = MakeImage("bar", canvas, {300, 16});
+    bar->transform().SetLocalRotation(45);
+    bar->color = {0, 1, 0, 1};
+    Draw(400, 400);
+    EXPECT_GT(At(10, 10).r, 250);   // top-left of the picture
+    EXPECT_LT(At(10, 390).r, 5);
+    EXPECT_GT(At(270, 130).g, 250);  // up and right of the centre
+    EXPECT_LT(At(270, 270).g, 5);
+    scene.DestroyImmediate(canvas);
+
+    struct Case {
+        bool clockwise;
+        float amount;
+        bool upperRight, upperLeft, lowerRight, lowerLeft;
+    };
+    const Case cases[] = {
+        {true, 0.25f, true, false, false, false},
+        {false, 0.25f, false, true, false, false},
+        {true, 0.7f, true, false, true, true},  // top, right, bottom and on into the lower left
+        {true, 0, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        canvas = MakeCanvas("C", 0);
+        Image* ring = MakeImage("ring", canvas, {200, 200});
+        ring->color = {0, 0, 1, 1};
+        ring->type = Image::Type::Filled;
+        ring->fillMethod = Image::FillMethod::Radial360;
+        ring->fillOrigin = Image::Top;
+        ring->fillClockwise = c.clockwise;
+        ring->fillAmount = c.amount;
+        Draw(400, 400);
+        EXPECT_EQ(At(250, 150).b > 200, c.upperRight) << c.clockwise << " " << c.amount;
+        EXPECT_EQ(At(150, 150).b > 200, c.upperLeft) << c.clockwise << " " << c.amount;
+        EXPECT_EQ(At(250, 250).b > 200, c.lowerRight) << c.clockwise << " " << c.amount;
+        EXPECT_EQ(At(150, 250).b > 200, c.lowerLeft) << c.clockwise << " " << c.amount;
+        scene.DestroyImmediate(canvas);
+    }
+}
+
+TEST_F(RenderTest, SlicedImageKeepsItsCornersAndSpritesUseTheirRect) {
+    // 30 x 30 with 10-pixel borders: top-left red, bottom-left yellow, other border green, middle blue.
+    auto tex = Solid(30, 30, [](int x, int y) {
+        if (x < 10 && y < 10) return Pixel{255, 0, 0, 255};
+        if (x < 10 && y >= 20) return Pixel{255, 255, 0, 255};
+        if (x < 10 || y < 10 || x >= 20 || y >= 20) return Pixel{0, 255, 0, 255};
+        return Pixel{0, 0, 255, 255};
+    });
+    auto sprite = Sprite::FromTexture(tex);
+    ASSERT_NE(sprite, nullptr);
+    for (float& b : sprite->border) b = 10;
+    GameObject* canvas = MakeCanvas("C", 0);
+    Image* img = MakeImage("sliced", canvas, {300, 300});
+    img->sprite = sprite;
+    img->type = Image::Type::Sliced;
+    Draw(300, 300);
+    EXPECT_EQ(At(3, 3).r, 255);
+    EXPECT_EQ(At(3, 3).g, 0);
+    EXPECT_EQ(At(3, 296).g, 255);  // bottom-left: yellow
+    EXPECT_EQ(At(3, 296).r, 255);
+    EXPECT_EQ(At(3, 150).r, 0);    // left edge, stretched
+    EXPECT_EQ(At(3, 150).g, 255);
+    EXPECT_EQ(At(150, 150).b, 255);
+
+    // A sprite cut from the middle of the texture shows only that part.
+    auto middle = std::make_shared<Sprite>(*sprite);
+    middle->pixelRect = {10, 10, 10, 10};
+    for (float& b : middle->border) b = 0;
+    img->sprite = middle;
+    img->type = Image::Type::Simple;
+    img->SetNativeSize();
+    EXPECT_EQ(img->transform().rect().Size(), (Vec2{10, 10}));
+    img->transform().SetSizeDelta({300, 300});
+    Draw(300, 300);
+    EXPECT_EQ(At(3, 3).b, 255);
+    EXPECT_EQ(At(296, 296).b, 255);
+}
+
+TEST_F(RenderTest, TextsOfEveryScriptDraw) {
+    Fonts::SetLanguage("en");  // CJK and Thai then come from the per-glyph fallback
+    const char* texts[] = {"Hello", "Привет", "你好世界", "こんにちは", "สวัสดีครับ", "안녕하세요"};
+    for (const char* s : texts) {
+        // Hangul needs a font outside the required set (fonts-nanum, for example).
+        if (std::string_view(s) == "안녕하세요" && !Fonts::CanDraw(s)) {
+            std::printf("[ note     ] no Hangul font installed: Korean not checked\n");
+            continue;
+        }
+        EXPECT_TRUE(Fonts::CanDraw(s)) << s;
+        GameObject* canvas = MakeCanvas("C", 0);
+        Image* box = MakeImage("box", canvas, {300, 80});
+        box->color = Color::Clear();
+        GameObject* label = scene.CreateGameObject("label", &box->gameObject());
+        label->transform().StretchToParent();
+        auto* text = label->AddComponent<Text>();
+        text->text = s;
+        text->fontSize = 40;
+        text->alignment = TextAnchor::MiddleCenter;
+        Draw(300, 300);
+        int lit = 0;
+        for (int y = 110; y < 190; ++y)
+            for (int x = 0; x < 300; ++x) lit += At(x, y).r > 128;
+        EXPECT_GT(lit, 100) << s;
+        scene.DestroyImmediate(canvas);
+    }
+    EXPECT_FALSE(Fonts::CanDraw("\xF4\x8F\xBF\xBD"));  // U+10FFFD: private use, in no font
+}
+
+TEST_F(RenderTest, BadInputIsLoggedOnceAndNeverCrashes) {
+    std::vector<std::string> lines;
+    const bool wasEnabled = Log::IsEnabled();
+    Log::SetEnabled(true);
+    Log::SetSink([&](LogLevel, std::string_view tag, std::string_view msg) {
+        lines.push_back(std::string(tag) + ": " + std::string(msg));
+    });
+    GameObject* canvas = MakeCanvas("C", 0);
+    Image* broken = MakeImage("broken", canvas);
+    broken->sprite = std::make_shared<Sprite>();  // no texture
+    GameObject* label = scene.CreateGameObject("label", canvas);
+    label->transform().SetSizeDelta({100, 30});
+    auto* text = label->AddComponent<Text>();
+    text->text = "one two three four five six seven eight nine ten";
+    text->fontSize = 20;
+    text->font = "No Such Font Family";
+    for (int i = 0; i < 3; ++i) Draw(200, 200);
+    Log::SetSink({});
+    Log::SetEnabled(wasEnabled);
+    int spriteLines = 0, fitLines = 0;
+    for (const auto& l : lines) {
+        spriteLines += l.find("no texture") != std::string::npos;
+        fitLines += l.find("does not fit") != std::string::npos;
+    }
+    EXPECT_EQ(spriteLines, 1);
+    EXPECT_EQ(fitLines, 1);
+    EXPECT_EQ(Renderer::CreateOffscreen(0, 10), nullptr);
+    auto r = RenderOffscreen(scene, 10, 10);
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(r->SavePng("/nonexistent-dir/x.png"));
+}

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "UiTestKit.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
+
+using namespace eng;
+
+namespace {
+struct InputFieldTest : uitest::UiTest {
+    InputField* field = nullptr;
+    Text* label = nullptr;
+    std::vector<std::string> changes, ends;
+
+    void SetUp() override {
+        UiTest::SetUp();
+        GameObject* canvas = MakeCanvas("C", 0);
+        Image* bg = MakeImage("field", canvas, {500, 80});
+        GameObject* textGo = scene.CreateGameObject("Text", &bg->gameObject());
+        textGo->transform().StretchToParent();
+        label = textGo->AddComponent<Text>();
+        label->fontSize = 30;
+        field = bg->gameObject().AddComponent<InputField>();
+        field->textComponent = label;
+        field->onValueChanged.AddListener([this](const std::string& s) { changes.push_back(s); });
+        field->onEndEdit.AddListener([this](const std::string& s) { ends.push_back(s); });
+    }
+    void TearDown() override {
+        // The field is still focused: the scene going away ends its edit.
+        field->onEndEdit.RemoveAllListeners();
+        UiTest::TearDown();
+    }
+    void Key(eng::Key k, bool shift = false, bool control = false) {
+        KeyEvent e{k, true};
+        e.shift = shift;
+        e.control = control;
+        Input::QueueKey(e);
+        e.down = false;
+        Input::QueueKey(e);
+    }
+};
+}  // namespace
+
+TEST_F(InputFieldTest, EditsByCodePoint) {
+    Click(S({0, 0}));
+    ASSERT_TRUE(field->isFocused());
+    ASSERT_EQ(events.currentSelectedGameObject(), &field->gameObject());
+
+    // Each step runs in one frame; the caret and the text count code points, not bytes.
+    struct Step {
+        std::function<void()> act;
+        const char* text;
+        int caret;
+        int anchor;
+    };
+    const Step steps[] = {
+        {[] { Input::QueueText("aé中"); }, "aé中", 3, 3},
+        {[&] { Key(Key::Backspace); }, "aé", 2, 2},  // the whole three-byte character goes
+        {[&] { Key(Key::LeftArrow); }, "aé", 1, 1},
+        {[] { Input::QueueText("ß"); }, "aßé", 2, 2},
+        {[&] { Key(Key::Delete); }, "aß", 2, 2},
+        {[&] { Key(Key::LeftArrow, true); Key(Key::LeftArrow, true); }, "aß", 0, 2},
+        {[] { Input::QueueText("日本"); }, "日本", 2, 2},  // typing replaces the selection
+        {[&] { Key(Key::Home); Key(Key::RightArrow, true); }, "日本", 1, 0},
+        {[&] { Key(Key::C, false, true); Key(Key::End); Key(Key::V, false, true); }, "日本日", 3, 3},
+        {[] { Input::SetClipboardText("😀o\nk"); }, "日本日", 3, 3},
+        {[&] { Key(Key::V, false, true); }, "日本日😀ok", 6, 6},  // line break dropped, emoji is one
+        {[&] { Key(Key::A, false, true); Key(Key::X, false, true); }, "", 0, 0},
+        // Malformed bytes are repaired, one U+FFFD each.
+        {[] { Input::QueueText(std::string("x\xC3y\xE2\x82")); }, "x\xEF\xBF\xBDy\xEF\xBF\xBD\xEF\xBF\xBD", 5, 5},
+    };
+    int i = 0;
+    for (const Step& s : steps) {
+        s.act();
+        Frame();
+        EXPECT_EQ(field->text(), s.text) << "step " << i;
+        EXPECT_EQ(field->caretPosition(), s.caret) << "step " << i;
+        EXPECT_EQ(field->selectionAnchorPosition(), s.anchor) << "step " << i;
+        ++i;
+    }
+    EXPECT_EQ(Input::GetClipboardText(), "日本日😀ok");
+    EXPECT_EQ(label->text, field->text());
+    EXPECT_EQ(changes.back(), field->text());
+}
+
+TEST_F(InputFieldTest, LimitCompositionAndEndingTheEdit) {
+    field->characterLimit = 5;
+    field->SetText("ab");
+    Click(S({200, 0}));  // towards the right end: caret after the text
+    ASSERT_TRUE(field->isFocused());
+    EXPECT_EQ(field->caretPosition(), 2);
+    EXPECT_TRUE(Input::IsTextInputActive());
+
+    Input::SetClipboardText("Привет");
+    Key(Key::V, false, true);
+    Frame();
+    EXPECT_EQ(field->text(), "abПри");
+
+    // The composition shows at the caret without entering the text until it is committed.
+    Key(Key::Home);
+    Key(Key::Delete);
+    Key(Key::Delete);
+    Frame();
+    EXPECT_EQ(field->text(), "При");
+    Input::QueueComposition("にほ", 2);
+    Frame();
+    EXPECT_EQ(field->text(), "При");
+    EXPECT_EQ(label->text, "にほПри");
+    Input::QueueText("日本語");
+    Frame();
+    EXPECT_EQ(field->text(), "日本При");  // cut to the limit
+    EXPECT_EQ(label->text, "日本При");
+
+    // Escape restores the text from before the edit; Return keeps the edit.
+    Key(Key::Escape);
+    Frame();
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_FALSE(Input::IsTextInputActive());
+    EXPECT_EQ(field->text(), "ab");
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0], "ab");
+
+    field->ActivateInputField();
+    Input::QueueText("c");
+    Key(Key::Return);
+    Frame();
+    EXPECT_EQ(field->text(), "abc");
+    EXPECT_EQ(ends.back(), "abc");
+    EXPECT_EQ(events.currentSelectedGameObject(), nullptr);
+
+    // A press elsewhere ends the edit too.
+    field->ActivateInputField();
+    Click(S({0, 400}));
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_EQ(ends.size(), 3u);
+}
