@@ -2,8 +2,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+
+#include "engine/app/Runtime.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "game/audio/SoundDefine.h"
+#include "game/audio/SoundManager.h"
+#include "game/data/ConfigController.h"
+#include "game/data/ExcelDataMgr.h"
+#include "game/data/GlobalDataManager.h"
+#include "game/ui/UIManager.h"
 
 void AppInit::Load(const nlohmann::json& props, eng::TemplateContext& context) {
     eng::Component::Load(props, context);
@@ -16,10 +25,63 @@ eng::Routine AppInit::StartupRoutine() {
     // 1. Release runs write nothing; `--log` keeps the lines for development.
     eng::Log::SetEnabled(keepLogOn);
 
+    // 2. The platform games service signs in here once it exists.
+
+    // 3. The fruit sizes and the rank styles; without the size table no fruit can be sized.
+    {
+        eng::Routine load = ConfigController::Instance().Load();
+        co_await load;
+    }
+    if (!ConfigController::Instance().IsSizeTableReady()) {
+        Stop(ConfigController::Instance().SizeTableError());
+        co_return;
+    }
+
+    // 4. Settings, progress and the data table file (levels and texts).
+    GlobalDataManager::Instance().Init();
+    if (const TableLoadResult& table = ExcelDataMgr::Instance().LoadResult(); table.IsFatal()) {
+        Stop(table.message);
+        co_return;
+    }
+
+    // 5 and 6 (the rank cache and the app activation event) join with their managers.
+
     // 7. The frame rate the game is tuned for.
     eng::Time::SetTargetFrameRate(targetFrameRate);
 
-    eng::Log::Info("AppInit", "start-up ends after the steps built so far; no window to open yet");
+    // 8. Music as the player left it; this first use creates the sound manager.
+    if (GlobalDataManager::Instance().bgMusic()) {
+        SoundManager::Instance().PlayBGM(SoundDefine::bgm_Game, 1.0f);
+        SoundManager::Instance().SetBGMVolume(0.7f);
+    } else {
+        SoundManager::Instance().StopBGM(true);
+    }
+
+    // 9. Effects as the player left them.
+    if (GlobalDataManager::Instance().effectMusic()) SoundManager::Instance().EnableSound();
+    else SoundManager::Instance().DisableSound();
+
+    // 10. The window manager builds the interface root; the welcome window opens on it.
+    UIManager& ui = UIManager::Instance();
+    if (!ui.IsReady()) {
+        Stop(UIManager::setupError);
+        co_return;
+    }
+    OpenFirstWindow(ui);
     m_Done = true;
-    co_return;
+}
+
+void AppInit::Stop(const std::string& message) {
+    // The log is off by now, yet a start-up that cannot go on must say why.
+    std::fprintf(stderr, "pomelade: %s\n", message.c_str());
+    if (eng::Runtime* runtime = eng::Runtime::Current()) runtime->RequestQuit(1);
+    m_Failed = true;
+}
+
+void AppInit::OpenFirstWindow(UIManager& ui) {
+    if (firstWindow) {
+        firstWindow(ui);
+        return;
+    }
+    eng::Log::Info("AppInit", "no welcome window yet: start-up ends with the interface root");
 }

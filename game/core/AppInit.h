@@ -1,7 +1,12 @@
 #pragma once
 // The first component of the game: brings the managers up in order and opens the first window.
+#include <functional>
+#include <string>
+
 #include "engine/core/Component.h"
 #include "engine/routine/Routine.h"
+
+class UIManager;
 
 class AppInit : public eng::Component {
 public:
@@ -13,6 +18,11 @@ public:
 
     /// True once the start-up routine has run its last step.
     [[nodiscard]] bool IsStartupDone() const { return m_Done; }
+    /// True when start-up stopped on an error (the runtime was asked to quit with status 1).
+    [[nodiscard]] bool HasFailed() const { return m_Failed; }
+
+    /// Opens the first window (step 10); set by the screen that owns it.
+    static inline std::function<void(UIManager&)> firstWindow;
 
     void Load(const nlohmann::json& props, eng::TemplateContext& context) override;
 
@@ -21,5 +31,8 @@ protected:
 
 private:
     eng::Routine StartupRoutine();
+    void Stop(const std::string& message);
+    void OpenFirstWindow(UIManager& ui);
     bool m_Done = false;
+    bool m_Failed = false;
 };

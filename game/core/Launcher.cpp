@@ -6,11 +6,17 @@
 #include "engine/app/CommandLine.h"
 #include "engine/app/Platform.h"
 #include "engine/app/Runtime.h"
+#include "engine/app/Shell.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/io/DataDir.h"
 #include "engine/io/Resources.h"
+#include "engine/ui/UiComponents.h"
 #include "game/core/AppInit.h"
 #include "game/core/GameComponents.h"
+#include "game/data/ExcelDataMgr.h"
+#include "game/localization/LocalizationMgr.h"
 
 namespace {
 constexpr float kHeadlessFrameTime = 1.f / 70.f;
@@ -24,6 +30,10 @@ std::vector<eng::FlagDef> Flags() {
         {"log", "", "keep the debug log on (lines go to standard error)"},
         {"assets", "DIR", "resource root (default: assets/ beside the program)"},
         {"data-dir", "DIR", "where progress and settings are kept"},
+        {"screenshot", "FILE", "draw a frame offscreen into a PNG file, then stop"},
+        {"after", "SECONDS", "when to take the screenshot (default: at the last frame)"},
+        {"lang", "NAME", "interface language, an English name such as French or ChineseTraditional"},
+        {"size", "WxH", "window size in points, or the headless screen in pixels (default 450x800)"},
     };
 }
 }  // namespace
@@ -48,6 +58,23 @@ int PomeladeMain(int argc, const char* const* argv) {
         return 2;
     }
 
+    std::optional<double> after;
+    if (cli.Has("after") && !(after = cli.Number("after"))) {
+        std::fprintf(stderr, "pomelade: %s\n", cli.Error().c_str());
+        return 2;
+    }
+    std::optional<std::pair<int, int>> size;
+    if (auto text = cli.Value("size")) {
+        int w = 0, h = 0;
+        char x = 0, extra = 0;
+        if (std::sscanf(text->c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 16 ||
+            h < 16 || w > 16384 || h > 16384) {
+            std::fprintf(stderr, "pomelade: flag '--size' needs WIDTHxHEIGHT such as 450x800, not '%s'\n", text->c_str());
+            return 2;
+        }
+        size = std::make_pair(w, h);
+    }
+
     eng::Log::SetEnabled(true);
     AppInit::keepLogOn = cli.Has("log");
     if (seed) eng::Random::Seed(static_cast<uint64_t>(*seed));
@@ -59,14 +86,34 @@ int PomeladeMain(int argc, const char* const* argv) {
         return 1;
     }
     eng::Resources::SetRoot(assets);
+    ExcelDataMgr::SetResourceRoot(assets);
+    if (auto lang = cli.Value("lang"); lang && !LocalizationMgr::SetDeviceLanguageOverride(*lang)) {
+        std::string known;
+        for (const auto& name : LocalizationMgr::KnownDeviceLanguages()) known += (known.empty() ? "" : ", ") + name;
+        std::fprintf(stderr, "pomelade: unknown language '%s' for --lang (one of: %s)\n", lang->c_str(), known.c_str());
+        return 2;
+    }
+    if (auto dir = cli.Value("data-dir")) eng::DataDir::SetOverride(*dir);
 
+    eng::RegisterUiComponents();
     RegisterGameComponents();
     eng::Runtime runtime;
+    eng::Audio::Open(cli.Has("headless"));
     eng::GameObject* first = runtime.GetScene().CreateGameObject("AppInit");
     first->AddComponent<AppInit>();
 
-    // Until the window shell lands every run is headless.
-    const long long limit = frames ? *frames : (cli.Has("headless") ? -1 : 1);
-    for (long long i = 0; (limit < 0 || i < limit) && !runtime.QuitRequested(); ++i) runtime.Frame(kHeadlessFrameTime);
-    return runtime.ExitCode();
+    eng::ShellDef shell;
+    shell.headless = cli.Has("headless");
+    shell.frames = frames ? static_cast<int>(*frames) : -1;
+    shell.headlessFrameTime = kHeadlessFrameTime;
+    if (auto file = cli.Value("screenshot")) shell.screenshot = *file;
+    if (size) {
+        shell.width = size->first;
+        shell.height = size->second;
+    }
+    if (after) shell.after = static_cast<float>(*after);
+    std::string error;
+    const int status = eng::RunShell(runtime, shell, &error);
+    if (!error.empty()) std::fprintf(stderr, "pomelade: %s\n", error.c_str());
+    return status;
 }
