@@ -1,5 +1,6 @@
 // SoundManager over the recording back end, with small clips in a temporary resource root.
 #include "game/audio/SoundManager.h"
+#include "game/data/ExcelDataMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -338,6 +339,9 @@ TEST_F(SoundManagerTest, StartUpAppliesTheStoredMusicAndEffectSettings) {
         if (c.effectMusic) PlayerPrefs::SetInt("EffectMusic", *c.effectMusic);
         eng::Audio::Open(true);
         rec = eng::Audio::Recorder();
+        // The whole start-up runs: it needs the real size table, data table and interface root.
+        eng::Resources::SetRoot(POMELADE_ASSETS_DIR);
+        ExcelDataMgr::SetResourceRoot(POMELADE_ASSETS_DIR);
         SCOPED_TRACE("BgMusic=" + (c.bgMusic ? std::to_string(*c.bgMusic) : std::string("none")) +
                      " EffectMusic=" + (c.effectMusic ? std::to_string(*c.effectMusic) : std::string("none")));
 
