@@ -127,11 +127,31 @@ struct Mapping {
 class WindowShell {
 public:
     int Run(Runtime& runtime, const ShellDef& def, std::string* error) {
+#if defined(__linux__) && !defined(__ANDROID__)
+        // With neither X11 nor Wayland named, the window systems' libraries only add noise.
+        auto set = [](const char* name) { const char* v = SDL_getenv(name); return v && *v; };
+        if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+            SetError(error, "no display to open a window on; use --headless to run without one");
+            return 1;
+        }
+#endif
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             SetError(error, StrFormat("no display to open a window on ({0}); use --headless to run without one",
                                       SDL_GetError()));
             return 1;
         }
+        // Without a display SDL may settle on a driver that shows nothing; only take one of those
+        // when it was asked for by name.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        if (driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy" ||
+                       std::string_view(driver) == "evdev") &&
+            !(asked && *asked)) {
+            SetError(error, "no display to open a window on; use --headless to run without one");
+            Shutdown();
+            return 1;
+        }
+        if (def.onWindowOpen) def.onWindowOpen();
         SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
         m_Window = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     std::max(1, def.width), std::max(1, def.height),

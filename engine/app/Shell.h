@@ -1,5 +1,6 @@
 #pragma once
 // The two main loops around a Runtime: an SDL window, or headless with a fixed frame time.
+#include <functional>
 #include <string>
 
 namespace eng {
@@ -18,6 +19,9 @@ struct ShellDef {
     std::string title = "Pomelade";
     bool vsync = true;
     float headlessFrameTime = 1.f / 70.f;  ///< seconds a headless frame counts as
+    /// Called once a display is known to be there, before the window opens (devices such as audio
+    /// open here, so a run without a display fails with one line and touches nothing else).
+    std::function<void()> onWindowOpen;
 };
 
 /// Runs frames until the window closes, the runtime asks to quit, `frames` are done or the

@@ -75,7 +75,8 @@ int PomeladeMain(int argc, const char* const* argv) {
         size = std::make_pair(w, h);
     }
 
-    eng::Log::SetEnabled(true);
+    // Release runs write nothing; what stops the launch is printed on its own.
+    eng::Log::SetEnabled(cli.Has("log"));
     AppInit::keepLogOn = cli.Has("log");
     if (seed) eng::Random::Seed(static_cast<uint64_t>(*seed));
 
@@ -98,7 +99,7 @@ int PomeladeMain(int argc, const char* const* argv) {
     eng::RegisterUiComponents();
     RegisterGameComponents();
     eng::Runtime runtime;
-    eng::Audio::Open(cli.Has("headless"));
+    if (cli.Has("headless")) eng::Audio::Open(true);
     eng::GameObject* first = runtime.GetScene().CreateGameObject("AppInit");
     first->AddComponent<AppInit>();
 
@@ -106,6 +107,7 @@ int PomeladeMain(int argc, const char* const* argv) {
     shell.headless = cli.Has("headless");
     shell.frames = frames ? static_cast<int>(*frames) : -1;
     shell.headlessFrameTime = kHeadlessFrameTime;
+    shell.onWindowOpen = [] { eng::Audio::Open(false); };
     if (auto file = cli.Value("screenshot")) shell.screenshot = *file;
     if (size) {
         shell.width = size->first;
