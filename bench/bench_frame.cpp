@@ -27,7 +27,7 @@ void BM_BusyFrame(benchmark::State& state) {
     eng::GameObject* root = scene.CreateGameObject("root");
     std::vector<eng::GameObject*> objects;
     for (int i = 0; i < 1000; ++i) {
-        eng::GameObject* go = scene.CreateGameObject("o" + std::to_string(i), root);
+        eng::GameObject* go = scene.CreateGameObject(std::string(1, 'o').append(std::to_string(i)), root);
         go->AddComponent<Spinner>();
         objects.push_back(go);
     }

@@ -29,7 +29,7 @@ bool AllLetters(const std::string& s) {
 std::string MakeTag(const std::string& language, const std::string& region) {
     if (language.size() < 2 || language.size() > 3 || !AllLetters(language)) return {};
     std::string tag = Lower(language);
-    if (!region.empty() && AllLetters(region)) tag += "-" + Upper(region);
+    if (!region.empty() && AllLetters(region)) tag.append(1, '-').append(Upper(region));
     return tag;
 }
 

@@ -22,7 +22,11 @@ public:
                 _instance = found;
                 found->Init();
             } else if (scene) {
-                eng::GameObject* go = scene->CreateGameObject("[" + eng::TypeNameOf<T>() + "]");
+                // Built by appending: GCC 12 warns falsely about "literal" + std::string here.
+                std::string name(1, '[');
+                name += eng::TypeNameOf<T>();
+                name += ']';
+                eng::GameObject* go = scene->CreateGameObject(std::move(name));
                 go->AddComponent<T>();  // its creation hook registers and initialises it
             }
         }
