@@ -10,6 +10,8 @@
 #include "engine/app/Runtime.h"
 #include "engine/core/Log.h"
 #include "engine/io/Resources.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -252,4 +254,24 @@ TEST_F(WindowFixture, MissingRootOrRootCanvasStopsTheManager) {
     Write("UIPrefabs/UI Root.json", R"({"name": "UI Root", "children": [{"name": "NoCanvas"}]})");
     EXPECT_FALSE(Manager().IsReady());
     EXPECT_EQ(UIManager::setupError, "UIManager : Can not find Canvas Root!");
+}
+
+TEST_F(WindowFixture, BlackMaskDarkensWhatLiesBelowInRealPixels) {
+    // A white page in the bottom layer, and the masked window above it.
+    Write("UIPrefabs/Test/Panel_White.json", R"({"name": "Panel_White", "rect": {"stretch": [0, 0, 0, 0]},
+        "components": [{"type": "Canvas", "overrideSorting": true}, {"type": "Image", "color": "#ffffffff"}]})");
+    struct Panel_White : TestWindow<UIWindowType::Bottom> {};
+    UIResPathAttribute::Register(typeid(Panel_White), "UIPrefabs/Test/Panel_White");
+    ASSERT_NE(Manager().ShowWindow<Panel_White>(nullptr), nullptr);
+    Panel_Main* main = Manager().ShowWindow<Panel_Main>(nullptr);
+    // Only the mask of the main window should cover the corner: move its contents aside.
+    main->gameObject().Find("tra_animation")->SetActive(false);
+    Frames(1);
+    auto renderer = RenderOffscreen(runtime->GetScene(), 90, 160);
+    ASSERT_NE(renderer, nullptr);
+    const std::vector<uint8_t> rgba = renderer->ReadPixels();
+    ASSERT_EQ(rgba.size(), 90u * 160u * 4u);
+    const size_t at = (10 * 90 + 10) * 4;  // near the top-left corner
+    for (int channel = 0; channel < 3; ++channel) EXPECT_NEAR(rgba[at + channel], 102, 3) << channel;  // 0.4 of white
+    EXPECT_EQ(rgba[at + 3], 255);
 }
