@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target of the data table reader with clang-14 and prepares a seed corpus.
+# Builds the libFuzzer targets with clang-14 and prepares their seed corpora.
 # Not part of the normal build.
 #
 #   fuzz/build.sh [OUT_DIR]            default OUT_DIR: /tmp/pomelade-fuzz
 #   OUT_DIR/table_reader_fuzz -max_total_time=60 OUT_DIR/corpus
+#   OUT_DIR/rank_response_fuzz -max_total_time=60 OUT_DIR/rank-corpus     (leaderboard answers)
+#   OUT_DIR/player_data_fuzz -max_total_time=60 OUT_DIR/player-corpus     (the stored "playerData")
+# The two JSON targets run better with -dict=fuzz/rank_json.dict.
 #
 # Seeds come from a built data table file: $POMELADE_CONFIG, or build/assets/Config.bytes.
 set -euo pipefail
@@ -36,4 +39,27 @@ if [[ -f "$config" ]]; then
 else
   echo "fuzz/build.sh: no $config; the corpus has only the empty seeds" >&2
 fi
-echo "built $out/table_reader_fuzz; run: $out/table_reader_fuzz -max_total_time=60 $out/corpus"
+
+# The leaderboard answer mapper and the personal record reader need only their own sources.
+flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I"$root")
+"$cxx" "${flags[@]}" "$root/fuzz/rank_response_fuzz.cpp" \
+  "$root/game/leaderboard/RankRecords.cpp" "$root/game/leaderboard/GameRank.cpp" -o "$out/rank_response_fuzz"
+"$cxx" "${flags[@]}" "$root/fuzz/player_data_fuzz.cpp" \
+  "$root/game/leaderboard/PlayerData.cpp" "$root/game/leaderboard/AsciiJsonWriter.cpp" -o "$out/player_data_fuzz"
+
+# Rank seeds: the first byte is the board kind (see rank_response_fuzz.cpp).
+mkdir -p "$out/rank-corpus" "$out/player-corpus"
+printf '\x03{"Rank":[{"UserID":"a","Username":"A\\u00e9","Country":"English","Day_Score":"100"},null]}' > "$out/rank-corpus/daily"
+printf '\x04{"Rank":[{"UserID":"a","Username":"A","Country":"Thai","Month_Score":"9","x":[1,{}]}]}' > "$out/rank-corpus/month"
+printf '\x05{"Rank":[{"History_Score":"5000"}],"Total":1}' > "$out/rank-corpus/history"
+printf '\x00{"Rank":{"UserID":"1","RankDay":"0","Score":"7"}}' > "$out/rank-corpus/personal"
+printf '\x01{}' > "$out/rank-corpus/empty"
+printf '\x03{"Rank":[{"Day_Score":100}]}' > "$out/rank-corpus/number"
+printf '%s' '{"nextRefeshRankTime_Daily_Personal_UTC":"07/15/2024 15:00:00","nextRefeshRankTime_Month_Personal_UTC":"08/01/2024 15:00:00","rankData_Daily_Personal":["100","80"],"rankData_Month_Personal":["100","80"],"rankData_All_Personal":["250","100","80"]}' > "$out/player-corpus/example"
+printf '%s' '{"rankData_All_Personal":["1","2","3","4","5","6","7","8","9","10","11","007",5]}' > "$out/player-corpus/long"
+printf '' > "$out/player-corpus/empty"
+
+echo "built $out/table_reader_fuzz, $out/rank_response_fuzz, $out/player_data_fuzz"
+echo "run: $out/table_reader_fuzz -max_total_time=60 $out/corpus"
+echo "     $out/rank_response_fuzz -max_total_time=60 $out/rank-corpus"
+echo "     $out/player_data_fuzz -max_total_time=60 $out/player-corpus"

@@ -1,0 +1,53 @@
+#include "game/leaderboard/RankManager.h"
+
+#include <utility>
+
+#include "engine/core/Log.h"
+#include "game/leaderboard/VantryRankHelper.h"
+
+namespace {
+
+constexpr const char* kTag = "RankManager";
+
+template <class Board>
+std::optional<Board> AsBoard(const RankRecord& record) {
+    if (const auto* board = dynamic_cast<const Board*>(record.get())) return *board;
+    return std::nullopt;
+}
+
+/// The cached board at once, else a direct fetch of `kind`.
+template <class Board>
+eng::Task<std::optional<Board>> CachedOrFetch(const std::optional<Board>& cached, RankRequestType kind) {
+    if (cached) return eng::Task<std::optional<Board>>::FromResult(cached);
+    eng::TaskSource<std::optional<Board>> done;
+    VantryRankHelper::GetRankData(kind, "").Then(
+        [done](const RankRecord& record) mutable { done.SetResult(AsBoard<Board>(record)); });
+    return done.GetTask();
+}
+
+}  // namespace
+
+void RankManager::Reacquire() { eng::StartCoroutine(this, _Reacquire()); }
+
+eng::Routine RankManager::_Reacquire() {
+    eng::Log::Info(kTag, "开始加载排行榜");
+    const RankRecord daily = co_await VantryRankHelper::GetRankData(RankRequestType::DailyWithAllServer, "");
+    rankData_daily_allServer = AsBoard<ServerAllRankData_Daily>(daily);
+    const RankRecord month = co_await VantryRankHelper::GetRankData(RankRequestType::MonthWithAllServer, "");
+    rankData_month_allServer = AsBoard<ServerAllRankData_Month>(month);
+    const RankRecord history = co_await VantryRankHelper::GetRankData(RankRequestType::HistoryBestWithAllServer, "");
+    rankData_historybest_allServer = AsBoard<ServerAllRankData_HistoryBest>(history);
+    eng::Log::Info(kTag, "加载排行榜成功");
+}
+
+eng::Task<std::optional<ServerAllRankData_Daily>> RankManager::GetRankData_daily_allServer() {
+    return CachedOrFetch(rankData_daily_allServer, RankRequestType::DailyWithAllServer);
+}
+
+eng::Task<std::optional<ServerAllRankData_Month>> RankManager::GetRankData_month_allServer() {
+    return CachedOrFetch(rankData_month_allServer, RankRequestType::MonthWithAllServer);
+}
+
+eng::Task<std::optional<ServerAllRankData_HistoryBest>> RankManager::GetRankData_history_allServer() {
+    return CachedOrFetch(rankData_historybest_allServer, RankRequestType::HistoryBestWithAllServer);
+}

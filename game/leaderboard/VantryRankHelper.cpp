@@ -1,0 +1,198 @@
+#include "game/leaderboard/VantryRankHelper.h"
+
+#include <cctype>
+#include <mutex>
+#include <utility>
+
+#include "engine/core/Lifetime.h"
+#include "engine/core/Log.h"
+#include "game/leaderboard/AsciiJsonWriter.h"
+
+namespace {
+
+constexpr const char* kTag = "VantryRankHelper";
+constexpr const char* kNoAddress = "no leaderboard address is set";
+
+std::mutex g_mutex;
+std::string g_host;
+std::string g_urlOverride;
+bool g_resetArmed = false;
+
+/// Call with g_mutex held.
+void ArmReset() {
+    if (g_resetArmed) return;
+    g_resetArmed = true;
+    eng::Lifetime::AtShutdown([] {
+        std::lock_guard lock(g_mutex);
+        g_host.clear();
+        g_urlOverride.clear();
+        g_resetArmed = false;
+    });
+}
+
+bool IsPlainHost(std::string_view host) {
+    const size_t colon = host.find(':');
+    const std::string_view name = host.substr(0, colon);
+    if (name.empty() || name.front() == '.' || name.back() == '.' || name.find("..") != std::string_view::npos)
+        return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') return false;
+    if (colon == std::string_view::npos) return true;
+    const std::string_view port = host.substr(colon + 1);
+    if (port.empty() || port.size() > 5) return false;
+    long value = 0;
+    for (char c : port) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+        value = value * 10 + (c - '0');
+    }
+    return value >= 1 && value <= 65535;
+}
+
+bool ContainsNoCase(std::string_view text, std::string_view word) {
+    if (word.size() > text.size()) return false;
+    for (size_t i = 0; i + word.size() <= text.size(); ++i) {
+        size_t k = 0;
+        while (k < word.size() && std::tolower(static_cast<unsigned char>(text[i + k])) ==
+                                      std::tolower(static_cast<unsigned char>(word[k])))
+            ++k;
+        if (k == word.size()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string VantryRankHelper::rankUrl() {
+    std::lock_guard lock(g_mutex);
+    if (!g_urlOverride.empty()) return g_urlOverride;
+    if (g_host.empty()) return {};
+    return "https://" + g_host + std::string(kRankPath);
+}
+
+bool VantryRankHelper::SetHost(std::string_view host) {
+    std::lock_guard lock(g_mutex);
+    ArmReset();
+    if (!host.empty() && !IsPlainHost(host)) {
+        eng::Log::Error(kTag, eng::StrFormat("the leaderboard host \"{0}\" is not a plain host name; no host is set",
+                                             std::string(host)));
+        g_host.clear();
+        return false;
+    }
+    g_host = std::string(host);
+    return true;
+}
+
+bool VantryRankHelper::SetRankUrl(std::string_view url) {
+    const bool schemeOk = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+    const bool clean = url.find_first_of(" \t\r\n") == std::string_view::npos;
+    if (!url.empty() && (!schemeOk || !clean)) {
+        eng::Log::Error(kTag, eng::StrFormat("the leaderboard address \"{0}\" is not an http:// or https:// address; "
+                                             "it is not used", std::string(url)));
+        return false;
+    }
+    std::lock_guard lock(g_mutex);
+    ArmReset();
+    g_urlOverride = std::string(url);
+    return true;
+}
+
+std::string VantryRankHelper::PostBody(std::string_view userid, std::string_view username, int32_t score,
+                                       std::string_view country) {
+    AsciiJsonWriter w;
+    w.BeginObject();
+    w.Key("UserID");
+    w.String(userid);
+    w.Key("Username");
+    w.String(username);
+    w.Key("Score");
+    w.Int(score);
+    w.Key("Country");
+    w.String(country);
+    w.EndObject();
+    return w.Text();
+}
+
+std::string VantryRankHelper::RankRequestBody(RankRequestType requestType, std::string_view country) {
+    AsciiJsonWriter w;
+    w.BeginObject();
+    if (requestType == RankRequestType::DailyWithCountry || requestType == RankRequestType::MonthWithCountry) {
+        w.Key("Country");
+        w.String(country);
+    }
+    w.Key("RankID");
+    w.Int(static_cast<int32_t>(requestType));
+    w.EndObject();
+    return w.Text();
+}
+
+std::string VantryRankHelper::CountryForLanguage(std::string_view deviceLanguage) {
+    if (deviceLanguage.empty()) return "Unknown";
+    if (ContainsNoCase(deviceLanguage, "Chinese")) return "Chinese";
+    return std::string(deviceLanguage);
+}
+
+eng::Task<eng::HttpResponse> VantryRankHelper::HttpPost(const std::string& url, std::string putData) {
+    if (url.empty()) {
+        eng::Log::Error(kTag, kNoAddress);
+        return eng::Task<eng::HttpResponse>::FromResult(eng::HttpResponse{0, {}, kNoAddress});
+    }
+    eng::TaskSource<eng::HttpResponse> done;
+    eng::HttpClient::Post(url, std::move(putData), {std::string(kContentTypeHeader)})
+        .Then([done](const eng::HttpResponse& response) mutable {
+            // A cancellation (the run is ending) is passed on without a line.
+            if (!response.error.empty() && response.error != "cancelled") eng::Log::Error(kTag, response.error);
+            done.SetResult(response);
+        });
+    return done.GetTask();
+}
+
+eng::Task<bool> VantryRankHelper::PostRankData(const std::string& userid, const std::string& username, int32_t score,
+                                               const std::string& country) {
+    const std::string url = rankUrl();
+    eng::Log::Info(kTag, "当前请求地址" + url);
+    std::string body = PostBody(userid, username, score, country);
+    eng::Log::Info(kTag, "查看spellJson:" + body);
+
+    eng::TaskSource<bool> done;
+    HttpPost(url, std::move(body)).Then([done](const eng::HttpResponse& response) mutable {
+        if (response.Succeeded()) {
+            done.SetResult(true);
+            return;
+        }
+        eng::Log::Error(kTag, "请求发送分数接口返回了错误码:" + std::to_string(response.status));
+        done.SetResult(false);
+    });
+    return done.GetTask();
+}
+
+eng::Task<RankRecord> VantryRankHelper::GetRankData(RankRequestType requestType, const std::string& Country) {
+    if (!IsKnownRankRequestType(requestType)) {
+        eng::Log::Error(kTag, "请求排行榜类型:" + ToString(requestType) + " is not a board of the service");
+        return eng::Task<RankRecord>::FromResult(nullptr);
+    }
+    const std::string url = rankUrl();
+    eng::Log::Info(kTag, "当前请求地址" + url);
+    std::string body = RankRequestBody(requestType, Country);
+    eng::Log::Info(kTag, "查看spellJson:" + body);
+
+    eng::TaskSource<RankRecord> done;
+    HttpPost(url, std::move(body)).Then([done, requestType](const eng::HttpResponse& response) mutable {
+        const std::string kind = ToString(requestType);
+        if (!response.Succeeded()) {
+            eng::Log::Error(kTag, "请求排行榜类型:" + kind + "-->接口返回了错误码:" + std::to_string(response.status));
+            done.SetResult(nullptr);
+            return;
+        }
+        eng::Log::Info(kTag, "请求排行榜类型:" + kind + "结果成功：" + response.body);
+        std::string error;
+        std::shared_ptr<ServerRankData> record = ParseRankResponse(requestType, response.body, error);
+        if (!record) eng::Log::Error(kTag, error);
+        done.SetResult(std::move(record));
+    });
+    return done.GetTask();
+}
+
+eng::Task<RankRecord> VantryRankHelper::GetUserRankData(const std::string& UserID) {
+    (void)UserID;
+    return eng::Task<RankRecord>::FromResult(nullptr);
+}
