@@ -12,6 +12,8 @@
 #include "game/data/ConfigController.h"
 #include "game/data/ExcelDataMgr.h"
 #include "game/data/GlobalDataManager.h"
+#include "game/leaderboard/PlayerDataManager.h"
+#include "game/leaderboard/RankManager.h"
 #include "game/ui/UIManager.h"
 
 void AppInit::Load(const nlohmann::json& props, eng::TemplateContext& context) {
@@ -44,7 +46,11 @@ eng::Routine AppInit::StartupRoutine() {
         co_return;
     }
 
-    // 5 and 6 (the rank cache and the app activation event) join with their managers.
+    // 5. The world boards (the manager's first act fetches them) and the personal lists.
+    RankManager::Instance().Init();
+    PlayerDataManager::Instance().Init();
+
+    // 6. The app activation event joins with the analytics manager.
 
     // 7. The frame rate the game is tuned for.
     eng::Time::SetTargetFrameRate(targetFrameRate);

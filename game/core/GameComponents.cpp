@@ -2,12 +2,14 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/io/ComponentRegistry.h"
+#include "engine/physics/PhysicsComponents.h"
 #include "game/audio/SoundManager.h"
 #include "game/core/AppInit.h"
 #include "game/core/CoroutineController.h"
 #include "game/data/ConfigController.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/localization/LocalizationText.h"
+#include "game/play/Watermelon.h"
 #include "game/resources/ResourceManager.h"
 #include "game/ui/UIAdaptor.h"
 #include "game/ui/UIEventListener.h"
@@ -28,4 +30,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<UIManager>("UIManager");
     ComponentRegistry::Register<UIAdaptor>("UIAdaptor");
     ComponentRegistry::Register<UIEventListener>("UIEventListener");
+    // The fruit template is built of bodies and colliders.
+    eng::RegisterPhysicsComponents();
+    ComponentRegistry::Register<Watermelon>("Watermelon");
 }

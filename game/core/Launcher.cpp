@@ -15,6 +15,9 @@
 #include "engine/ui/UiComponents.h"
 #include "game/core/AppInit.h"
 #include "game/core/GameComponents.h"
+#include "game/core/Settings.h"
+#include "game/leaderboard/VantryRankHelper.h"
+#include "engine/io/HttpClient.h"
 #include "game/data/ExcelDataMgr.h"
 #include "game/localization/LocalizationMgr.h"
 
@@ -32,9 +35,26 @@ std::vector<eng::FlagDef> Flags() {
         {"data-dir", "DIR", "where progress and settings are kept"},
         {"screenshot", "FILE", "draw a frame offscreen into a PNG file, then stop"},
         {"after", "SECONDS", "when to take the screenshot (default: at the last frame)"},
+        {"rank-url", "URL", "leaderboard service address (replaces the rank_host setting)"},
         {"lang", "NAME", "interface language, an English name such as French or ChineseTraditional"},
         {"size", "WxH", "window size in points, or the headless screen in pixels (default 450x800)"},
     };
+}
+/// Hands the service settings to their clients; false (after a message) for an unusable value.
+bool ApplyServiceSettings() {
+    if (const std::string url = Settings::Get("rank_url"); !url.empty()) {
+        if (!VantryRankHelper::SetRankUrl(url)) {
+            std::fprintf(stderr, "pomelade: the leaderboard address '%s' must start with http:// or https://\n", url.c_str());
+            return false;
+        }
+    } else if (const std::string host = Settings::Get("rank_host"); !host.empty() && !VantryRankHelper::SetHost(host)) {
+        std::fprintf(stderr, "pomelade: the rank_host setting '%s' is not a host name\n", host.c_str());
+        return false;
+    }
+    eng::HttpSettings http = eng::HttpClient::Settings();
+    http.caFile = Settings::Get("ca_file");
+    eng::HttpClient::SetSettings(http);
+    return true;
 }
 }  // namespace
 
@@ -99,6 +119,13 @@ int PomeladeMain(int argc, const char* const* argv) {
     eng::RegisterUiComponents();
     RegisterGameComponents();
     eng::Runtime runtime;
+
+    // Installation settings, then the flags on top; they reset with the runtime, so apply them now.
+    std::string settingsError;
+    Settings::Load(assets / "settings.json", &settingsError);
+    if (!settingsError.empty()) std::fprintf(stderr, "pomelade: %s\n", settingsError.c_str());
+    if (auto url = cli.Value("rank-url")) Settings::Set("rank_url", *url);
+    if (!ApplyServiceSettings()) return 2;
     if (cli.Has("headless")) eng::Audio::Open(true);
     eng::GameObject* first = runtime.GetScene().CreateGameObject("AppInit");
     first->AddComponent<AppInit>();
