@@ -8,6 +8,8 @@
 #include "engine/app/Runtime.h"
 #include "engine/app/Shell.h"
 #include "engine/audio/Audio.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/io/DataDir.h"
@@ -117,8 +119,10 @@ int PomeladeMain(int argc, const char* const* argv) {
     if (auto dir = cli.Value("data-dir")) eng::DataDir::SetOverride(*dir);
 
     eng::RegisterUiComponents();
+    eng::RegisterPhysicsComponents();
     RegisterGameComponents();
     eng::Runtime runtime;
+    std::unique_ptr<eng::PhysicsWorld> physics = eng::PhysicsWorld::Create(runtime);
 
     // Installation settings, then the flags on top; they reset with the runtime, so apply them now.
     std::string settingsError;
