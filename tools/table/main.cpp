@@ -9,6 +9,7 @@
 // Both: 64 for a wrong command line.
 #include <cstdio>
 #include <fstream>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <system_error>
@@ -30,6 +31,8 @@ int Usage() {
 }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;  // a folder, a device, nothing
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -118,7 +121,11 @@ std::string RowJson(const Table& table, const TableRowRef& ref) {
     return row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-int Dump(const std::string& path) {
+int Dump(std::string path) {
+    // A resource path names the file without its extension: "build/assets/Config".
+    std::error_code ec;
+    // (build/assets/Config is also the folder of the configuration assets.)
+    if (!std::filesystem::is_regular_file(path, ec) && std::filesystem::is_regular_file(path + ".bytes", ec)) path += ".bytes";
     std::vector<uint8_t> bytes;
     if (!ReadFile(path, bytes)) {
         std::cerr << "pomelade-table: cannot read " << path << "\n";

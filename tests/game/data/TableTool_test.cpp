@@ -158,6 +158,16 @@ TEST_F(TableToolTest, DumpOfADamagedFileSaysWhatIsWrongAndExitsNonZero) {
     EXPECT_EQ(missing.exitCode, 3);
     EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
     EXPECT_EQ(Run("dump").exitCode, 64);
+    const RunResult folder = Run("dump " + Quoted(dir));  // a folder is not a file, and no crash
+    EXPECT_EQ(folder.exitCode, 3);
+}
+
+TEST_F(TableToolTest, DumpTakesTheResourcePathWithoutItsExtension) {
+    // build/assets/Config is both the resource of the table file and the folder of the
+    // configuration assets.
+    const RunResult r = Run("dump " + Quoted(std::string(POMELADE_ASSETS_DIR) + "/Config"));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find(R"("List":300,)"), std::string::npos);
 }
 
 TEST_F(TableToolTest, BuildingTheRealSourcesAgainGivesTheShippedFile) {
