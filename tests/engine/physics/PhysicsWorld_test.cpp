@@ -312,7 +312,7 @@ TEST_F(PhysicsScene, NotificationsComeInTheSameOrderEveryRun) {
         make("wallL", {-360, 300}, {20, 700}, false);
         make("wallR", {360, 300}, {20, 700}, false);
         for (int i = 0; i < 30; ++i)
-            make("b" + std::to_string(i), {-300.f + 21.f * static_cast<float>(i), 100.f + 13.f * static_cast<float>(i % 7)},
+            make(std::string(1, 'b').append(std::to_string(i)), {-300.f + 21.f * static_cast<float>(i), 100.f + 13.f * static_cast<float>(i % 7)},
                  {15.f + static_cast<float>(i % 4) * 5.f, 0}, true);
         for (int i = 0; i < 200; ++i) rt.Frame(0.02f);
         std::string text;

@@ -11,8 +11,8 @@ TEST(Event, CallsSubscribersInOrderUntilTheyLeave) {
     Event<int> e;
     std::vector<std::string> seen;
     e.Invoke(1);  // no subscribers: nothing happens
-    const EventToken a = e.Subscribe([&](int v) { seen.push_back("a" + std::to_string(v)); });
-    const EventToken b = e.Subscribe([&](int v) { seen.push_back("b" + std::to_string(v)); });
+    const EventToken a = e.Subscribe([&](int v) { seen.push_back(std::string(1, 'a').append(std::to_string(v))); });
+    const EventToken b = e.Subscribe([&](int v) { seen.push_back(std::string(1, 'b').append(std::to_string(v))); });
     EXPECT_EQ(e.Subscribe(nullptr), 0u);
     e.Invoke(1);
     EXPECT_TRUE(e.Unsubscribe(a));
