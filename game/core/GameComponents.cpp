@@ -1,5 +1,7 @@
 #include "game/core/GameComponents.h"
 
+#include <typeinfo>
+
 #include "engine/audio/AudioSource.h"
 #include "engine/io/ComponentRegistry.h"
 #include "engine/physics/PhysicsComponents.h"
@@ -9,11 +11,13 @@
 #include "game/data/ConfigController.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/localization/LocalizationText.h"
+#include "game/play/Panel_MainGame.h"
 #include "game/play/Watermelon.h"
 #include "game/resources/ResourceManager.h"
 #include "game/ui/UIAdaptor.h"
 #include "game/ui/UIEventListener.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/screens/Screens.h"
 #include "game/util/SceneUtility.h"
 
 void RegisterGameComponents() {
@@ -33,4 +37,12 @@ void RegisterGameComponents() {
     // The fruit template is built of bodies and colliders.
     eng::RegisterPhysicsComponents();
     ComponentRegistry::Register<Watermelon>("Watermelon");
+    // The main game window's parts.
+    ComponentRegistry::Register<Cloud>("Cloud");
+    ComponentRegistry::Register<Input_Button_Fire>("Input_Button_Fire");
+    ComponentRegistry::Register<FloatingJoystick_Watermelon>("FloatingJoystick_Watermelon");
+    ComponentRegistry::Register<Lose>("Lose");
+    UIResPathAttribute::Register(typeid(Panel_MainGame), Panel_MainGame::kPrefabPath);
+    // The welcome screen opens at start-up.
+    RegisterScreens();
 }

@@ -1,0 +1,740 @@
+#include "game/play/Panel_MainGame.h"
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/io/Template.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/CanvasWalk.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Input.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiJson.h"
+#include "game/data/GlobalDataManager.h"
+#include "game/data/Table.h"
+#include "game/data/UpdataManager.h"
+#include "game/leaderboard/EndGameScorePost.h"
+#include "game/leaderboard/PlayerDataManager.h"
+#include "game/localization/LocalizationMgr.h"
+#include "game/play/Watermelon.h"
+#include "game/resources/SpTools.h"
+#include "game/ui/UIManager.h"
+#include "game/ui/screens/Panel_Welcome.h"
+#include "game/util/SceneUtility.h"
+
+namespace {
+constexpr const char* kTag = "Panel_MainGame";
+/// Layer names of the play field, set once per run unless the settings named them already.
+constexpr const char* kPhysicsSettings = "Config/Physics2DSettings";
+
+eng::GameObject* FindNode(const eng::GameObject& root, std::string_view name) {
+    eng::GameObject* node = root.FindDeep(name);
+    if (!node) eng::Log::Warning(kTag, eng::StrFormat("the template has no \"{0}\"", std::string(name)));
+    return node;
+}
+
+template <class T>
+T* FindComponent(const eng::GameObject& root, std::string_view name) {
+    eng::GameObject* node = FindNode(root, name);
+    T* c = node ? node->GetComponent<T>() : nullptr;
+    if (node && !c) eng::Log::Warning(kTag, eng::StrFormat("\"{0}\" lacks its component", std::string(name)));
+    return c;
+}
+
+std::string LevelTitle(int checkPoint) {
+    return LocalizationMgr::GetString("Level").value_or("Level") + " " + std::to_string(checkPoint);
+}
+
+void EnsureLayerNames() {
+    if (eng::LayerMask::NameToLayer(Watermelon::kLoseLayerName) >= 0) return;
+    if (!eng::Physics2D::LoadSettings(kPhysicsSettings))
+        eng::Log::Error(kTag, eng::StrFormat("{0} is missing: the losing line cannot be told apart", kPhysicsSettings));
+}
+}  // namespace
+
+// --- FloatingJoystick_Watermelon ---------------------------------------------------------------
+
+void FloatingJoystick_Watermelon::Load(const nlohmann::json& props, eng::TemplateContext& context) {
+    eng::FloatingJoystick::Load(props, context);
+    fade_Show = eng::uijson::Float(props, "fade_Show", fade_Show);
+    fade_Hide = eng::uijson::Float(props, "fade_Hide", fade_Hide);
+}
+
+void FloatingJoystick_Watermelon::Start() {
+    eng::FloatingJoystick::Start();
+    canvasGroup = gameObject().GetComponent<eng::CanvasGroup>();
+}
+
+void FloatingJoystick_Watermelon::OnPointerDown(eng::PointerEventData& eventData) {
+    eng::FloatingJoystick::OnPointerDown(eventData);
+    if (canvasGroup) eng::TweenManager::Current()->Kill(canvasGroup);
+    if (eng::GameObject* bg = background.Get()) eng::TweenManager::Current()->Kill(bg);
+    Animation_Fade(fade_Show, 0.1f);
+    Animation_Scale(0.9f, 0.2f);
+}
+
+void FloatingJoystick_Watermelon::OnPointerUp(eng::PointerEventData& eventData) {
+    eng::FloatingJoystick::OnPointerUp(eventData);
+    Animation_Fade(fade_Hide, 1.f);
+    Animation_Scale(1.f, 0.2f);
+}
+
+void FloatingJoystick_Watermelon::Animation_Fade(float value, float time) {
+    if (canvasGroup) eng::Tweens::Fade(canvasGroup, value, time);
+}
+
+void FloatingJoystick_Watermelon::Animation_Scale(float scale_Value, float time) {
+    if (eng::GameObject* bg = background.Get()) eng::Tweens::Scale(bg, scale_Value, time);
+}
+
+// --- Input_Button_Fire ------------------------------------------------------------------------
+
+void Input_Button_Fire::Load(const nlohmann::json& props, eng::TemplateContext& context) {
+    eng::Component::Load(props, context);
+    fade_Show = eng::uijson::Float(props, "fade_Show", fade_Show);
+    fade_Hide = eng::uijson::Float(props, "fade_Hide", fade_Hide);
+    eng::uijson::ResolveNode(context, *this, eng::uijson::String(props, "trans_Fire", ""),
+                             [this](eng::GameObject* n) { trans_Fire = n; });
+}
+
+void Input_Button_Fire::Start() {
+    rect = &transform();
+    canvasGroup = gameObject().GetComponent<eng::CanvasGroup>();
+}
+
+void Input_Button_Fire::FollowPointer(const eng::PointerEventData& eventData) {
+    if (!rect) rect = &transform();
+    eng::Vec2 local;
+    if (!eng::ScreenToLocalPoint(*rect, eventData.position, local)) return;
+    localPoint = local;
+    if (eng::GameObject* marker = trans_Fire.Get()) marker->transform().SetLocalPosition({local.x, local.y, 0});
+}
+
+void Input_Button_Fire::OnPointerDown(eng::PointerEventData& eventData) {
+    localPoint = {};
+    FollowPointer(eventData);
+    if (canvasGroup) eng::TweenManager::Current()->Kill(canvasGroup);
+    if (eng::GameObject* marker = trans_Fire.Get()) eng::TweenManager::Current()->Kill(marker);
+    Animation_Fade(fade_Show, 0.1f);
+    Animation_Scale(0.9f, 0.2f);
+}
+
+void Input_Button_Fire::OnDrag(eng::PointerEventData& eventData) { FollowPointer(eventData); }
+
+void Input_Button_Fire::OnPointerUp(eng::PointerEventData&) {
+    // A callback may add or remove callbacks; run the list as it stood.
+    const auto callbacks = onTrigger;
+    for (const auto& fn : callbacks)
+        if (fn) fn();
+    Animation_Fade(fade_Hide, 1.f);
+    Animation_Scale(1.f, 0.2f);
+    if (eng::GameObject* marker = trans_Fire.Get()) marker->transform().SetLocalPosition({0, 0, 0});
+}
+
+void Input_Button_Fire::Animation_Fade(float value, float time) {
+    if (canvasGroup) eng::Tweens::Fade(canvasGroup, value, time);
+}
+
+void Input_Button_Fire::Animation_Scale(float scale_Value, float time) {
+    if (eng::GameObject* marker = trans_Fire.Get()) eng::Tweens::Scale(marker, scale_Value, time);
+}
+
+// --- Cloud ------------------------------------------------------------------------------------
+
+void Cloud::Load(const nlohmann::json& props, eng::TemplateContext& context) {
+    eng::Component::Load(props, context);
+    moveSpeed = eng::uijson::Float(props, "moveSpeed", moveSpeed);
+    if (auto it = props.find("layers"); it != props.end()) {
+        if (it->is_array()) {
+            for (const auto& name : *it)
+                if (name.is_string()) m_LayerNames.push_back(name.get<std::string>());
+        } else {
+            context.Warn("\"layers\" is not a list of layer names; the aiming ray hits nothing");
+        }
+    }
+    auto resolve = [&](const char* key, eng::Handle<eng::GameObject>& out) {
+        eng::uijson::ResolveNode(context, *this, eng::uijson::String(props, key, ""), [&out](eng::GameObject* n) { out = n; });
+    };
+    resolve("trans_GeneratePoint", trans_GeneratePoint);
+    resolve("img_Line", img_Line);
+    resolve("line_Start", line_Start);
+    resolve("cloud_Left", cloud_Left);
+    resolve("cloud_Right", cloud_Right);
+    eng::uijson::ResolveNode(context, *this, eng::uijson::String(props, "floatingJoystick_Watermelon", ""),
+                             [this](eng::GameObject* n) {
+                                 floatingJoystick_Watermelon = n ? n->GetComponent<FloatingJoystick_Watermelon>() : nullptr;
+                             });
+    // Layer names may be set only when the window opens, so the mask is built then (ShowTargetLine).
+}
+
+void Cloud::Move() {
+    float axis = floatingJoystick_Watermelon ? floatingJoystick_Watermelon->Horizontal() : 0.f;
+    // Keys steer at full deflection and win over the stick.
+    const bool left = eng::Input::GetKey(eng::Key::LeftArrow) || eng::Input::GetKey(eng::Key::A);
+    const bool right = eng::Input::GetKey(eng::Key::RightArrow) || eng::Input::GetKey(eng::Key::D);
+    if (left != right) axis = left ? -1.f : 1.f;
+
+    eng::Transform& t = transform();
+    eng::Vec3 p = t.position();
+    p.x += axis * moveSpeed * eng::Time::deltaTime();
+    eng::GameObject* l = cloud_Left.Get();
+    eng::GameObject* r = cloud_Right.Get();
+    if (l && p.x <= l->transform().position().x)
+        p.x = l->transform().position().x;
+    else if (r && p.x >= r->transform().position().x)
+        p.x = r->transform().position().x;
+    p.z = 0;
+    t.SetPosition(p);
+}
+
+void Cloud::ShowTargetLine() {
+    eng::GameObject* line = img_Line.Get();
+    eng::GameObject* start = line_Start.Get();
+    if (!line || !start) return;
+    if (layerMask == 0 && !m_LayerNames.empty()) {
+        for (const auto& name : m_LayerNames)
+            if (int layer = eng::LayerMask::NameToLayer(name); layer >= 0) layerMask |= 1u << layer;
+            else if (name == "Default") layerMask |= 1u;
+    }
+    const eng::Vec2 origin = start->transform().position().XY();
+    const eng::RaycastHit2D hit = eng::Physics2D::Raycast(origin, {0, -1}, eng::Physics2D::kInfinity, layerMask);
+    hasHit = static_cast<bool>(hit);
+    if (!hasHit) {
+        line->SetActive(false);
+        return;
+    }
+    hitPoint = hit.point;
+    const float d = transform().InverseTransformPoint(hit.point).y;
+    eng::Transform& lt = line->transform();
+    lt.SetSizeDelta({lt.sizeDelta().x, std::max(0.f, start->transform().anchoredPosition().y - d)});
+    lt.SetPosition({origin.x, origin.y, 0});
+    line->SetActive(true);
+}
+
+void Cloud::HideTargetLine() {
+    if (eng::GameObject* line = img_Line.Get()) line->SetActive(false);
+}
+
+// --- Lose -------------------------------------------------------------------------------------
+
+void Lose::OnTriggerEnter2D(eng::Collider2D& other) {
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    if (!data.islose) return;
+    eng::GameObject& body = other.gameObject();
+    Watermelon* wm = body.GetComponent<Watermelon>();
+    if (!wm || body.IsDestroying()) return;
+    if (Panel_MainGame* game = data.mainGame.Get()) game->AddParticleByPosAndLevel(body.transform().localPosition().XY(), wm->cur_level);
+    eng::Destroy(&body);
+}
+
+// --- Panel_MainGame: opening ------------------------------------------------------------------
+
+Panel_MainGame::~Panel_MainGame() = default;
+
+void Panel_MainGame::OnInit() {
+    EnsureLayerNames();
+    const eng::GameObject& root = gameObject();
+    cloud = FindComponent<Cloud>(root, "Cloud");
+    tra_wm = FindNode(root, "tra_wm");
+    tra_randWM = FindNode(root, "tra_randWM");
+    bg_Cube = FindNode(root, "bg_Cube");
+    fg_Cube = FindNode(root, "fg_Cube");
+    tra_Colliders = FindNode(root, "tra_Colliders");
+    tra_cpShape = FindNode(root, "tra_cpShape");
+    Collider_lose = FindNode(root, "Collider_lose");
+    tra_pause = FindNode(root, "tra_pause");
+    img_lose = FindNode(root, "img_lose");
+    txt_score = FindComponent<eng::Text>(root, "txt_score");
+    txt_HighestScore = FindComponent<eng::Text>(root, "txt_HighestScore");
+    txt_lvl = FindComponent<eng::Text>(root, "txt_lvl");
+    txt_step = FindComponent<eng::Text>(root, "txt_step");
+    input_Button_Fire = FindComponent<Input_Button_Fire>(root, "tra_touch");
+    if (eng::GameObject* pause = tra_pause.Get()) pause->SetActive(false);
+    if (eng::GameObject* warn = img_lose.Get()) warn->SetActive(false);
+}
+
+void Panel_MainGame::OnBeforeShow(UIWindowContextData* showData) {
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    if (txt_HighestScore) txt_HighestScore->text = std::to_string(data.highest_score());
+    if (!showData) {
+        isChallenge = true;
+        if (txt_step) txt_step->gameObject().SetActive(false);
+        if (txt_lvl) txt_lvl->gameObject().SetActive(false);
+        if (eng::GameObject* c = tra_Colliders.Get()) c->SetActive(true);
+        return;
+    }
+    isChallenge = false;
+    if (txt_step) txt_step->gameObject().SetActive(true);
+    if (const bool* highest = std::any_cast<bool>(&showData->data); highest && *highest) data.curCheckPoint = data.passCP();
+    if (txt_lvl) {
+        txt_lvl->gameObject().SetActive(true);
+        txt_lvl->text = LevelTitle(data.curCheckPoint);
+    }
+    if (eng::GameObject* shapes = tra_cpShape.Get()) shapes->SetActive(true);
+    // The goals and the container shapes of the check points arrive with their own window parts;
+    // until then a check-point game plays in the endless container.
+    if (eng::GameObject* c = tra_Colliders.Get()) c->SetActive(true);
+}
+
+void Panel_MainGame::OnAfterShow(UIWindowContextData*) { PositionCorrection(); }
+
+void Panel_MainGame::PositionCorrection() {
+    if (isPositionCorrection) return;
+    auto down = [](eng::GameObject* go) {
+        if (!go) return;
+        eng::Transform& t = go->transform();
+        const eng::Vec3 p = t.localPosition();
+        t.SetLocalPosition({p.x, p.y - positionCorrection, 0});
+    };
+    down(cloud ? &cloud->gameObject() : nullptr);
+    down(bg_Cube.Get());
+    down(fg_Cube.Get());
+    down(tra_Colliders.Get());
+    down(Collider_lose.Get());
+    isPositionCorrection = true;
+}
+
+void Panel_MainGame::OnStart() {
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    timeStart = eng::Time::time();
+    data.curMaxLevel = 1;
+    canLose.clear();
+    _screenRealSize = SceneUtility::Instance().GetScreenRealSize();
+    if (eng::GameObject* line = Collider_lose.Get()) _losePos = line->transform().localPosition().XY();
+
+    _UpdateScore(data.score());
+    if (m_ScoreToken == 0) m_ScoreToken = UpdataManager::UpdateScore.Subscribe([this](int s) { _UpdateScore(s); });
+
+    if (eng::GameObject* holder = tra_randWM.Get()) {
+        if (eng::GameObject* a = holder->Find("img_wm1")) _bubbleMidPos = a->transform().localPosition();
+        if (eng::GameObject* b = holder->Find("img_wm2")) _bubbleStartPos = b->transform().localPosition();
+    }
+    _bubbleNextLvl = _GetWatermelonLevel();
+    AddWatermelon();
+
+    _showLoseImg = _lockBtnAlive = _lockBtnKnife = _lockBtnStepAlive = _isFirstStep = false;
+    _hasWatermelon = true;
+    runImageLoseAction = true;
+    ReadLevelStep();
+    if (eng::GameObject* line = Collider_lose.Get()) line->transform().SetLocalPosition({_losePos.x, _losePos.y, 0});
+    data.mainGame = this;
+    eng::StartCoroutine(this, _CheckShowImg());
+    if (input_Button_Fire) input_Button_Fire->onTrigger.push_back([this] { Fire(); });
+    m_Started = true;
+}
+
+void Panel_MainGame::ReadLevelStep() {
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    if (const LevelDataDefine* row = data.GetLevelInfo(data.curCheckPoint))
+        step(row->Level_step);
+    else
+        eng::Log::Warning(kTag, eng::StrFormat("the level table has no row for check point {0}; no step count",
+                                               data.curCheckPoint));
+}
+
+void Panel_MainGame::OnDestroyWindow() {
+    if (m_ScoreToken != 0) UpdataManager::UpdateScore.Unsubscribe(m_ScoreToken);
+    m_ScoreToken = 0;
+    // Never through Instance(): while the scene is torn down that would build a new manager in it.
+    if (GlobalDataManager* data = GlobalDataManager::InstanceNotAutoCreate(); data && data->mainGame.Get() == this)
+        data->mainGame = {};
+}
+
+void Panel_MainGame::step(int value) {
+    _step = value;
+    UpdateStepShow();
+}
+
+void Panel_MainGame::UpdateStepShow() {
+    if (txt_step) txt_step->text = std::to_string(_step);
+}
+
+void Panel_MainGame::_UpdateScore(int score) {
+    if (txt_score) txt_score->text = std::to_string(score);
+}
+
+Watermelon* Panel_MainGame::GetCurWM() const { return _watermelon.Get(); }
+
+// --- the drop cycle ---------------------------------------------------------------------------
+
+int Panel_MainGame::_GetWatermelonLevel() {
+    const GlobalDataManager& data = GlobalDataManager::Instance();
+    const std::vector<int>& w = data.EvaluateRand;
+    const int n = std::clamp(data.curMaxLevel, 0, static_cast<int>(w.size()));
+    int total = 0;
+    for (int i = 0; i < n; ++i) total += std::max(0, w[i]);
+    if (total <= 0) return 0;
+    // A fresh generator per draw, seeded from a new random 128-bit id; the id comes from the
+    // game's seeded source, so a --seed run draws the same fruits.
+    const uint64_t hi = eng::Random::NextU64();
+    const uint64_t lo = eng::Random::NextU64();
+    std::seed_seq seq{static_cast<uint32_t>(hi), static_cast<uint32_t>(hi >> 32), static_cast<uint32_t>(lo),
+                      static_cast<uint32_t>(lo >> 32)};
+    std::mt19937 gen(seq);
+    int r = std::uniform_int_distribution<int>(1, total)(gen);
+    for (int i = 0; i < n; ++i) {
+        if (w[i] >= r) return i + 1;
+        r -= std::max(0, w[i]);
+    }
+    return 0;
+}
+
+void Panel_MainGame::AddWatermelon() {
+    if (_watermelon) return;
+    eng::GameObject* point = cloud ? cloud->trans_GeneratePoint.Get() : nullptr;
+    if (!point) {
+        eng::Log::Error(kTag, "the dropper has no trans_GeneratePoint; no fruit hangs");
+        return;
+    }
+    Watermelon* wm = Watermelon::InstantiateFromTemplate(point);
+    if (!wm) return;
+    wm->Init();
+    if (eng::Rigidbody2D* body = wm->rigidbody()) body->SetGravityScale(0);
+    wm->SetWatermelon(std::max(1, _bubbleNextLvl), false);
+    eng::Transform& t = wm->transform();
+    t.SetPosition(point->transform().position());
+    t.SetLocalScale({0, 0, 0});
+    ++_canTouch;
+    eng::Handle<Panel_MainGame> self(this);
+    // The block ends even if the fruit goes before it has grown (a restart destroys it).
+    eng::Tweens::Scale(&wm->gameObject(), 1.f, kGrowTime).OnKill([self] {
+        if (Panel_MainGame* game = self.Get()) --game->_canTouch;
+    });
+    _watermelon = wm;
+}
+
+void Panel_MainGame::Fire() {
+    if (_canTouch > 0) return;
+    isReady = true;
+    _isKnife = false;
+}
+
+void Panel_MainGame::OnUpdate() {
+    if (!m_Started) return;
+    if (eng::Input::GetKeyDown(eng::Key::Space)) Fire();
+    if (cloud) cloud->ShowTargetLine();
+    if (!isReady) return;
+    isReady = false;
+    // The knife arrives with its own part; until then every cycle drops.
+    _CreateWatermelonCallBack();
+}
+
+void Panel_MainGame::_CreateWatermelonCallBack() {
+    if (Watermelon* wm = _watermelon.Get(); wm && !wm->gameObject().IsDestroying()) {
+        eng::GameObject& go = wm->gameObject();
+        if (!go.activeSelf()) {
+            go.SetActive(true);
+            return;
+        }
+        go.SetParent(tra_wm.Get(), true);
+        if (eng::Rigidbody2D* body = wm->rigidbody()) {
+            body->SetVelocity({0, startSpeed});
+            body->SetGravityScale(startgravity);
+        }
+        if (wm->_collider) wm->_collider->SetEnabled(true);
+        if (!isChallenge) {
+            if (_isFirstStep)
+                _isFirstStep = false;
+            else
+                step(_step - 1);
+            if (_step == 0) {
+                ++_canTouch;
+                // The out-of-steps offer arrives with the check-point part; the game waits here.
+                eng::Log::Info(kTag, "out of steps: the offer of more fruits is not part of the game yet");
+            }
+        }
+    }
+    _watermelon = {};
+    _hasWatermelon = false;
+    _isStartMove = true;
+    eng::StartCoroutine(this, _CreateWatermelon());
+}
+
+eng::Routine Panel_MainGame::_CreateWatermelon() {
+    co_await eng::WaitForSeconds(GlobalDataManager::Instance().wmCD);
+    _UpdatePieline();
+}
+
+void Panel_MainGame::_UpdatePieline() {
+    const int next = _GetWatermelonLevel();
+    if (eng::GameObject* holder = tra_randWM.Get()) {
+        eng::GameObject* wm1 = holder->Find("img_wm1");
+        eng::GameObject* wm2 = holder->Find("img_wm2");
+        auto sprite = SpTools::GetWatermelonSprite(std::to_string(next), "1");
+        for (eng::GameObject* go : {wm1, wm2})
+            if (eng::Image* img = go ? go->GetComponent<eng::Image>() : nullptr) img->sprite = sprite;
+        if (wm2) {
+            const eng::Vec3 p = wm2->transform().localPosition();
+            wm2->transform().SetLocalPosition({_bubbleMidPos.x, p.y, p.z});
+            wm2->SetName("img_wm1");
+        }
+        if (wm1) {
+            wm1->transform().SetLocalPosition(_bubbleStartPos);
+            wm1->SetName("img_wm2");
+        }
+    }
+    AddWatermelon();
+    _bubbleNextLvl = next;
+}
+
+void Panel_MainGame::RestartGame() {
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    data.score(0);
+    data.curMaxLevel = 1;
+    data.GameStartEvent();
+    data.islose = false;
+    if (!isChallenge) {
+        ReadLevelStep();
+        _isFirstStep = true;
+        if (txt_lvl) txt_lvl->text = LevelTitle(data.curCheckPoint);
+    }
+    timeStart = eng::Time::time();
+    _canTouch = 0;
+    if (Watermelon* wm = _watermelon.Get()) eng::Destroy(&wm->gameObject());
+    if (eng::GameObject* pile = tra_wm.Get())
+        for (eng::GameObject* child : pile->Children())
+            if (child->layer() == Watermelon::kPileLayer || child->GetComponent<Watermelon>()) eng::Destroy(child);
+    canLose.clear();
+    if (eng::GameObject* line = Collider_lose.Get()) {
+        eng::TweenManager::Current()->Kill(line);
+        line->transform().SetLocalPosition({_losePos.x, _losePos.y, 0});
+    }
+    isReady = true;
+    _bubbleNextLvl = _GetWatermelonLevel();
+    AddWatermelon();
+}
+
+// --- buttons ----------------------------------------------------------------------------------
+
+void Panel_MainGame::OnClickCollider(eng::GameObject* button, const std::vector<std::any>&) {
+    if (!button) return;
+    const std::string& name = button->GetName();
+    if (name == "btn_Fire") {
+        Fire();
+    } else if (name == "btn_pause") {
+        if (eng::GameObject* pause = tra_pause.Get()) {
+            pause->SetAsLastSibling();
+            ShowTransAnimation(pause);
+        }
+    } else if (name == "btn_close" || name == "btn_continue") {
+        if (eng::GameObject* pause = tra_pause.Get()) HideTransAnimation(pause);
+    } else if (name == "btn_restart") {
+        RestartGame();
+        ++_canTouch;
+        if (eng::GameObject* pause = tra_pause.Get()) HideTransAnimation(pause);
+    } else if (name == "btn_main") {
+        GlobalDataManager::Instance().score(0);
+        UIManager& ui = UIManager::Instance();
+        if (!ui.ShowWindow<Panel_Welcome>(nullptr)) {
+            eng::Log::Warning(kTag, "the welcome window did not open; the game stays");
+            return;
+        }
+        ui.DestroyWindow(this);
+    }
+}
+
+void Panel_MainGame::ShowTransAnimation(eng::GameObject* overlay) {
+    if (!overlay || overlay->activeSelf()) return;
+    ++_canTouch;
+    overlay->SetActive(true);
+    if (eng::GameObject* anim = overlay->Find("tra_animation")) {
+        anim->transform().SetLocalScale({0.6f, 0.6f, 1});
+        eng::Tweens::Scale(anim, 1.f, 0.25f).SetEase(eng::Ease::OutBack);
+    }
+}
+
+void Panel_MainGame::HideTransAnimation(eng::GameObject* overlay, std::function<void()> done) {
+    if (!overlay || !overlay->activeSelf()) return;
+    eng::Handle<Panel_MainGame> self(this);
+    eng::Handle<eng::GameObject> target(overlay);
+    auto finish = [self, target, done = std::move(done)] {
+        if (eng::GameObject* go = target.Get()) go->SetActive(false);
+        if (Panel_MainGame* game = self.Get()) --game->_canTouch;
+        if (done) done();
+    };
+    if (eng::GameObject* anim = overlay->Find("tra_animation"))
+        eng::Tweens::Scale(anim, 0.6f, 0.15f).SetEase(eng::Ease::InBack).OnComplete(finish);
+    else
+        finish();
+}
+
+void Panel_MainGame::AddParticleByPosAndLevel(eng::Vec2 pos, int level) {
+    // The bursts arrive with the feedback effects; the hook stays so fruits and sweep can call it.
+    (void)pos, (void)level;
+}
+
+// --- losing -----------------------------------------------------------------------------------
+
+void Panel_MainGame::CheckCanDeath(eng::GameObject* wm) {
+    if (!wm) return;
+    _showLoseImg = true;
+    StopImageLoseAction();
+    for (const auto& h : canLose)
+        if (h.Get() == wm) return;
+    canLose.emplace_back(wm);
+    eng::StartCoroutine(this, _CheckCanDeath(eng::Handle<eng::GameObject>(wm)));
+}
+
+eng::Routine Panel_MainGame::_CheckCanDeath(eng::Handle<eng::GameObject> wm) {
+    co_await eng::WaitForSeconds(kLoseCheckDelay);
+    _showLoseImg = false;
+    eng::GameObject* go = wm.Get();
+    auto forget = [&] { std::erase_if(canLose, [&](const auto& h) { return h == wm || !h; }); };
+    if (!go || go->IsDestroying()) {
+        forget();
+        co_return;
+    }
+    const Watermelon* fruit = go->GetComponent<Watermelon>();
+    const float height = fruit && fruit->rectTransform ? fruit->rectTransform->rect().height : go->transform().rect().height;
+    if (!GlobalDataManager::Instance().islose && go->transform().localPosition().y + height > _losePos.y) {
+        LoseAction();
+        canLose.clear();
+    } else {
+        forget();
+    }
+}
+
+void Panel_MainGame::LoseAction() {
+    GlobalDataManager::Instance().islose = true;
+    // A lost game takes no more drops; the restart lifts the block.
+    ++_canTouch;
+    Lose();
+}
+
+void Panel_MainGame::Lose() {
+    eng::GameObject* line = Collider_lose.Get();
+    if (!line) {
+        EndLoseAction();
+        return;
+    }
+    eng::TweenManager::Current()->Kill(line);
+    line->transform().SetLocalPosition({0, _screenRealSize.y * 0.5f, 0});
+    eng::Handle<Panel_MainGame> self(this);
+    eng::Tweens::LocalMoveY(line, _screenRealSize.y * -0.5f, kSweepTime).OnComplete([self] {
+        Panel_MainGame* game = self.Get();
+        if (!game) return;
+        if (game->isChallenge) {
+            game->EndLoseAction();
+            return;
+        }
+        if (eng::GameObject* l = game->Collider_lose.Get())
+            l->transform().SetLocalPosition({game->_losePos.x, game->_losePos.y, 0});
+        game->ShowWinOrLose(ResultType::Lose);
+    });
+}
+
+void Panel_MainGame::EndLoseAction() {
+    if (eng::GameObject* line = Collider_lose.Get()) line->transform().SetLocalPosition({_losePos.x, _losePos.y, 0});
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    const int score = data.score();
+    data.highest_score(std::max(data.highest_score(), score));
+    data.last_Score(score);
+    PlayerDataManager::Instance().SaveScore(score);
+    if (openLoseWindow) {
+        openLoseWindow(*this);
+    } else {
+        // The lose window arrives with the leaderboards; until then the pause overlay offers the restart.
+        eng::Log::Info(kTag, "the lose window is not part of the game yet: the pause overlay offers the restart");
+        if (eng::GameObject* pause = tra_pause.Get()) {
+            pause->SetAsLastSibling();
+            ShowTransAnimation(pause);
+        }
+    }
+    StartEndGameScorePost(score);
+    if (txt_HighestScore) txt_HighestScore->text = std::to_string(data.highest_score());
+}
+
+void Panel_MainGame::ShowWinOrLose(ResultType resultType) {
+    // The result window arrives with the check-point part.
+    eng::Log::Info(kTag, eng::StrFormat("the result window ({0}) is not part of the game yet",
+                                        resultType == ResultType::Win ? "win" : "lose"));
+}
+
+void Panel_MainGame::Live() {
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    if (eng::GameObject* pile = tra_wm.Get()) {
+        for (eng::GameObject* child : pile->Children()) {
+            if (child->layer() != Watermelon::kPileLayer || child->IsDestroying()) continue;
+            const Watermelon* wm = child->GetComponent<Watermelon>();
+            if (!wm || wm->cur_level > data.curMaxLevel - 2) continue;
+            AddParticleByPosAndLevel(child->transform().localPosition().XY(), wm->cur_level);
+            data.score(data.score() + wm->cur_level);
+            eng::Destroy(child);
+        }
+    }
+    data.islose = false;
+}
+
+// --- the warning ------------------------------------------------------------------------------
+
+eng::Routine Panel_MainGame::_CheckShowImg() {
+    for (;;) {
+        co_await eng::WaitForSeconds(2.f);
+        eng::GameObject* warn = img_lose.Get();
+        const eng::GameObject* highest = nullptr;
+        if (eng::GameObject* pile = tra_wm.Get()) {
+            for (eng::GameObject* child : pile->Children()) {
+                if (child->layer() != Watermelon::kPileLayer || child->IsDestroying()) continue;
+                const auto* col = child->GetComponent<eng::CircleCollider2D>();
+                if (!col || !col->enabled()) continue;
+                if (!highest || child->transform().localPosition().y > highest->transform().localPosition().y)
+                    highest = child;
+            }
+        }
+        if (!highest) {
+            if (warn) warn->SetActive(false);
+            runImageLoseAction = false;
+        } else if (GlobalDataManager::Instance().islose) {
+            if (warn) warn->SetActive(false);
+        } else if (highest->transform().localPosition().y > _losePos.y - loseTipOffset) {
+            if (_showLoseImg) {
+                runImageLoseAction = false;
+            } else if (!runImageLoseAction || !warn || !warn->activeSelf()) {
+                // One blink loop at a time: a loop that runs already goes on by itself.
+                runImageLoseAction = true;
+                ImageLoseAction();
+            }
+        } else {
+            if (warn) warn->SetActive(false);
+            runImageLoseAction = false;
+        }
+    }
+}
+
+void Panel_MainGame::ImageLoseAction() {
+    eng::GameObject* warn = img_lose.Get();
+    eng::Image* img = warn ? warn->GetComponent<eng::Image>() : nullptr;
+    if (!img) return;
+    if (!runImageLoseAction) {
+        if (!warn->activeSelf()) warn->SetActive(true);
+        return;
+    }
+    warn->SetActive(true);
+    eng::Handle<Panel_MainGame> self(this);
+    eng::Tweens::Fade(img, 0.f, 0.2f).SetId("hide").OnComplete([self, img] {
+        Panel_MainGame* game = self.Get();
+        if (!game) return;
+        eng::Tweens::Fade(img, 1.f, 0.2f).SetId("show").OnComplete([self] {
+            if (Panel_MainGame* g = self.Get()) g->ImageLoseAction();
+        });
+    });
+}
+
+void Panel_MainGame::StopImageLoseAction() {
+    if (eng::GameObject* warn = img_lose.Get())
+        if (eng::Image* img = warn->GetComponent<eng::Image>()) img->color = eng::Color{1, 0, 0, 1};
+    eng::TweenManager::Current()->Kill(std::string_view("hide"));
+    eng::TweenManager::Current()->Kill(std::string_view("show"));
+}

@@ -1,0 +1,236 @@
+#pragma once
+// The main game window: the container, the dropper with the hanging fruit, the preview of the next
+// fruit, the score, the pause overlay and the whole drop / refill / lose cycle of one game.
+//
+// Endless mode when opened without context data, check-point mode (a step budget from the level
+// table) with it. The fruits merge and score on their own and report back through
+// GlobalDataManager::mainGame; the calls they make are virtual so that tests can stand a small
+// recording window in the real one's place.
+#include <functional>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/routine/Routine.h"
+#include "engine/ui/EventData.h"
+#include "engine/ui/FloatingJoystick.h"
+#include "game/data/Event.h"
+#include "game/ui/BaseWindow.h"
+
+namespace eng {
+class CanvasGroup;
+class Collider2D;
+class GameObject;
+class Image;
+class Text;
+struct RaycastHit2D;
+}  // namespace eng
+
+class Watermelon;
+
+/// Result of a check-point game, shared with the result window.
+enum class ResultType : int { Win = 0, Lose = 1 };
+
+/// The steering stick of the dropper: a floating joystick that fades in while pressed.
+class FloatingJoystick_Watermelon : public eng::FloatingJoystick {
+public:
+    float fade_Show = 1;                  ///< group alpha while pressed
+    float fade_Hide = 0.3f;               ///< group alpha once released
+    eng::CanvasGroup* canvasGroup = nullptr;  ///< own group, taken at Start (may be none)
+
+    void OnPointerDown(eng::PointerEventData& eventData) override;
+    void OnPointerUp(eng::PointerEventData& eventData) override;
+    /// Fades the group to `value` in `time` seconds.
+    void Animation_Fade(float value, float time);
+    /// Scales the background to `scale_Value` in `time` seconds.
+    void Animation_Scale(float scale_Value, float time);
+    /// Template settings of the base stick plus "fade_Show", "fade_Hide".
+    void Load(const nlohmann::json& props, eng::TemplateContext& context) override;
+
+protected:
+    void Start() override;
+};
+
+/// The fire surface: a touch marker follows the finger, and lifting it calls `onTrigger`.
+class Input_Button_Fire : public eng::Component,
+                          public eng::IPointerDownHandler,
+                          public eng::IDragHandler,
+                          public eng::IPointerUpHandler {
+public:
+    std::vector<std::function<void()>> onTrigger;  ///< called on every touch up
+    float fade_Show = 1;
+    float fade_Hide = 0.3f;
+    eng::Handle<eng::GameObject> trans_Fire;       ///< the touch marker (may be none)
+    eng::CanvasGroup* canvasGroup = nullptr;       ///< group whose alpha fades (own, taken at Start)
+    eng::Transform* rect = nullptr;                ///< own rectangle, taken at Start
+    eng::Vec2 localPoint;                          ///< last touch point in `rect`'s space
+
+    void OnPointerDown(eng::PointerEventData& eventData) override;
+    void OnDrag(eng::PointerEventData& eventData) override;
+    void OnPointerUp(eng::PointerEventData& eventData) override;
+    void Animation_Fade(float value, float time);
+    void Animation_Scale(float scale_Value, float time);
+    /// Template settings: "fade_Show", "fade_Hide", "trans_Fire" (node path).
+    void Load(const nlohmann::json& props, eng::TemplateContext& context) override;
+
+protected:
+    void Start() override;
+
+private:
+    void FollowPointer(const eng::PointerEventData& eventData);
+};
+
+/// The dropper: steered by its joystick (or the arrow / A / D keys), clamped between cloud_Left
+/// and cloud_Right, with an aiming line down to whatever lies below it.
+class Cloud : public eng::Component {
+public:
+    FloatingJoystick_Watermelon* floatingJoystick_Watermelon = nullptr;
+    eng::Handle<eng::GameObject> trans_GeneratePoint;  ///< where a new fruit hangs
+    uint32_t layerMask = 0;                            ///< layers the aiming ray hits
+    eng::Handle<eng::GameObject> img_Line;             ///< the aiming line (pivot at its top)
+    eng::Handle<eng::GameObject> line_Start;           ///< start of the aiming line (a child)
+    eng::Handle<eng::GameObject> line_End;             ///< not used
+    float moveSpeed = 1;                               ///< canvas units per second at full stick
+    eng::Handle<eng::GameObject> cloud_Left;           ///< leftmost dropper position
+    eng::Handle<eng::GameObject> cloud_Right;          ///< rightmost dropper position
+    bool hasHit = false;                               ///< the last aiming ray hit something
+    eng::Vec2 hitPoint;                                ///< where (world canvas units)
+
+    /// Moves the dropper by the stick's (or the keys') horizontal value for this frame.
+    void Move();
+    void ShowTargetLine();
+    void HideTargetLine();
+    void SetData() {}
+    /// Template settings: "moveSpeed", "layers" (names for layerMask) and the node paths
+    /// "floatingJoystick_Watermelon", "trans_GeneratePoint", "img_Line", "line_Start",
+    /// "cloud_Left", "cloud_Right".
+    void Load(const nlohmann::json& props, eng::TemplateContext& context) override;
+
+protected:
+    void Update() override { Move(); }
+
+private:
+    std::vector<std::string> m_LayerNames;
+};
+
+/// On the losing line: while a game is being lost, every fruit body it reaches goes with a burst.
+class Lose : public eng::Component {
+public:
+    bool isCollider = true;  ///< not read
+    void OnTriggerEnter2D(eng::Collider2D& other) override;
+};
+
+class Panel_MainGame : public BaseWindow {
+public:
+    static constexpr const char* kPrefabPath = "UIPrefabs/MainGame/Panel_MainGame";
+    static constexpr int positionCorrection = 150;  ///< canvas units the field moves down once
+    static constexpr float kLoseCheckDelay = 1.5f;  ///< seconds from touching the line to the verdict
+    static constexpr float kSweepTime = 3.f;        ///< seconds of the losing line's sweep
+    static constexpr float kGrowTime = 0.2f;        ///< seconds a new hanging fruit grows
+
+    ~Panel_MainGame() override;
+
+    // Layout (found by name when the window is built) and state.
+    bool isChallenge = true;
+    Cloud* cloud = nullptr;
+    eng::Handle<eng::GameObject> tra_wm;
+    eng::Handle<eng::GameObject> tra_randWM;
+    eng::Handle<eng::GameObject> bg_Cube, fg_Cube, tra_Colliders, tra_cpShape;
+    eng::Handle<eng::GameObject> Collider_lose;
+    eng::Handle<eng::GameObject> tra_pause;
+    eng::Handle<eng::GameObject> img_lose;
+    eng::Text* txt_score = nullptr;
+    eng::Text* txt_HighestScore = nullptr;
+    eng::Text* txt_lvl = nullptr;
+    eng::Text* txt_step = nullptr;
+    Input_Button_Fire* input_Button_Fire = nullptr;
+
+    eng::Handle<Watermelon> _watermelon;
+    int _bubbleNextLvl = 1;
+    eng::Vec3 _bubbleMidPos, _bubbleStartPos;
+    bool isReady = false;
+    bool _isKnife = false;
+    int _canTouch = 0;
+    float startSpeed = -10;
+    float startgravity = 5;
+    bool _hasWatermelon = false, _isStartMove = true;
+    bool _isFirstStep = false;
+    float timeStart = 0;
+    int aliveNum = 0;
+    bool isPositionCorrection = false;
+    eng::Vec2 _losePos;
+    eng::Vec2 _screenRealSize{750, 1334};
+    std::vector<eng::Handle<eng::GameObject>> canLose;
+    float loseTipOffset = 50;
+    bool runImageLoseAction = true;
+    bool _showLoseImg = false;
+    bool _lockBtnAlive = false, _lockBtnKnife = false, _lockBtnStepAlive = false;
+
+    /// Called at the end of a lost endless game where the lose window opens, once it exists.
+    /// Tests (and the auto player) hook it; empty: a log line says the window is missing.
+    static inline std::function<void(Panel_MainGame&)> openLoseWindow;
+
+    [[nodiscard]] int step() const { return _step; }
+    void step(int value);
+
+    void OnInitProperty(UIWindowProperty& property) override { property.windowType = UIWindowType::Normal; }
+    void OnInit() override;
+    void OnBeforeShow(UIWindowContextData* showData) override;
+    void OnAfterShow(UIWindowContextData* showData) override;
+    void OnClickCollider(eng::GameObject* button, const std::vector<std::any>& args) override;
+
+    /// A fire request: honoured at the next per-frame step unless something blocks dropping.
+    void Fire();
+    /// A new game in this window and mode: score 0, empty pile, draw cap 1.
+    void RestartGame();
+    /// The level of a next fruit, drawn with the EvaluateRand weights up to curMaxLevel.
+    [[nodiscard]] static int _GetWatermelonLevel();
+    /// Hangs a fruit of level _bubbleNextLvl under the dropper, unless one hangs already.
+    void AddWatermelon();
+    void _UpdatePieline();
+    void _CreateWatermelonCallBack();
+    void _UpdateScore(int score);
+    void UpdateStepShow();
+    void PositionCorrection();
+    [[nodiscard]] Watermelon* GetCurWM() const;
+
+    /// A particle burst of fruit level `level` at `pos`, local canvas units of the pile's holder.
+    virtual void AddParticleByPosAndLevel(eng::Vec2 pos, int level);
+    /// A fruit born from a merge, with its level; counts it against the check-point goals.
+    /// `wm` is the fruit's object; it may be taken out of play by the call.
+    virtual void TryToAchieveGoals(int level, eng::GameObject* wm) { (void)level, (void)wm; }
+    /// The fruit `wm` (its object) entered the losing line's trigger: starts its losing check.
+    virtual void CheckCanDeath(eng::GameObject* wm);
+
+    /// The game is lost: starts the sweep.
+    void LoseAction();
+    /// The sweep of the losing line down the screen.
+    void Lose();
+    /// End of a lost endless game: best and last score, rank cache, lose window, score post.
+    void EndLoseAction();
+    void ShowWinOrLose(ResultType resultType);
+    /// The revival: clears every pile fruit up to curMaxLevel - 2, adding their levels to the score.
+    void Live();
+    void ImageLoseAction();
+    void StopImageLoseAction();
+
+    /// Shows an overlay (blocks dropping until it is hidden again).
+    void ShowTransAnimation(eng::GameObject* overlay);
+    /// Hides an overlay; `done` runs when it is gone.
+    void HideTransAnimation(eng::GameObject* overlay, std::function<void()> done = {});
+
+protected:
+    void OnStart() override;
+    void OnUpdate() override;
+    void OnDestroyWindow() override;
+
+private:
+    eng::Routine _CreateWatermelon();
+    eng::Routine _CheckCanDeath(eng::Handle<eng::GameObject> wm);
+    eng::Routine _CheckShowImg();
+    void ReadLevelStep();
+
+    int _step = 0;
+    bool m_Started = false;
+    EventToken m_ScoreToken{};
+    EventToken m_KnifeToken{};
+};

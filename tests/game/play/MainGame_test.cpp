@@ -1,0 +1,394 @@
+// The main game window booted the way the game starts: real resources, physics, the window
+// manager, the window's own template, and input through the event system.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/app/Runtime.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/io/DataDir.h"
+#include "engine/io/Resources.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/CanvasWalk.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Input.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiComponents.h"
+#include "game/core/AppInit.h"
+#include "game/core/GameComponents.h"
+#include "game/data/ExcelDataMgr.h"
+#include "game/data/GlobalDataManager.h"
+#include "game/play/Panel_MainGame.h"
+#include "game/play/Watermelon.h"
+#include "game/ui/UIManager.h"
+#include "tests/game/data/DataTestFolder.h"
+
+namespace {
+
+constexpr float kFrame = 1.f / 70;
+
+class MainGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_SavedRoot = eng::Resources::Root();
+        runtime = std::make_unique<eng::Runtime>();
+        eng::Resources::SetRoot(POMELADE_ASSETS_DIR);
+        ExcelDataMgr::SetResourceRoot(POMELADE_ASSETS_DIR);
+        eng::DataDir::SetOverride(data.path);
+        eng::Random::Seed(11);
+        eng::RegisterUiComponents();
+        eng::RegisterPhysicsComponents();
+        RegisterGameComponents();
+        m_SavedFirst = AppInit::firstWindow;
+        AppInit::firstWindow = [](UIManager& ui) { ui.ShowWindow<Panel_MainGame>(nullptr); };
+        Panel_MainGame::openLoseWindow = [this](Panel_MainGame&) { ++loseWindows; };
+        eng::Screen::SetSize(750, 1334);
+        events = std::make_unique<eng::EventSystem>();
+        runtime->AddSystem(events.get());
+        world = eng::PhysicsWorld::Create(*runtime);
+        eng::Audio::Open(true);
+        AppInit* init = runtime->GetScene().CreateGameObject("AppInit")->AddComponent<AppInit>();
+        for (int i = 0; i < 300 && !(init->IsStartupDone() && Gdm().mainGame); ++i) Frame();
+        ASSERT_TRUE(init->IsStartupDone());
+        game = Gdm().mainGame.Get();
+        ASSERT_NE(game, nullptr);
+        RunFor(0.3f);  // the first fruit has grown
+    }
+    void TearDown() override {
+        Panel_MainGame::openLoseWindow = nullptr;
+        AppInit::firstWindow = m_SavedFirst;
+        runtime->RemoveSystem(events.get());
+        world.reset();
+        runtime.reset();
+        events.reset();
+        eng::Resources::SetRoot(m_SavedRoot);
+        ExcelDataMgr::SetResourceRoot(m_SavedRoot);
+    }
+
+    static GlobalDataManager& Gdm() { return GlobalDataManager::Instance(); }
+    void Frame() { runtime->Frame(kFrame); }
+    void RunFor(float seconds) {
+        const float end = eng::Time::time() + seconds;
+        while (eng::Time::time() < end - 1e-5f) Frame();
+    }
+    eng::GameObject* Node(std::string_view name) const { return game->gameObject().FindDeep(name); }
+    /// The screen pixel of a point given in `go`'s local space.
+    static eng::Vec2 ScreenOf(const eng::GameObject& go, eng::Vec2 local = {}) {
+        eng::Affine2 m;
+        EXPECT_TRUE(eng::LocalToScreenMatrix(go.transform(), m));
+        return m.Apply(local);
+    }
+    /// The screen pixel of the touch area at `canvasX` from the field's centre line, low in the field.
+    eng::Vec2 FieldPoint(float canvasX) const {
+        eng::GameObject* area = Node("tra_touch");
+        return ScreenOf(*area, {canvasX, area->transform().rect().Center().y});
+    }
+    void Tap(eng::Vec2 screen) {
+        eng::Input::QueuePointerDown(0, screen);
+        Frame();
+        eng::Input::QueuePointerUp(0, screen);
+        Frame();
+    }
+    void Click(std::string_view button) {
+        eng::GameObject* go = Node(button);
+        ASSERT_NE(go, nullptr) << button;
+        const eng::Vec2 p = ScreenOf(*go, go->transform().rect().Center());
+        eng::Input::QueuePointerDown(-1, p);
+        eng::Input::QueuePointerUp(-1, p);
+        Frame();
+        RunFor(0.15f);  // past the click guard
+    }
+    /// Fruits lying in the pile (not on their way out).
+    std::vector<Watermelon*> Pile() const {
+        std::vector<Watermelon*> out;
+        for (eng::GameObject* child : game->tra_wm->Children())
+            if (auto* wm = child->GetComponent<Watermelon>(); wm && !child->IsDestroying()) out.push_back(wm);
+        return out;
+    }
+    /// A fruit placed in the pile at `pos` (the pile's local units), held there by zero gravity.
+    Watermelon* PlaceFruit(int level, eng::Vec2 pos) {
+        Watermelon* wm = Watermelon::InstantiateFromTemplate(game->tra_wm.Get());
+        wm->Init();
+        wm->SetWatermelon(level, true);
+        wm->transform().SetLocalPosition({pos.x, pos.y, 0});
+        wm->rigidbody()->SetGravityScale(0);
+        wm->gameObject().SetLayer(Watermelon::kPileLayer);
+        return wm;
+    }
+    float CloudX() const { return game->cloud->transform().position().x; }
+
+    datatest::TempFolder data;
+    std::unique_ptr<eng::Runtime> runtime;
+    std::unique_ptr<eng::EventSystem> events;
+    std::unique_ptr<eng::PhysicsWorld> world;
+    Panel_MainGame* game = nullptr;
+    int loseWindows = 0;
+
+private:
+    std::filesystem::path m_SavedRoot;
+    std::function<void(UIManager&)> m_SavedFirst;
+};
+
+TEST_F(MainGame, NextFruitDrawFollowsTheWeightsUpToTheCap) {
+    struct Case {
+        int cap;
+        std::vector<int> weights;  // expected relative odds of levels 1..n
+    };
+    const std::vector<Case> cases = {{1, {1}}, {3, {9, 8, 7}}, {5, {9, 8, 7, 6, 5}}, {9, {9, 8, 7, 6, 5}}};
+    constexpr int kDraws = 7000;
+    for (const Case& c : cases) {
+        Gdm().curMaxLevel = c.cap;
+        std::map<int, int> counts;
+        for (int i = 0; i < kDraws; ++i) ++counts[Panel_MainGame::_GetWatermelonLevel()];
+        int total = 0;
+        for (int w : c.weights) total += w;
+        for (const auto& [level, n] : counts) {
+            ASSERT_GE(level, 1) << "cap " << c.cap;
+            ASSERT_LE(level, static_cast<int>(c.weights.size())) << "cap " << c.cap;
+            const double expected = static_cast<double>(c.weights[level - 1]) / total;
+            EXPECT_NEAR(static_cast<double>(n) / kDraws, expected, 0.025) << "cap " << c.cap << " level " << level;
+        }
+    }
+    // The draws come from the seeded source.
+    Gdm().curMaxLevel = 5;
+    auto drawSome = [] {
+        std::vector<int> out;
+        for (int i = 0; i < 30; ++i) out.push_back(Panel_MainGame::_GetWatermelonLevel());
+        return out;
+    };
+    eng::Random::Seed(99);
+    const auto first = drawSome();
+    eng::Random::Seed(99);
+    EXPECT_EQ(drawSome(), first);
+}
+
+TEST_F(MainGame, OpensEndlessWithALevelOneFruitHangingAndTheFieldMovedDown) {
+    EXPECT_TRUE(game->isChallenge);
+    EXPECT_TRUE(game->isPositionCorrection);
+    EXPECT_FLOAT_EQ(game->_losePos.y, 440.f - Panel_MainGame::positionCorrection);
+    EXPECT_FLOAT_EQ(game->Collider_lose->transform().localPosition().y, game->_losePos.y);
+    Watermelon* wm = game->GetCurWM();
+    ASSERT_NE(wm, nullptr);
+    EXPECT_EQ(wm->cur_level, 1);
+    EXPECT_EQ(wm->gameObject().GetParent(), game->cloud->trans_GeneratePoint.Get());
+    EXPECT_FALSE(wm->_collider->enabled());
+    EXPECT_EQ(game->_canTouch, 0);
+    EXPECT_FALSE(Node("txt_step")->activeSelf());
+    // The aiming line reaches down to the container floor.
+    EXPECT_TRUE(game->cloud->hasHit);
+    EXPECT_TRUE(Node("img_Line")->activeSelf());
+}
+
+TEST_F(MainGame, ATapDropsTheFruitAndTheDropperRefillsAfterTheDelay) {
+    Watermelon* hanging = game->GetCurWM();
+    ASSERT_NE(hanging, nullptr);
+    const eng::Handle<Watermelon> dropped(hanging);
+    eng::GameObject* wm1Before = game->tra_randWM->Find("img_wm1");
+    Tap(FieldPoint(0));
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(dropped->gameObject().GetParent(), game->tra_wm.Get());
+    EXPECT_TRUE(dropped->_collider->enabled());
+    EXPECT_LT(dropped->rigidbody()->velocity().y, -5.f);
+    EXPECT_EQ(game->GetCurWM(), nullptr);
+
+    RunFor(0.15f);
+    EXPECT_EQ(game->GetCurWM(), nullptr) << "refilled before wmCD";
+    RunFor(0.1f);
+    ASSERT_NE(game->GetCurWM(), nullptr);
+    EXPECT_NE(game->GetCurWM(), dropped.Get());
+    // The preview images swapped names: the one that was "img_wm1" is now "img_wm2".
+    EXPECT_EQ(wm1Before->GetName(), "img_wm2");
+    EXPECT_EQ(game->tra_randWM->Find("img_wm1")->transform().localPosition().x, game->_bubbleMidPos.x);
+}
+
+TEST_F(MainGame, FireWhileTheNewFruitGrowsIsIgnored) {
+    Tap(FieldPoint(0));
+    RunFor(0.22f);  // the next fruit has just appeared and grows for 0.2 s
+    Watermelon* growing = game->GetCurWM();
+    ASSERT_NE(growing, nullptr);
+    ASSERT_GT(game->_canTouch, 0);
+    game->Fire();
+    Tap(FieldPoint(0));
+    EXPECT_EQ(game->GetCurWM(), growing) << "dropped while growing";
+    RunFor(0.2f);
+    EXPECT_EQ(game->_canTouch, 0);
+    EXPECT_EQ(game->GetCurWM(), growing) << "a blocked request was queued";
+    Tap(FieldPoint(0));
+    EXPECT_EQ(game->GetCurWM(), nullptr);
+}
+
+TEST_F(MainGame, SteeringStopsAtTheDropperBounds) {
+    const float left = game->cloud->cloud_Left->transform().position().x;
+    const float right = game->cloud->cloud_Right->transform().position().x;
+    // Touch, slide far left, hold.
+    const eng::Vec2 press = FieldPoint(0);
+    eng::Input::QueuePointerDown(0, press);
+    Frame();
+    eng::Input::QueuePointerMove(0, {press.x - 200, press.y});
+    RunFor(2.f);
+    EXPECT_FLOAT_EQ(CloudX(), left);
+    ASSERT_NE(game->GetCurWM(), nullptr);
+    EXPECT_NEAR(game->GetCurWM()->transform().position().x, left, 0.01f) << "the fruit stays with the dropper";
+    // Lifting the finger drops the fruit where the dropper stands.
+    const eng::Handle<Watermelon> dropped(game->GetCurWM());
+    eng::Input::QueuePointerUp(0, {press.x - 200, press.y});
+    Frame();
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(dropped->gameObject().GetParent(), game->tra_wm.Get());
+
+    // The keys steer too.
+    eng::Input::QueueKey(eng::Key::RightArrow, true);
+    RunFor(2.f);
+    eng::Input::QueueKey(eng::Key::RightArrow, false);
+    Frame();
+    EXPECT_FLOAT_EQ(CloudX(), right);
+    RunFor(0.5f);
+    const eng::Handle<Watermelon> next(game->GetCurWM());
+    ASSERT_TRUE(next);
+    eng::Input::QueueKey(eng::Key::Space, true);
+    Frame();
+    eng::Input::QueueKey(eng::Key::Space, false);
+    Frame();
+    EXPECT_EQ(next->gameObject().GetParent(), game->tra_wm.Get()) << "Space drops";
+}
+
+TEST_F(MainGame, AFruitStillOverTheLineAfterTheCheckLosesTheGame) {
+    Gdm().highest_score(2000);
+    Gdm().score(1234);
+    const float line = game->_losePos.y;
+    // Size 86 (level 3) resting 30 below the line: its top half reaches over.
+    Watermelon* high = PlaceFruit(3, {0, line - 30});
+    Watermelon* low = PlaceFruit(1, {-200, -560});
+    const eng::Handle<Watermelon> lowH(low);
+    RunFor(0.2f);
+    ASSERT_EQ(game->canLose.size(), 1u);
+    EXPECT_EQ(game->canLose[0].Get(), &high->gameObject());
+    RunFor(1.2f);
+    EXPECT_FALSE(Gdm().islose) << "judged before 1.5 s";
+    RunFor(0.3f);
+    ASSERT_TRUE(Gdm().islose);
+    EXPECT_TRUE(game->canLose.empty());
+    EXPECT_GT(game->_canTouch, 0) << "drops go on in a lost game";
+
+    // The sweep clears the whole pile on its way down, then the game ends.
+    RunFor(Panel_MainGame::kSweepTime + 0.2f);
+    EXPECT_FALSE(lowH);
+    EXPECT_TRUE(Pile().empty());
+    EXPECT_EQ(loseWindows, 1);
+    EXPECT_EQ(Gdm().highest_score(), 2000);
+    EXPECT_EQ(Gdm().last_Score(), 1234);
+    EXPECT_FLOAT_EQ(game->Collider_lose->transform().localPosition().y, line) << "the line is back";
+}
+
+TEST_F(MainGame, ANewBestScoreIsStored) {
+    Gdm().highest_score(100);
+    Gdm().score(250);
+    game->LoseAction();
+    RunFor(Panel_MainGame::kSweepTime + 0.1f);
+    EXPECT_EQ(Gdm().highest_score(), 250);
+    EXPECT_EQ(Gdm().last_Score(), 250);
+    EXPECT_EQ(game->txt_HighestScore->text, "250");
+}
+
+TEST_F(MainGame, AFruitThatFellBackBelowTheLineDoesNotLose) {
+    const float line = game->_losePos.y;
+    Watermelon* a = PlaceFruit(3, {-100, line - 30});
+    Watermelon* b = PlaceFruit(2, {150, line});
+    RunFor(0.1f);
+    ASSERT_EQ(game->canLose.size(), 2u) << "each fruit gets its own check";
+    // Both settle low before their checks end; one of them is merged away meanwhile.
+    a->transform().SetLocalPosition({-100, line - 400, 0});
+    eng::Destroy(&b->gameObject());
+    RunFor(1.6f);
+    EXPECT_FALSE(Gdm().islose);
+    EXPECT_TRUE(game->canLose.empty());
+    EXPECT_EQ(loseWindows, 0);
+}
+
+TEST_F(MainGame, RestartThroughThePauseOverlayClearsScoreAndPile) {
+    for (int i = 0; i < 3; ++i) {
+        Tap(FieldPoint(0));
+        RunFor(0.5f);
+    }
+    PlaceFruit(4, {0, -500});
+    Gdm().score(77);
+    Gdm().curMaxLevel = 4;
+    Gdm().islose = true;
+    ASSERT_FALSE(Pile().empty());
+
+    Click("btn_pause");
+    ASSERT_TRUE(game->tra_pause->activeSelf());
+    EXPECT_GT(game->_canTouch, 0) << "the overlay blocks drops";
+    game->Fire();
+    Frame();
+    EXPECT_NE(game->GetCurWM(), nullptr);
+
+    Click("btn_restart");
+    RunFor(0.4f);
+    EXPECT_FALSE(game->tra_pause->activeSelf());
+    EXPECT_EQ(Gdm().score(), 0);
+    EXPECT_EQ(game->txt_score->text, "0");
+    EXPECT_EQ(Gdm().curMaxLevel, 1);
+    EXPECT_FALSE(Gdm().islose);
+    EXPECT_TRUE(Pile().empty());
+    EXPECT_EQ(game->_canTouch, 0);
+    ASSERT_NE(game->GetCurWM(), nullptr);
+    EXPECT_EQ(game->GetCurWM()->cur_level, 1);
+}
+
+TEST_F(MainGame, ALostEndlessGameWithoutItsLoseWindowOffersTheRestart) {
+    Panel_MainGame::openLoseWindow = nullptr;
+    game->LoseAction();
+    RunFor(Panel_MainGame::kSweepTime + 0.5f);
+    EXPECT_TRUE(game->tra_pause->activeSelf());
+    Click("btn_restart");
+    RunFor(0.4f);
+    EXPECT_FALSE(Gdm().islose);
+    EXPECT_EQ(game->_canTouch, 0);
+    Tap(FieldPoint(0));
+    EXPECT_EQ(game->GetCurWM(), nullptr) << "the new game takes drops";
+}
+
+// Drops a pile and writes a picture of the game in progress when POMELADE_SCREENSHOT_DIR is set.
+TEST_F(MainGame, ScreenshotOfAGameInProgress) {
+    const char* dir = std::getenv("POMELADE_SCREENSHOT_DIR");
+    if (!dir) GTEST_SKIP() << "set POMELADE_SCREENSHOT_DIR to write the picture";
+    const float xs[] = {-250, 120, -60, 260, 0, -180, 200, 60, -120, 150, -280, 30, 240, -20, 90};
+    for (int round = 0; round < 3; ++round)
+        for (float x : xs) {
+            game->cloud->transform().SetPosition({x, game->cloud->transform().position().y, 0});
+            Frame();
+            game->Fire();
+            RunFor(0.45f);
+        }
+    RunFor(1.f);
+    const std::filesystem::path file = std::filesystem::path(dir) / "maingame.png";
+    EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 750, 1334, file));
+    if (std::getenv("POMELADE_SCREENSHOT_DEBUG")) {
+        for (Watermelon* wm : Pile()) {
+            const auto p = wm->transform().localPosition();
+            std::printf("%s L%d (%.0f, %.0f) scale %.2f active %d\n", wm->gameObject().GetName().c_str(), wm->cur_level, p.x, p.y,
+                        wm->transform().localScale().x, wm->gameObject().activeSelf());
+        }
+        game->tra_wm->SetActive(false);
+        EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 750, 1334, std::filesystem::path(dir) / "nopile.png"));
+        game->tra_wm->SetActive(true);
+    }
+    Click("btn_pause");
+    RunFor(0.4f);
+    EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 750, 1334, std::filesystem::path(dir) / "maingame_pause.png"));
+}
+
+}  // namespace
