@@ -54,8 +54,10 @@ protected:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    /// The base versions only note that the class has no per-frame work, so the scene stops
+    /// calling them (an override that calls the base gets the same treatment).
+    virtual void Update() { m_NoUpdate = true; }
+    virtual void LateUpdate() { m_NoLateUpdate = true; }
     virtual void OnDestroy() {}
 
 private:
@@ -70,6 +72,8 @@ private:
     bool m_StartQueued = false;
     bool m_DestroyQueued = false;
     bool m_Dying = false;
+    bool m_NoUpdate = false;       ///< Update is the empty base one
+    bool m_NoLateUpdate = false;   ///< LateUpdate is the empty base one
     int32_t m_UpdateIndex = -1;    ///< place in the scene's update list, -1 when not listed
 };
 

@@ -96,7 +96,7 @@ void Scene::RunUpdates() {
     const size_t count = m_Updatables.size();
     for (size_t i = 0; i < count; ++i) {
         Component* c = m_Updatables[i];
-        if (c && c->m_Started && c->m_EnabledCalled) c->Update();
+        if (c && c->m_Started && c->m_EnabledCalled && !c->m_NoUpdate) c->Update();
     }
 }
 
@@ -104,7 +104,7 @@ void Scene::RunLateUpdates() {
     const size_t count = m_Updatables.size();
     for (size_t i = 0; i < count; ++i) {
         Component* c = m_Updatables[i];
-        if (c && c->m_Started && c->m_EnabledCalled) c->LateUpdate();
+        if (c && c->m_Started && c->m_EnabledCalled && !c->m_NoLateUpdate) c->LateUpdate();
     }
     // Compact the list when it is mostly holes.
     if (m_NullUpdatables > 64 && m_NullUpdatables * 2 > m_Updatables.size()) {
