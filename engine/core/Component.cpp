@@ -6,7 +6,7 @@
 namespace eng {
 
 Component::~Component() {
-    if (m_Owner && m_UpdateIndex >= 0) m_Owner->scene().UnlistUpdatable(this);
+    if (m_Owner && (m_UpdateIndex >= 0 || m_LateUpdateIndex >= 0)) m_Owner->scene().UnlistUpdatable(this);
 }
 
 Transform& Component::transform() const { return m_Owner->transform(); }

@@ -74,7 +74,8 @@ private:
     bool m_Dying = false;
     bool m_NoUpdate = false;       ///< Update is the empty base one
     bool m_NoLateUpdate = false;   ///< LateUpdate is the empty base one
-    int32_t m_UpdateIndex = -1;    ///< place in the scene's update list, -1 when not listed
+    int32_t m_UpdateIndex = -1;      ///< place in the scene's Update list, -1 when not listed
+    int32_t m_LateUpdateIndex = -1;  ///< place in the scene's LateUpdate list, -1 when not listed
 };
 
 }  // namespace eng

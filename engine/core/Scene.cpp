@@ -36,17 +36,40 @@ GameObject* Scene::Find(std::string_view path) const { return m_Root->Find(path)
 
 // --- lifecycle -------------------------------------------------------------------------------
 
+void Scene::UpdateList::Add(Component* c, int32_t& index) {
+    if (index >= 0) return;
+    index = static_cast<int32_t>(items.size());
+    items.push_back(c);
+}
+
+void Scene::UpdateList::Remove(int32_t& index) {
+    if (index < 0) return;
+    items[static_cast<size_t>(index)] = nullptr;
+    index = -1;
+    ++holes;
+}
+
+void Scene::UpdateList::Compact(int32_t Component::*index) {
+    if (holes <= 64 || holes * 2 <= items.size()) return;
+    size_t out = 0;
+    for (Component* c : items) {
+        if (!c) continue;
+        c->*index = static_cast<int32_t>(out);
+        items[out++] = c;
+    }
+    items.resize(out);
+    holes = 0;
+}
+
 void Scene::ListUpdatable(Component* c) {
-    if (c->m_UpdateIndex >= 0) return;
-    c->m_UpdateIndex = static_cast<int32_t>(m_Updatables.size());
-    m_Updatables.push_back(c);
+    // A class found to have no per-frame work stays off the lists for good.
+    if (!c->m_NoUpdate) m_Updates.Add(c, c->m_UpdateIndex);
+    if (!c->m_NoLateUpdate) m_LateUpdates.Add(c, c->m_LateUpdateIndex);
 }
 
 void Scene::UnlistUpdatable(Component* c) {
-    if (c->m_UpdateIndex < 0) return;
-    m_Updatables[static_cast<size_t>(c->m_UpdateIndex)] = nullptr;
-    c->m_UpdateIndex = -1;
-    ++m_NullUpdatables;
+    m_Updates.Remove(c->m_UpdateIndex);
+    m_LateUpdates.Remove(c->m_LateUpdateIndex);
 }
 
 void Scene::WakeAndEnable(Component* c) {
@@ -93,30 +116,27 @@ void Scene::RunStarts() {
 }
 
 void Scene::RunUpdates() {
-    const size_t count = m_Updatables.size();
+    const size_t count = m_Updates.items.size();
     for (size_t i = 0; i < count; ++i) {
-        Component* c = m_Updatables[i];
-        if (c && c->m_Started && c->m_EnabledCalled && !c->m_NoUpdate) c->Update();
+        Component* c = m_Updates.items[i];
+        if (!c || !c->m_Started || !c->m_EnabledCalled) continue;
+        c->Update();
+        // The base Update marks a class without one; it leaves the list. (The call may have
+        // destroyed c: its slot is empty then.)
+        if (m_Updates.items[i] == c && c->m_NoUpdate) m_Updates.Remove(c->m_UpdateIndex);
     }
+    m_Updates.Compact(&Component::m_UpdateIndex);
 }
 
 void Scene::RunLateUpdates() {
-    const size_t count = m_Updatables.size();
+    const size_t count = m_LateUpdates.items.size();
     for (size_t i = 0; i < count; ++i) {
-        Component* c = m_Updatables[i];
-        if (c && c->m_Started && c->m_EnabledCalled && !c->m_NoLateUpdate) c->LateUpdate();
+        Component* c = m_LateUpdates.items[i];
+        if (!c || !c->m_Started || !c->m_EnabledCalled) continue;
+        c->LateUpdate();
+        if (m_LateUpdates.items[i] == c && c->m_NoLateUpdate) m_LateUpdates.Remove(c->m_LateUpdateIndex);
     }
-    // Compact the list when it is mostly holes.
-    if (m_NullUpdatables > 64 && m_NullUpdatables * 2 > m_Updatables.size()) {
-        size_t out = 0;
-        for (Component* c : m_Updatables) {
-            if (!c) continue;
-            c->m_UpdateIndex = static_cast<int32_t>(out);
-            m_Updatables[out++] = c;
-        }
-        m_Updatables.resize(out);
-        m_NullUpdatables = 0;
-    }
+    m_LateUpdates.Compact(&Component::m_LateUpdateIndex);
 }
 
 // --- destruction -----------------------------------------------------------------------------

@@ -65,7 +65,8 @@ public:
     void SetRoutineScheduler(RoutineScheduler* scheduler) { m_Routines = scheduler; }
     [[nodiscard]] RoutineScheduler* Routines() const { return m_Routines; }
     [[nodiscard]] GameObject& HiddenRoot() const { return *m_Root; }
-    [[nodiscard]] size_t UpdatableCount() const { return m_Updatables.size() - m_NullUpdatables; }
+    /// Components whose Update the frame calls.
+    [[nodiscard]] size_t UpdatableCount() const { return m_Updates.Count(); }
 
 private:
     friend class GameObject;
@@ -80,8 +81,17 @@ private:
     void UnlistUpdatable(Component* component);
 
     std::unique_ptr<GameObject> m_Root;
-    std::vector<Component*> m_Updatables;
-    size_t m_NullUpdatables = 0;
+    /// Components the frame calls, with holes where some left; compacted when mostly holes.
+    struct UpdateList {
+        std::vector<Component*> items;
+        size_t holes = 0;
+        [[nodiscard]] size_t Count() const { return items.size() - holes; }
+        void Add(Component* c, int32_t& index);
+        void Remove(int32_t& index);
+        void Compact(int32_t Component::*index);
+    };
+    UpdateList m_Updates;
+    UpdateList m_LateUpdates;
     std::vector<Handle<Component>> m_StartQueue;
     std::vector<Handle<Object>> m_DestroyQueue;
     RoutineScheduler* m_Routines = nullptr;

@@ -234,3 +234,21 @@ TEST(TransformSpace, AnchoredChildFollowsItsParentsRect) {
     EXPECT_FLOAT_EQ(fill->transform().localPosition().x, (10 - 30) / 2.f);
     EXPECT_FLOAT_EQ(fill->transform().localPosition().y, (20 - 40) / 2.f);
 }
+
+TEST_F(LifecycleTest, ComponentsWithoutPerFrameWorkLeaveTheUpdateList) {
+    struct Idle : Component {};
+    struct Busy : Component {
+        int updates = 0;
+        void Update() override { ++updates; }
+    };
+    Busy* busy = scene.CreateGameObject("busy")->AddComponent<Busy>();
+    Idle* idle = scene.CreateGameObject("idle")->AddComponent<Idle>();
+    EXPECT_EQ(scene.UpdatableCount(), 2u);
+    Frame();
+    EXPECT_EQ(scene.UpdatableCount(), 1u);  // the idle one was called once and dropped
+    idle->SetEnabled(false);
+    idle->SetEnabled(true);
+    Frame();
+    EXPECT_EQ(scene.UpdatableCount(), 1u);
+    EXPECT_EQ(busy->updates, 2);
+}
