@@ -408,7 +408,7 @@ void Panel_MainGame::AddWatermelon() {
     t.SetLocalScale({0, 0, 0});
     ++_canTouch;
     eng::Handle<Panel_MainGame> self(this);
-    // The block ends even if the fruit goes before it has grown (a restart destroys it).
+    // A fruit destroyed while it grows (a restart) ends its tween silently; the restart resets the count.
     eng::Tweens::Scale(&wm->gameObject(), 1.f, kGrowTime).OnKill([self] {
         if (Panel_MainGame* game = self.Get()) --game->_canTouch;
     });
@@ -525,6 +525,7 @@ void Panel_MainGame::OnClickCollider(eng::GameObject* button, const std::vector<
         Fire();
     } else if (name == "btn_pause") {
         if (eng::GameObject* pause = tra_pause.Get()) {
+            if (eng::GameObject* resume = pause->FindDeep("btn_continue")) resume->SetActive(!GlobalDataManager::Instance().islose);
             pause->SetAsLastSibling();
             ShowTransAnimation(pause);
         }
@@ -581,6 +582,7 @@ void Panel_MainGame::CheckCanDeath(eng::GameObject* wm) {
     if (!wm) return;
     _showLoseImg = true;
     StopImageLoseAction();
+    if (eng::GameObject* warn = img_lose.Get(); warn && !GlobalDataManager::Instance().islose) warn->SetActive(true);
     for (const auto& h : canLose)
         if (h.Get() == wm) return;
     canLose.emplace_back(wm);
@@ -598,6 +600,7 @@ eng::Routine Panel_MainGame::_CheckCanDeath(eng::Handle<eng::GameObject> wm) {
     }
     const Watermelon* fruit = go->GetComponent<Watermelon>();
     const float height = fruit && fruit->rectTransform ? fruit->rectTransform->rect().height : go->transform().rect().height;
+    // A game already being lost is not lost again by a second fruit's check (that would restart the sweep).
     if (!GlobalDataManager::Instance().islose && go->transform().localPosition().y + height > _losePos.y) {
         LoseAction();
         canLose.clear();
@@ -648,6 +651,8 @@ void Panel_MainGame::EndLoseAction() {
         // The lose window arrives with the leaderboards; until then the pause overlay offers the restart.
         eng::Log::Info(kTag, "the lose window is not part of the game yet: the pause overlay offers the restart");
         if (eng::GameObject* pause = tra_pause.Get()) {
+            // A lost game cannot be resumed: only the restart and the way home are offered.
+            if (eng::GameObject* resume = pause->FindDeep("btn_continue")) resume->SetActive(false);
             pause->SetAsLastSibling();
             ShowTransAnimation(pause);
         }
@@ -717,10 +722,9 @@ void Panel_MainGame::ImageLoseAction() {
     eng::GameObject* warn = img_lose.Get();
     eng::Image* img = warn ? warn->GetComponent<eng::Image>() : nullptr;
     if (!img) return;
-    if (!runImageLoseAction) {
-        if (!warn->activeSelf()) warn->SetActive(true);
-        return;
-    }
+    // A loop told to stop leaves the image as the watch set it: showing it again here would keep
+    // the warning up after the pile has settled low.
+    if (!runImageLoseAction) return;
     warn->SetActive(true);
     eng::Handle<Panel_MainGame> self(this);
     eng::Tweens::Fade(img, 0.f, 0.2f).SetId("hide").OnComplete([self, img] {

@@ -22,7 +22,6 @@ class Collider2D;
 class GameObject;
 class Image;
 class Text;
-struct RaycastHit2D;
 }  // namespace eng
 
 class Watermelon;

@@ -32,6 +32,7 @@
 #include "game/data/GlobalDataManager.h"
 #include "game/play/Panel_MainGame.h"
 #include "game/play/Watermelon.h"
+#include "game/data/Table.h"
 #include "game/ui/UIManager.h"
 #include "tests/game/data/DataTestFolder.h"
 
@@ -275,18 +276,22 @@ TEST_F(MainGame, AFruitStillOverTheLineAfterTheCheckLosesTheGame) {
     RunFor(0.2f);
     ASSERT_EQ(game->canLose.size(), 1u);
     EXPECT_EQ(game->canLose[0].Get(), &high->gameObject());
-    RunFor(1.2f);
+    // A second fruit over the line a little later: its own check must not lose the game twice.
+    RunFor(0.1f);
+    PlaceFruit(2, {200, line - 20});
+    RunFor(1.1f);
     EXPECT_FALSE(Gdm().islose) << "judged before 1.5 s";
     RunFor(0.3f);
     ASSERT_TRUE(Gdm().islose);
-    EXPECT_TRUE(game->canLose.empty());
     EXPECT_GT(game->_canTouch, 0) << "drops go on in a lost game";
 
-    // The sweep clears the whole pile on its way down, then the game ends.
-    RunFor(Panel_MainGame::kSweepTime + 0.2f);
+    // The sweep clears the whole pile on its way down, then the game ends, once, on time.
+    RunFor(Panel_MainGame::kSweepTime - 0.1f);
+    EXPECT_EQ(loseWindows, 1) << "the second fruit's check started the sweep again";
+    RunFor(0.3f);
+    EXPECT_EQ(loseWindows, 1);
     EXPECT_FALSE(lowH);
     EXPECT_TRUE(Pile().empty());
-    EXPECT_EQ(loseWindows, 1);
     EXPECT_EQ(Gdm().highest_score(), 2000);
     EXPECT_EQ(Gdm().last_Score(), 1234);
     EXPECT_FLOAT_EQ(game->Collider_lose->transform().localPosition().y, line) << "the line is back";
@@ -353,12 +358,48 @@ TEST_F(MainGame, ALostEndlessGameWithoutItsLoseWindowOffersTheRestart) {
     game->LoseAction();
     RunFor(Panel_MainGame::kSweepTime + 0.5f);
     EXPECT_TRUE(game->tra_pause->activeSelf());
+    EXPECT_FALSE(Node("btn_continue")->activeSelf()) << "a lost game offers no resume";
     Click("btn_restart");
     RunFor(0.4f);
     EXPECT_FALSE(Gdm().islose);
     EXPECT_EQ(game->_canTouch, 0);
     Tap(FieldPoint(0));
     EXPECT_EQ(game->GetCurWM(), nullptr) << "the new game takes drops";
+}
+
+TEST_F(MainGame, TheWarningBlinksWhileThePileComesCloseToTheLine) {
+    eng::GameObject* warn = Node("img_lose");
+    // Level 1 (size 60) 40 under the line: inside the warning margin, not touching the line.
+    Watermelon* wm = PlaceFruit(1, {0, game->_losePos.y - 40});
+    RunFor(2.1f);
+    EXPECT_TRUE(game->canLose.empty());
+    EXPECT_TRUE(game->runImageLoseAction);
+    EXPECT_TRUE(warn->activeSelf());
+    wm->transform().SetLocalPosition({0, -500, 0});
+    RunFor(2.1f);
+    EXPECT_FALSE(warn->activeSelf());
+    EXPECT_FALSE(game->runImageLoseAction);
+}
+
+TEST_F(MainGame, OpenedWithContextDataItCountsStepsFromTheLevelTable) {
+    UIManager& ui = UIManager::Instance();
+    ui.DestroyWindow(game);
+    RunFor(0.1f);
+    Gdm().curCheckPoint = 2;
+    const LevelDataDefine* row = Gdm().GetLevelInfo(2);
+    ASSERT_NE(row, nullptr);
+    ASSERT_GT(row->Level_step, 1);
+    UIWindowContextData context("cp", false);
+    ASSERT_NE(ui.ShowWindow<Panel_MainGame>(&context), nullptr);
+    RunFor(0.3f);
+    game = Gdm().mainGame.Get();
+    ASSERT_NE(game, nullptr);
+    EXPECT_FALSE(game->isChallenge);
+    EXPECT_EQ(game->step(), row->Level_step);
+    EXPECT_TRUE(Node("txt_step")->activeSelf());
+    EXPECT_EQ(game->txt_step->text, std::to_string(row->Level_step));
+    Tap(FieldPoint(0));
+    EXPECT_EQ(game->step(), row->Level_step - 1);
 }
 
 // Drops a pile and writes a picture of the game in progress when POMELADE_SCREENSHOT_DIR is set.
@@ -376,16 +417,8 @@ TEST_F(MainGame, ScreenshotOfAGameInProgress) {
     RunFor(1.f);
     const std::filesystem::path file = std::filesystem::path(dir) / "maingame.png";
     EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 750, 1334, file));
-    if (std::getenv("POMELADE_SCREENSHOT_DEBUG")) {
-        for (Watermelon* wm : Pile()) {
-            const auto p = wm->transform().localPosition();
-            std::printf("%s L%d (%.0f, %.0f) scale %.2f active %d\n", wm->gameObject().GetName().c_str(), wm->cur_level, p.x, p.y,
-                        wm->transform().localScale().x, wm->gameObject().activeSelf());
-        }
-        game->tra_wm->SetActive(false);
-        EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 750, 1334, std::filesystem::path(dir) / "nopile.png"));
-        game->tra_wm->SetActive(true);
-    }
+    EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 900, 1200, std::filesystem::path(dir) / "maingame_3x4.png"));
+    EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 1280, 720, std::filesystem::path(dir) / "maingame_16x9.png"));
     Click("btn_pause");
     RunFor(0.4f);
     EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 750, 1334, std::filesystem::path(dir) / "maingame_pause.png"));
