@@ -110,17 +110,17 @@ std::shared_ptr<AudioClip> AudioClip::Decode(std::string_view bytes, std::string
     int frequency = 0, channels = 0;
     if (StartsWith(bytes, "RIFF") || StartsWith(bytes, "RIFX") || StartsWith(bytes, "RF64")) {
         SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-        SDL_AudioSpec spec;
+        SDL_AudioSpec wav;
         Uint8* buffer = nullptr;
         Uint32 length = 0;
-        if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length)) {
+        if (!rw || !SDL_LoadWAV_RW(rw, 1, &wav, &buffer, &length)) {
             error = StrFormat("not a readable WAV file: {0}", SDL_GetError());
             return nullptr;
         }
-        frequency = spec.freq;
-        channels = spec.channels;
+        frequency = wav.freq;
+        channels = wav.channels;
         const bool converted = channels >= 1 && channels <= kMaxChannels &&
-                               ToS16(buffer, length, spec.format, channels, frequency, samples, error);
+                               ToS16(buffer, length, wav.format, channels, frequency, samples, error);
         SDL_FreeWAV(buffer);
         if (!converted) {
             if (error.empty()) error = StrFormat("{0} channels (1 to {1} are played)", channels, kMaxChannels);

@@ -103,17 +103,17 @@ protected:
     // which can shave a step off the loudest samples, so levels are checked here.
     static Decoded stored(const std::string& name) {
         const std::string path = clipFile(kSounds, name).string();
-        SDL_AudioSpec spec;
+        SDL_AudioSpec wav;
         Uint8* buffer = nullptr;
         Uint32 bytes = 0;
-        if (SDL_LoadWAV(path.c_str(), &spec, &buffer, &bytes) == nullptr) {
+        if (SDL_LoadWAV(path.c_str(), &wav, &buffer, &bytes) == nullptr) {
             ADD_FAILURE() << "SDL_LoadWAV(" << path << "): " << SDL_GetError();
             return {};
         }
-        Decoded d{spec.channels, spec.freq, std::vector<std::int16_t>(bytes / sizeof(std::int16_t))};
+        Decoded d{wav.channels, wav.freq, std::vector<std::int16_t>(bytes / sizeof(std::int16_t))};
         std::memcpy(d.samples.data(), buffer, d.samples.size() * sizeof(std::int16_t));
         SDL_FreeWAV(buffer);
-        if (spec.format != AUDIO_S16LSB || spec.freq != 44100) {
+        if (wav.format != AUDIO_S16LSB || wav.freq != 44100) {
             ADD_FAILURE() << path << " is not 16-bit PCM at 44100 Hz";
             return {};
         }
