@@ -179,7 +179,10 @@ void Image::Load(const nlohmann::json& props, TemplateContext& context) {
     const std::string spritePath = uijson::String(props, "sprite", "");
     // A missing sprite is logged by the loader; the image then draws as a plain rectangle.
     if (!spritePath.empty()) sprite = LoadSpriteResource(spritePath);
-    type = uijson::Enum<Type>(props, "type", {{"Simple", Type::Simple}, {"Sliced", Type::Sliced}, {"Filled", Type::Filled}}, type);
+    // In a template entry "type" names the component ("Image"), so there the image's own type is "imageType".
+    const char* typeKey = uijson::Has(props, "imageType") || uijson::String(props, "type", "") == "Image" ? "imageType" : "type";
+    type = uijson::Enum<Type>(props, typeKey,
+                              {{"Simple", Type::Simple}, {"Sliced", Type::Sliced}, {"Filled", Type::Filled}}, type);
     preserveAspect = uijson::Bool(props, "preserveAspect", preserveAspect);
     fillCenter = uijson::Bool(props, "fillCenter", fillCenter);
     fillMethod = uijson::Enum<FillMethod>(props, "fillMethod",

@@ -72,11 +72,27 @@ void writeAtlas(const std::filesystem::path& dir, const std::string& name, const
     table["pixelsPerUnit"] = pixelsPerUnit;
     table["sprites"] = nlohmann::ordered_json::array();
     for (const Sprite& s : sprites) {
+        if (s.extrude) {
+            // Stretch the sprite over its rect plus one pixel all round; the inside is drawn again below.
+            cairo_save(cr);
+            cairo_rectangle(cr, s.x - 1, s.y - 1, s.w() + 2, s.h() + 2);
+            cairo_clip(cr);
+            cairo_translate(cr, s.x - 1, s.y - 1);
+            cairo_scale(cr, (s.w() + 2.0) / s.w(), (s.h() + 2.0) / s.h());
+            cairo_set_source_surface(cr, s.image, 0, 0);
+            cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        }
         cairo_set_source_surface(cr, s.image, s.x, s.y);
         cairo_rectangle(cr, s.x, s.y, s.w(), s.h());
         cairo_fill(cr);
-        table["sprites"].push_back(
-            {{"name", s.name}, {"x", s.x}, {"y", s.y}, {"w", s.w()}, {"h", s.h()}, {"pivot", {0.5, 0.5}}});
+        nlohmann::ordered_json entry = {{"name", s.name}, {"x", s.x}, {"y", s.y}, {"w", s.w()}, {"h", s.h()}, {"pivot", {0.5, 0.5}}};
+        if (s.border[0] || s.border[1] || s.border[2] || s.border[3]) {
+            entry["border"] = {s.border[0], s.border[1], s.border[2], s.border[3]};
+        }
+        table["sprites"].push_back(entry);
     }
     cairo_destroy(cr);
     // Cairo keeps premultiplied pixels; its PNG writer stores them straight, as the engine expects.

@@ -13,6 +13,9 @@ struct Sprite {
     std::string name;
     cairo_surface_t* image = nullptr;  // owned; ARGB32
     int x = 0, y = 0;                  // set by pack()
+    int border[4] = {0, 0, 0, 0};      // nine-slice left, bottom, right, top in pixels; all 0 for none
+    bool extrude = false;              // edge pixels repeated into the gutter: for sprites that fill
+                                       // their rect and are stretched, so filtering keeps the edge solid
     int w() const { return cairo_image_surface_get_width(image); }
     int h() const { return cairo_image_surface_get_height(image); }
 };

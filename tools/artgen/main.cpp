@@ -1,9 +1,11 @@
-// pomelade_artgen: draws the fruit and goal atlases at build time.
+// pomelade_artgen: draws the fruit, goal and interface atlases at build time.
 //   pomelade_artgen <WatermelonSizeConfig.json> <out-dir>
-// Writes <out-dir>/Watermelon.{png,json} and <out-dir>/Target.{png,json}.
+// Writes <out-dir>/Watermelon.{png,json}, <out-dir>/Target.{png,json} and <out-dir>/UI.{png,json}.
 #include "tools/artgen/Atlas.h"
 #include "tools/artgen/Fruits.h"
+#include "tools/artgen/UiArt.h"
 
+#include <fontconfig/fontconfig.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -111,6 +113,13 @@ int main(int argc, char** argv) {
         }
         artgen::writeAtlas(out, "Target", goals, artgen::pack(goals), kPixelsPerUnit);
         release(goals);
+
+        std::vector<artgen::Sprite> ui = artgen::paintInterface(kPixelsPerUnit);
+        artgen::writeAtlas(out, "UI", ui, artgen::pack(ui), kPixelsPerUnit);
+        release(ui);
+        // The logos' lettering leaves font caches behind; free them so leak checks stay quiet.
+        cairo_debug_reset_static_data();
+        FcFini();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pomelade_artgen: %s\n", e.what());
         return 1;

@@ -1,0 +1,81 @@
+#include "game/ui/screens/Panel_Setting.h"
+
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Canvas.h"
+#include "game/audio/SoundDefine.h"
+#include "game/audio/SoundManager.h"
+#include "game/data/GlobalDataManager.h"
+#include "game/ui/UIManager.h"
+
+namespace {
+constexpr const char* kTag = "Panel_Setting";
+constexpr float kMusicVolume = 0.7f;
+}  // namespace
+
+const std::vector<std::string_view>& Panel_Setting::LookedUpNames() {
+    static const std::vector<std::string_view> names = {"tra_animation", "btn_bgMusic", "btn_musicEffect", "btn_close",
+                                                        kOpenImage, kCloseImage};
+    return names;
+}
+
+void Panel_Setting::OnInitProperty(UIWindowProperty& property) {
+    property.windowType = UIWindowType::Popup;
+    _showAnimation = gameObject().FindDeep("tra_animation");
+}
+
+void Panel_Setting::OnInit() {
+    if (m_PanelCanvas) m_PanelCanvas->sortingLayerName = "pop";
+    for (auto [field, name] : {std::pair{&btn_bgMusic, "btn_bgMusic"}, std::pair{&btn_musicEffect, "btn_musicEffect"}}) {
+        *field = gameObject().FindDeep(name);
+        if (!*field) eng::Log::Warning(kTag, eng::StrFormat("the template has no \"{0}\"", name));
+    }
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    RefreshSwitch(btn_bgMusic.Get(), data.bgMusic());
+    RefreshSwitch(btn_musicEffect.Get(), data.effectMusic());
+}
+
+void Panel_Setting::RefreshSwitch(eng::GameObject* button, bool on) {
+    if (!button) return;
+    if (eng::GameObject* open = button->FindDeep(kOpenImage)) open->SetActive(on);
+    if (eng::GameObject* close = button->FindDeep(kCloseImage)) close->SetActive(!on);
+}
+
+void Panel_Setting::OnClickCollider(eng::GameObject* button, const std::vector<std::any>&) {
+    if (!button) return;
+    const std::string& name = button->GetName();
+    if (name == "btn_bgMusic") {
+        ToggleMusic();
+    } else if (name == "btn_musicEffect") {
+        ToggleEffects();
+    } else if (name == "btn_close") {
+        UIManager::Instance().DestroyWindow(this);
+    }
+    // "btn_watchAds" and the rest: nothing.
+}
+
+void Panel_Setting::ToggleMusic() {
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    SoundManager& sound = SoundManager::Instance();
+    const bool wasOn = data.bgMusic();
+    if (wasOn) {
+        sound.StopBGM(true);
+    } else {
+        sound.PlayBGM(SoundDefine::bgm_Game, 1.0f);
+        sound.SetBGMVolume(kMusicVolume);
+    }
+    data.bgMusic(!wasOn);
+    RefreshSwitch(btn_bgMusic.Get(), data.bgMusic());
+}
+
+void Panel_Setting::ToggleEffects() {
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    SoundManager& sound = SoundManager::Instance();
+    const bool wasOn = data.effectMusic();
+    if (wasOn) sound.DisableSound();
+    else sound.EnableSound();
+    data.effectMusic(!wasOn);
+    RefreshSwitch(btn_musicEffect.Get(), data.effectMusic());
+}

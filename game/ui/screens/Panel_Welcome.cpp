@@ -1,0 +1,124 @@
+#include "game/ui/screens/Panel_Welcome.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/ui/Text.h"
+#include "game/data/GlobalDataManager.h"
+#include "game/data/UpdataManager.h"
+#include "game/localization/LocalizationMgr.h"
+#include "game/play/Panel_MainGame.h"
+#include "game/ui/UIManager.h"
+#include "game/ui/screens/Panel_Setting.h"
+
+namespace {
+constexpr const char* kTag = "Panel_Welcome";
+constexpr float kRaysDegreesPerSecond = 6;
+
+eng::GameObject* FindNode(const eng::GameObject& root, std::string_view name) {
+    eng::GameObject* node = root.FindDeep(name);
+    if (!node) eng::Log::Warning(kTag, eng::StrFormat("the template has no \"{0}\"", std::string(name)));
+    return node;
+}
+
+eng::Text* FindText(const eng::GameObject& root, std::string_view name) {
+    eng::GameObject* node = FindNode(root, name);
+    eng::Text* text = node ? node->GetComponent<eng::Text>() : nullptr;
+    if (node && !text) eng::Log::Warning(kTag, eng::StrFormat("\"{0}\" has no Text", std::string(name)));
+    return text;
+}
+}  // namespace
+
+const std::vector<std::string_view>& Panel_Welcome::LookedUpNames() {
+    static const std::vector<std::string_view> names = {"img_logo_JP", "img_logo_English", "txt_highest", "txt_passLvl",
+                                                        "txt_challenge", "btn_rank",       "btn_start",   "btn_lvl",
+                                                        "btn_setting"};
+    return names;
+}
+
+void Panel_Welcome::OnInitProperty(UIWindowProperty& property) {
+    property.windowType = UIWindowType::Normal;
+    property.bgMaskMode = UIWindowBgMaskMode::Black;
+}
+
+void Panel_Welcome::OnInit() {
+    const eng::GameObject& root = gameObject();
+    img_logo_JP = FindNode(root, "img_logo_JP");
+    img_logo_English = FindNode(root, "img_logo_English");
+    txt_highest = FindText(root, "txt_highest");
+    txt_passLvl = FindText(root, "txt_passLvl");
+    txt_challenge = FindText(root, "txt_challenge");
+    btn_rank = FindNode(root, "btn_rank");
+    m_Rays = root.FindDeep("img_rays");
+
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    if (eng::Text* best = txt_highest.Get()) best->text = std::to_string(data.highest_score());
+    UpdatePassLvl();
+    if (m_PassLvlSubscription == 0)
+        m_PassLvlSubscription = UpdataManager::UpdatePassLvl.Subscribe([this] { UpdatePassLvl(); });
+
+    if (eng::GameObject* jp = img_logo_JP.Get()) jp->SetActive(false);
+    if (eng::GameObject* en = img_logo_English.Get()) en->SetActive(false);
+    const bool japanese = LocalizationMgr::DeviceLanguage() == "Japanese";
+    if (eng::GameObject* logo = (japanese ? img_logo_JP : img_logo_English).Get()) logo->SetActive(true);
+}
+
+void Panel_Welcome::UpdatePassLvl() {
+    eng::Text* label = txt_passLvl.Get();
+    if (!label) return;
+    // Without the table's text the key itself reads well enough.
+    const std::string level = LocalizationMgr::GetString("Level").value_or("Level");
+    label->text = level + " " + std::to_string(GlobalDataManager::Instance().passCP());
+}
+
+void Panel_Welcome::OnAfterShow(UIWindowContextData*) {
+    if (GlobalDataManager::Instance().UserName().empty()) OpenEditName();
+}
+
+void Panel_Welcome::OpenEditName() {
+    // The name window opens here, on top, once it exists:
+    //     UIManager::Instance().ShowWindow<Panel_EditName>(nullptr);
+    eng::Log::Info(kTag, "the player has no name yet; the name window is not part of the game yet");
+}
+
+void Panel_Welcome::OnClickCollider(eng::GameObject* button, const std::vector<std::any>&) {
+    if (!button) return;
+    const std::string& name = button->GetName();
+    if (name == "btn_start") {
+        StartEndlessGame();
+    } else if (name == "btn_lvl") {
+        // The level map (Panel_MapCheckPoint) opens here once it exists.
+        eng::Log::Info(kTag, "the level map is not part of the game yet");
+    } else if (name == "btn_rank") {
+        // The leaderboard window (Panel_Rank) opens here once it exists.
+        eng::Log::Info(kTag, "the leaderboard window is not part of the game yet");
+    } else if (name == "btn_setting") {
+        UIManager::Instance().ShowWindow<Panel_Setting>(nullptr);
+    }
+}
+
+void Panel_Welcome::StartEndlessGame() {
+    GlobalDataManager::Instance().GameStartEvent();
+    UIManager& ui = UIManager::Instance();
+    if (!ui.ShowWindow<Panel_MainGame>(nullptr)) {
+        // The manager has said why; leaving the player on a blank screen would be worse than staying.
+        eng::Log::Warning(kTag, "the game window did not open; the welcome screen stays");
+        return;
+    }
+    ui.DestroyWindow(this);
+}
+
+void Panel_Welcome::OnUpdate() {
+    if (eng::GameObject* rays = m_Rays.Get()) {
+        eng::Transform& t = rays->transform();
+        t.SetLocalRotation(std::fmod(t.localRotation() + kRaysDegreesPerSecond * eng::Time::deltaTime(), 360.f));
+    }
+}
+
+void Panel_Welcome::OnDestroyWindow() {
+    UpdataManager::UpdatePassLvl.Unsubscribe(m_PassLvlSubscription);
+    m_PassLvlSubscription = 0;
+}

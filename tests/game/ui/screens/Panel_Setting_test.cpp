@@ -1,0 +1,166 @@
+// The settings window opened from the welcome screen: its switches, the sound they drive and what
+// they store.
+#include "game/ui/screens/Panel_Setting.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iterator>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "game/audio/SoundDefine.h"
+#include "game/audio/SoundManager.h"
+#include "game/data/GlobalDataManager.h"
+#include "game/ui/screens/Panel_Welcome.h"
+#include "tests/game/ui/screens/ScreenFixture.h"
+
+using Kind = eng::AudioEvent::Kind;
+using screentest::ScreenFixture;
+using screentest::Stored;
+
+namespace {
+class SettingsScreen : public ScreenFixture {
+protected:
+    /// Boots and opens the settings from the welcome screen.
+    Panel_Setting* Open(const Stored& stored = {}) {
+        if (!Boot(stored)) return nullptr;
+        Tap(Window<Panel_Welcome>(), "btn_setting");
+        Frames(30);  // the open animation
+        return Window<Panel_Setting>();
+    }
+    /// Which image of a switch shows: "open", "close", or what is wrong.
+    static std::string SwitchShows(eng::GameObject* button) {
+        if (!button) return "no button";
+        eng::GameObject* open = button->FindDeep(Panel_Setting::kOpenImage);
+        eng::GameObject* close = button->FindDeep(Panel_Setting::kCloseImage);
+        if (!open || !close) return "missing image";
+        if (open->activeInHierarchy() == close->activeInHierarchy()) return "both or neither";
+        return open->activeInHierarchy() ? "open" : "close";
+    }
+    /// The voice the music plays on: the one whose last start was the track.
+    const eng::SilentAudio::VoiceState* MusicVoice() {
+        for (auto it = rec->Events().rbegin(); it != rec->Events().rend(); ++it)
+            if (it->kind == Kind::Start && it->clip == SoundDefine::bgm_Game) return rec->Voice(it->voice);
+        return nullptr;
+    }
+};
+}  // namespace
+
+TEST_F(SettingsScreen, OpensAsAPopupAboveEverythingWithTheSwitchesAsStored) {
+    struct Case {
+        Stored stored;
+        const char* music;
+        const char* effects;
+    };
+    const Case cases[] = {
+        {{}, "open", "open"},  // both on when never stored
+        {{.bgMusic = 0, .effectMusic = 0}, "close", "close"},
+        {{.bgMusic = 1, .effectMusic = 0}, "open", "close"},
+        {{.bgMusic = 0, .effectMusic = 1}, "close", "open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("music ") + c.music + ", effects " + c.effects);
+        Panel_Setting* s = Open(c.stored);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(SwitchShows(s->btn_bgMusic.Get()), c.music);
+        EXPECT_EQ(SwitchShows(s->btn_musicEffect.Get()), c.effects);
+        EXPECT_EQ(s->WindowProperty().windowType, UIWindowType::Popup);
+        EXPECT_FALSE(s->HasColliderBg());
+        ASSERT_NE(s->m_PanelCanvas, nullptr);
+        EXPECT_EQ(s->m_PanelCanvas->sortingLayerName, "pop");
+        ASSERT_TRUE(s->_showAnimation);
+        EXPECT_EQ(s->_showAnimation->GetName(), "tra_animation");
+        EXPECT_NEAR(s->_showAnimation->transform().localScale().x, 1, 1e-4);
+    }
+}
+
+TEST_F(SettingsScreen, MusicTappedTwiceStopsThenRestartsTheTrackFromItsStartAt07) {
+    Panel_Setting* s = Open();
+    ASSERT_NE(s, nullptr);
+    SoundManager& sound = SoundManager::Instance();
+    ASSERT_TRUE(sound.BGMSource()->isPlaying());
+    Frames(70);  // a second into the track
+
+    Tap(s, "btn_bgMusic");
+    EXPECT_FALSE(sound.BGMSource()->isPlaying());
+    EXPECT_EQ(sound.BGMSource()->clip(), nullptr);
+    EXPECT_GE(rec->Count(Kind::Stop, SoundDefine::bgm_Game), 1);
+    EXPECT_FALSE(GlobalDataManager::Instance().bgMusic());
+    EXPECT_EQ(SwitchShows(s->btn_bgMusic.Get()), "close");
+
+    const int startsBefore = rec->Count(Kind::Start, SoundDefine::bgm_Game);
+    s->gameObject().FindDeep("btn_bgMusic")->GetComponent<eng::Button>()->Click();
+    EXPECT_EQ(rec->Count(Kind::Start, SoundDefine::bgm_Game), startsBefore + 1);
+    const eng::SilentAudio::VoiceState* voice = MusicVoice();
+    ASSERT_NE(voice, nullptr);
+    EXPECT_TRUE(voice->playing);
+    EXPECT_TRUE(voice->loop);
+    EXPECT_FLOAT_EQ(voice->volume, 0.7f);
+    EXPECT_NEAR(sound.BGMSource()->time(), 0, 1e-3);  // from the beginning
+    EXPECT_TRUE(GlobalDataManager::Instance().bgMusic());
+    EXPECT_EQ(PlayerPrefs::GetInt("BgMusic", -1), 1);
+    EXPECT_EQ(SwitchShows(s->btn_bgMusic.Get()), "open");
+}
+
+TEST_F(SettingsScreen, EffectsSwitchedOffFallSilentAtOnceAndStaySilent) {
+    Panel_Setting* s = Open();
+    ASSERT_NE(s, nullptr);
+    SoundManager& sound = SoundManager::Instance();
+    ASSERT_TRUE(sound.PlaySound2D(SoundDefine::merge, 1.0f));
+    ASSERT_TRUE(sound.PlaySound2D(SoundDefine::drop, 1.0f));
+    const int playing = rec->PlayingCount();  // the music and the two effects
+
+    Tap(s, "btn_musicEffect");
+    EXPECT_EQ(rec->Count(Kind::Stop, SoundDefine::merge), 1);
+    EXPECT_EQ(rec->Count(Kind::Stop, SoundDefine::drop), 1);
+    EXPECT_EQ(rec->PlayingCount(), playing - 2);
+    EXPECT_TRUE(sound.BGMSource()->isPlaying());  // the music is the other switch's
+    EXPECT_FALSE(sound.IsSoundOn());
+    EXPECT_EQ(PlayerPrefs::GetInt("EffectMusic", -1), 0);
+    EXPECT_EQ(SwitchShows(s->btn_musicEffect.Get()), "close");
+    sound.PlaySound2D(SoundDefine::merge, 1.0f);
+    EXPECT_EQ(rec->Count(Kind::Start, SoundDefine::merge), 1);
+
+    Tap(s, "btn_musicEffect");
+    EXPECT_TRUE(sound.IsSoundOn());
+    EXPECT_EQ(SwitchShows(s->btn_musicEffect.Get()), "open");
+    sound.PlaySound2D(SoundDefine::merge, 1.0f);
+    EXPECT_EQ(rec->Count(Kind::Start, SoundDefine::merge), 2);
+}
+
+TEST_F(SettingsScreen, BothScreensDrawAtThreeShapesOfScreen) {
+    // Kept when POMELADE_SCREENSHOTS names a folder, to look at.
+    const char* keep = std::getenv("POMELADE_SCREENSHOTS");
+    datatest::TempFolder scratch;
+    const std::filesystem::path dir = keep ? std::filesystem::path(keep) : scratch.path;
+    std::filesystem::create_directories(dir);
+    Panel_Setting* s = Open();
+    ASSERT_NE(s, nullptr);
+    const std::pair<int, int> shapes[] = {{450, 800}, {1280, 720}, {600, 800}, {450, 800}};
+    for (size_t i = 0; i < std::size(shapes); ++i) {
+        const auto [w, h] = shapes[i];
+        // The last one with both switches off.
+        if (i + 1 == std::size(shapes)) {
+            Tap(s, "btn_bgMusic");
+            Tap(s, "btn_musicEffect");
+        }
+        eng::Screen::SetSize(w, h);
+        Frames(2);  // the root canvas refits to the screen's shape
+        const std::filesystem::path file =
+            dir / ("settings-" + std::string(i + 1 == std::size(shapes) ? "off-" : "") + std::to_string(w) + "x" +
+                   std::to_string(h) + ".png");
+        ASSERT_TRUE(eng::RenderToPng(runtime->GetScene(), w, h, file)) << file;
+        std::ifstream in(file, std::ios::binary);
+        char magic[8] = {};
+        in.read(magic, 8);
+        EXPECT_EQ(std::string(magic, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    }
+    eng::Screen::SetSize(eng::Screen::kDefaultWidth, eng::Screen::kDefaultHeight);
+}
