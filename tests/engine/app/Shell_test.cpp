@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,7 +30,9 @@ struct FrameCounter : Component {
 struct ShellTest : ::testing::Test {
     Runtime runtime;
     FrameCounter* counter = nullptr;
-    std::filesystem::path png = std::filesystem::temp_directory_path() / "pomelade_shell_test.png";
+    // One file per process: test runs of several builds may share this machine.
+    std::filesystem::path png = std::filesystem::temp_directory_path() /
+                                ("pomelade_shell_test_" + std::to_string(::getpid()) + ".png");
 
     void SetUp() override {
         std::filesystem::remove(png);
