@@ -16,6 +16,8 @@
 //
 // The resource root is $POMELADE_ASSETS_DIR, or the build's "assets" folder above this program.
 #include <benchmark/benchmark.h>
+
+#include "bench/RatioReporter.h"
 #include <box2d/box2d.h>
 
 #include <unistd.h>
@@ -293,41 +295,9 @@ BENCHMARK(BM_FruitPileEngine)->Args({100, 1})->Args({200, 1})->Args({100, 0})->A
 BENCHMARK(BM_FruitPileNative)->Args({100, 1})->Args({200, 1})->Args({100, 0})->Args({200, 0})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FruitPileRaw)->Args({100, 1})->Args({200, 1})->Args({100, 0})->Args({200, 0})->Unit(benchmark::kMicrosecond);
 
-/// Console output plus, at the end, the engine / bare ratio of each pile.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.aggregate_name.empty() || r.aggregate_name == "median") m_Times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    }
-    void PrintRatios() const {
-        const std::string engine = "BM_FruitPileEngine";
-        std::printf("\nCPU time of one step, engine frame against bare Box2D (same bodies, same state / built alike):\n");
-        for (const auto& [name, engineTime] : m_Times) {
-            if (name.rfind(engine, 0) != 0) continue;
-            const std::string args = name.substr(engine.size());
-            auto native = m_Times.find("BM_FruitPileNative" + args);
-            auto raw = m_Times.find("BM_FruitPileRaw" + args);
-            if (native == m_Times.end() || raw == m_Times.end()) continue;
-            std::printf("pile%-10s engine %8.2f us  native %8.2f us (ratio %.2f)  raw %8.2f us (ratio %.2f)\n",
-                        args.c_str(), engineTime, native->second, engineTime / native->second, raw->second,
-                        engineTime / raw->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_Times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    RatioReporter reporter("BM_FruitPileEngine", "BM_FruitPileNative", "BM_FruitPileRaw");
+    return reporter.RunAll(argc, argv);
 }

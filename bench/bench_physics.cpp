@@ -7,6 +7,8 @@
 // Also BM_PileCalm: how quickly and how quietly a pile of 100 settles for a few solver settings,
 // the measurement behind the iterations the physics world uses.
 #include <benchmark/benchmark.h>
+
+#include "bench/RatioReporter.h"
 #include <box2d/box2d.h>
 
 #include <chrono>
@@ -237,42 +239,9 @@ void BM_PileCalm(benchmark::State& state) {
 }
 BENCHMARK(BM_PileCalm)->Args({8, 3})->Args({10, 4})->Args({12, 6})->Args({8, 6})->Args({8, 8})->Args({12, 8})->Args({16, 8})->Unit(benchmark::kMicrosecond);
 
-/// Console output plus, at the end, the engine / raw ratio of each pile.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        // With repetitions the median stands for the family; without, the single run.
-        for (const Run& r : runs)
-            if (r.aggregate_name.empty() || r.aggregate_name == "median") m_Times[r.run_name.str()] = r.GetAdjustedCPUTime();
-    }
-    void PrintRatios() const {
-        const std::string engine = "BM_EnginePile";
-        std::printf("\nCPU time of one step, engine frame against bare Box2D (same bodies, same state / built alike):\n");
-        for (const auto& [name, engineTime] : m_Times) {
-            if (name.rfind(engine, 0) != 0) continue;
-            const std::string args = name.substr(engine.size());
-            auto native = m_Times.find("BM_NativePile" + args);
-            auto raw = m_Times.find("BM_RawPile" + args);
-            if (native == m_Times.end() || raw == m_Times.end()) continue;
-            std::printf("pile%-18s engine %8.2f us  native %8.2f us (ratio %.2f)  raw %8.2f us (ratio %.2f)\n",
-                        args.c_str(), engineTime, native->second, engineTime / native->second, raw->second,
-                        engineTime / raw->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_Times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    RatioReporter reporter("BM_EnginePile", "BM_NativePile", "BM_RawPile");
+    return reporter.RunAll(argc, argv);
 }
