@@ -16,6 +16,7 @@
 #include "engine/io/Resources.h"
 #include "engine/ui/UiComponents.h"
 #include "game/core/AppInit.h"
+#include "game/core/AutoPlay.h"
 #include "game/core/GameComponents.h"
 #include "game/core/Settings.h"
 #include "game/leaderboard/VantryRankHelper.h"
@@ -40,6 +41,9 @@ std::vector<eng::FlagDef> Flags() {
         {"rank-url", "URL", "leaderboard service address (replaces the rank_host setting)"},
         {"lang", "NAME", "interface language, an English name such as French or ChineseTraditional"},
         {"size", "WxH", "window size in points, or the headless screen in pixels (default 450x800)"},
+        {"autoplay", "N", "let the bot play N endless games, then stop (implies --headless)"},
+        {"autoplay-frames", "N", "frames after which a bot game counts as ended (default 20000)"},
+        {"report", "FILE", "where the bot writes its JSON report; - for standard output"},
     };
 }
 /// Hands the service settings to their clients; false (after a message) for an unusable value.
@@ -79,6 +83,26 @@ int PomeladeMain(int argc, const char* const* argv) {
         std::fprintf(stderr, "pomelade: %s\n", cli.Error().c_str());
         return 2;
     }
+
+    std::optional<long long> autoplay, autoplayFrames;
+    if (cli.Has("autoplay") && !(autoplay = cli.Integer("autoplay"))) {
+        std::fprintf(stderr, "pomelade: %s\n", cli.Error().c_str());
+        return 2;
+    }
+    if (cli.Has("autoplay-frames") && !(autoplayFrames = cli.Integer("autoplay-frames"))) {
+        std::fprintf(stderr, "pomelade: %s\n", cli.Error().c_str());
+        return 2;
+    }
+    if ((autoplay && (*autoplay < 1 || *autoplay > 100000)) ||
+        (autoplayFrames && (*autoplayFrames < 1 || *autoplayFrames > 100000000))) {
+        std::fprintf(stderr, "pomelade: flags '--autoplay' and '--autoplay-frames' need a number above 0\n");
+        return 2;
+    }
+    if (cli.Has("report") && !autoplay) {
+        std::fprintf(stderr, "pomelade: flag '--report' needs '--autoplay N'\n");
+        return 2;
+    }
+    const bool headless = cli.Has("headless") || autoplay.has_value();
 
     std::optional<double> after;
     if (cli.Has("after") && !(after = cli.Number("after"))) {
@@ -130,12 +154,12 @@ int PomeladeMain(int argc, const char* const* argv) {
     if (!settingsError.empty()) std::fprintf(stderr, "pomelade: %s\n", settingsError.c_str());
     if (auto url = cli.Value("rank-url")) Settings::Set("rank_url", *url);
     if (!ApplyServiceSettings()) return 2;
-    if (cli.Has("headless")) eng::Audio::Open(true);
+    if (headless) eng::Audio::Open(true);
     eng::GameObject* first = runtime.GetScene().CreateGameObject("AppInit");
     first->AddComponent<AppInit>();
 
     eng::ShellDef shell;
-    shell.headless = cli.Has("headless");
+    shell.headless = headless;
     shell.frames = frames ? static_cast<int>(*frames) : -1;
     shell.headlessFrameTime = kHeadlessFrameTime;
     shell.onWindowOpen = [] { eng::Audio::Open(false); };
@@ -145,8 +169,26 @@ int PomeladeMain(int argc, const char* const* argv) {
         shell.height = size->second;
     }
     if (after) shell.after = static_cast<float>(*after);
+    std::unique_ptr<AutoPlay> bot;
+    if (autoplay) {
+        AutoPlayDef def;
+        def.games = static_cast<int>(*autoplay);
+        if (autoplayFrames) def.maxFramesPerGame = static_cast<int>(*autoplayFrames);
+        if (auto file = cli.Value("report")) def.report = *file;
+        bot = std::make_unique<AutoPlay>(runtime, def);
+        runtime.AddSystem(bot.get());
+    }
     std::string error;
-    const int status = eng::RunShell(runtime, shell, &error);
+    int status = eng::RunShell(runtime, shell, &error);
     if (!error.empty()) std::fprintf(stderr, "pomelade: %s\n", error.c_str());
+    if (bot) {
+        // A run stopped early (--frames) still reports the games it finished.
+        bot->Finish();
+        runtime.RemoveSystem(bot.get());
+        if (std::string reportError; !bot->ReportOk(&reportError)) {
+            std::fprintf(stderr, "pomelade: %s\n", reportError.c_str());
+            if (status == 0) status = 1;
+        }
+    }
     return status;
 }

@@ -1,0 +1,98 @@
+#pragma once
+// The auto player: plays endless games through the same input a player gives (a click on the
+// welcome window's start button, the arrow keys to steer, Space to drop, a click on the restart
+// button), then writes what happened as a JSON report and asks the runtime to quit.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/app/Runtime.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/ui/Input.h"
+#include "game/data/Event.h"
+
+class Panel_MainGame;
+class Watermelon;
+
+/// One finished game as the report lists it.
+struct AutoPlayGame {
+    int score = 0;
+    int drops = 0;
+    int merges = 0;
+    int max_level = 0;
+    int frames = 0;
+    double game_seconds = 0;
+    bool capped = false;  ///< stopped at the frame cap instead of being lost
+};
+
+/// How the auto player runs.
+struct AutoPlayDef {
+    int games = 1;                 ///< games to play before quitting
+    int maxFramesPerGame = 20000;  ///< a game still running after this many frames counts as ended
+    std::string report;            ///< report file, "-" for standard output, empty for none
+};
+
+class AutoPlay : public eng::System {
+public:
+    /// Plays in `runtime`, which must outlive this; add it with runtime.AddSystem.
+    AutoPlay(eng::Runtime& runtime, AutoPlayDef def);
+    ~AutoPlay() override;
+
+    void Input() override;
+    void EndFrame() override;
+
+    [[nodiscard]] const std::vector<AutoPlayGame>& Games() const { return m_Games; }
+    /// The report as text (the JSON object), from what has been played so far.
+    [[nodiscard]] std::string ReportJson() const;
+    /// Writes the report (once) and asks the runtime to quit; also for a run stopped early.
+    void Finish();
+    /// False (with `error` set) when the run got stuck or the report could not be written.
+    [[nodiscard]] bool ReportOk(std::string* error) const;
+
+    /// Where to aim a fruit of `level` (the pile's local x), given the pile's fruits and the
+    /// dropper's reach [minX, maxX] in the same space.
+    struct PileFruit {
+        eng::Vec2 pos;
+        float radius = 0;
+        int level = 0;
+    };
+    [[nodiscard]] static float ChooseTarget(int level, float radius, const std::vector<PileFruit>& pile, float minX,
+                                            float maxX);
+
+private:
+    enum class Phase { Welcome, Playing, Ending, Done };
+
+    void StepWelcome();
+    void StepPlaying(Panel_MainGame& game);
+    void StepEnding(Panel_MainGame& game);
+    void FinishGame(bool capped);
+    void ClickNode(eng::GameObject* node);
+    void HoldKey(eng::Key key);  // Unknown releases
+
+    eng::Runtime& m_Runtime;
+    AutoPlayDef m_Def;
+    Phase m_Phase = Phase::Welcome;
+    std::vector<AutoPlayGame> m_Games;
+    AutoPlayGame m_Current;
+    double m_GameStart = 0;
+    int m_Stuck = 0;  // frames spent waiting for a window
+    int m_Wait = 0;  // frames before the next click may be tried
+    eng::Key m_Held = eng::Key::Unknown;
+    bool m_SpaceDown = false;
+    eng::Handle<Watermelon> m_Aimed;  // the hanging fruit the target belongs to
+    float m_TargetX = 0;              // world x
+    float m_LastCloudX = 0;
+    bool m_Reached = false;
+    bool m_Fired = false;
+    int m_LastScore = 0;
+    EventToken m_ScoreToken = 0;
+    bool m_PressedRestart = false;
+
+    std::vector<double> m_FrameUs;
+    std::chrono::steady_clock::time_point m_FrameStart{};
+    bool m_HaveStart = false;
+    std::string m_ReportError;
+    bool m_Written = false;
+};
