@@ -12,6 +12,7 @@
 #include "game/data/GlobalDataManager.h"
 #include "game/localization/LocalizationText.h"
 #include "game/play/Panel_MainGame.h"
+#include "game/play/Tra_pause.h"
 #include "game/play/Watermelon.h"
 #include "game/resources/ResourceManager.h"
 #include "game/ui/UIAdaptor.h"
@@ -42,6 +43,8 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Input_Button_Fire>("Input_Button_Fire");
     ComponentRegistry::Register<FloatingJoystick_Watermelon>("FloatingJoystick_Watermelon");
     ComponentRegistry::Register<Lose>("Lose");
+    ComponentRegistry::Register<GSwitchButon>("GSwitchButon");
+    ComponentRegistry::Register<Tra_pause>("Tra_pause");
     UIResPathAttribute::Register(typeid(Panel_MainGame), Panel_MainGame::kPrefabPath);
     // The welcome screen opens at start-up.
     RegisterScreens();

@@ -5,14 +5,12 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Canvas.h"
-#include "game/audio/SoundDefine.h"
-#include "game/audio/SoundManager.h"
+#include "game/audio/SoundSwitches.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/ui/UIManager.h"
 
 namespace {
 constexpr const char* kTag = "Panel_Setting";
-constexpr float kMusicVolume = 0.7f;
 }  // namespace
 
 const std::vector<std::string_view>& Panel_Setting::LookedUpNames() {
@@ -57,25 +55,11 @@ void Panel_Setting::OnClickCollider(eng::GameObject* button, const std::vector<s
 }
 
 void Panel_Setting::ToggleMusic() {
-    GlobalDataManager& data = GlobalDataManager::Instance();
-    SoundManager& sound = SoundManager::Instance();
-    const bool wasOn = data.bgMusic();
-    if (wasOn) {
-        sound.StopBGM(true);
-    } else {
-        sound.PlayBGM(SoundDefine::bgm_Game, 1.0f);
-        sound.SetBGMVolume(kMusicVolume);
-    }
-    data.bgMusic(!wasOn);
-    RefreshSwitch(btn_bgMusic.Get(), data.bgMusic());
+    ApplyMusicSwitch(!GlobalDataManager::Instance().bgMusic());
+    RefreshSwitch(btn_bgMusic.Get(), GlobalDataManager::Instance().bgMusic());
 }
 
 void Panel_Setting::ToggleEffects() {
-    GlobalDataManager& data = GlobalDataManager::Instance();
-    SoundManager& sound = SoundManager::Instance();
-    const bool wasOn = data.effectMusic();
-    if (wasOn) sound.DisableSound();
-    else sound.EnableSound();
-    data.effectMusic(!wasOn);
-    RefreshSwitch(btn_musicEffect.Get(), data.effectMusic());
+    ApplyEffectSwitch(!GlobalDataManager::Instance().effectMusic());
+    RefreshSwitch(btn_musicEffect.Get(), GlobalDataManager::Instance().effectMusic());
 }

@@ -10,7 +10,10 @@
 
 #include "engine/app/Runtime.h"
 #include "engine/audio/Audio.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/SilentAudio.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/io/DataDir.h"
@@ -29,8 +32,12 @@
 #include "game/core/AppInit.h"
 #include "game/core/GameComponents.h"
 #include "game/data/ExcelDataMgr.h"
+#include "game/audio/SoundDefine.h"
+#include "game/audio/SoundManager.h"
 #include "game/data/GlobalDataManager.h"
+#include "game/data/PlayerPrefs.h"
 #include "game/play/Panel_MainGame.h"
+#include "game/play/Tra_pause.h"
 #include "game/play/Watermelon.h"
 #include "game/data/Table.h"
 #include "game/ui/UIManager.h"
@@ -425,3 +432,94 @@ TEST_F(MainGame, ScreenshotOfAGameInProgress) {
 }
 
 }  // namespace
+
+TEST_F(MainGame, PausedThePileKeepsFallingButTakesNoDropUntilContinue) {
+    Watermelon* falling = PlaceFruit(3, {0, 0});
+    falling->rigidbody()->SetGravityScale(1);
+    Click("btn_pause");
+    ASSERT_TRUE(game->tra_pause->activeSelf());
+    EXPECT_TRUE(Node("btn_continue")->activeSelf());
+    const float y0 = falling->transform().localPosition().y;
+    game->Fire();
+    RunFor(0.5f);
+    EXPECT_LT(falling->transform().localPosition().y, y0 - 1) << "the pile's physics keeps running";
+    EXPECT_NE(game->GetCurWM(), nullptr) << "no drop while paused";
+
+    Click("btn_continue");
+    RunFor(0.4f);
+    EXPECT_FALSE(game->tra_pause->activeSelf());
+    EXPECT_EQ(game->_canTouch, 0);
+    Tap(FieldPoint(0));
+    EXPECT_EQ(game->GetCurWM(), nullptr) << "drops again after continue";
+}
+
+TEST_F(MainGame, ThePauseSwitchesFlipTheStoredSettingsAndTheSound) {
+    using Kind = eng::AudioEvent::Kind;
+    eng::SilentAudio* rec = eng::Audio::Recorder();
+    ASSERT_NE(rec, nullptr);
+    SoundManager& sound = SoundManager::Instance();
+    auto shows = [this](std::string_view sw) -> std::string {
+        eng::GameObject* node = Node(sw);
+        if (!node) return "no switch";
+        const bool on = node->Find("obj_TurnOn")->activeSelf(), off = node->Find("obj_TurnOff")->activeSelf();
+        if (on == off) return "both or neither";
+        return on ? "on" : "off";
+    };
+    Gdm().bgMusic(true);
+    Gdm().effectMusic(true);
+    const int startsBefore = rec->Count(Kind::Start, SoundDefine::bgm_Game);
+    Click("btn_pause");
+    EXPECT_EQ(rec->Count(Kind::Start, SoundDefine::bgm_Game), startsBefore + 1) << "the first opening restarts the music";
+    ASSERT_NE(sound.BGMSource(), nullptr);
+    EXPECT_TRUE(sound.BGMSource()->isPlaying());
+    EXPECT_FLOAT_EQ(sound.BGMSource()->volume(), 0.7f);
+    EXPECT_EQ(shows("switcher_Music"), "on");
+    EXPECT_EQ(shows("switcher_Sound"), "on");
+
+    Click("switcher_Music");
+    EXPECT_FALSE(sound.BGMSource()->isPlaying());
+    EXPECT_FALSE(Gdm().bgMusic());
+    EXPECT_EQ(PlayerPrefs::GetInt("BgMusic", -1), 0);
+    EXPECT_EQ(shows("switcher_Music"), "off");
+    Click("switcher_Music");
+    EXPECT_EQ(rec->Count(Kind::Start, SoundDefine::bgm_Game), startsBefore + 2);
+    EXPECT_TRUE(sound.BGMSource()->isPlaying());
+    EXPECT_TRUE(Gdm().bgMusic());
+    EXPECT_EQ(shows("switcher_Music"), "on");
+
+    Click("switcher_Sound");
+    EXPECT_FALSE(sound.IsSoundOn());
+    EXPECT_FALSE(Gdm().effectMusic());
+    EXPECT_EQ(PlayerPrefs::GetInt("EffectMusic", -1), 0);
+    EXPECT_EQ(shows("switcher_Sound"), "off");
+    EXPECT_TRUE(sound.BGMSource()->isPlaying()) << "the music is the other switch's";
+    Click("switcher_Sound");
+    EXPECT_TRUE(sound.IsSoundOn());
+    EXPECT_EQ(PlayerPrefs::GetInt("EffectMusic", -1), 1);
+    EXPECT_EQ(shows("switcher_Sound"), "on");
+
+    // Closed and opened again: the stored states stand, nothing restarts.
+    Click("btn_continue");
+    RunFor(0.4f);
+    Click("btn_pause");
+    EXPECT_EQ(rec->Count(Kind::Start, SoundDefine::bgm_Game), startsBefore + 2);
+    EXPECT_EQ(shows("switcher_Music"), "on");
+}
+
+TEST_F(MainGame, ASwitchWithoutItsButtonLogsAndStaysInert) {
+    std::vector<std::string> errors;
+    const bool wasEnabled = eng::Log::IsEnabled();
+    eng::Log::SetEnabled(true);
+    eng::Log::SetSink([&](eng::LogLevel level, std::string_view, std::string_view msg) {
+        if (level == eng::LogLevel::Error) errors.emplace_back(msg);
+    });
+    eng::GameObject* go = runtime->GetScene().CreateGameObject("bare switch");
+    GSwitchButon* sw = go->AddComponent<GSwitchButon>();
+    eng::Log::SetSink({});
+    eng::Log::SetEnabled(wasEnabled);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "GButton缺少按钮");
+    EXPECT_TRUE(sw->ClickTrunOn.empty()) << "no style setters wired";
+    EXPECT_TRUE(sw->ClickTrunOff.empty());
+    sw->Trigger();  // nothing to show or hide, nothing to crash on
+}
