@@ -1,37 +1,18 @@
 // The program as a player or a script starts it: flags, start-up, and what stops it.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/RunGame.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-struct RunResult {
-    int status = -1;
-    std::string output;  // standard output and standard error together
-};
-
-RunResult RunGame(const std::string& args) {
-    const std::string command = std::string("SDL_VIDEODRIVER= DISPLAY= WAYLAND_DISPLAY= ") + POMELADE_BINARY_DIR +
-                                "/pomelade " + args + " 2>&1";
-    RunResult r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.output.append(buf.data(), n);
-    const int raw = ::pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
-
 struct StartupTest : ::testing::Test {
     fs::path dir = fs::temp_directory_path() / ("pomelade-start-" + std::to_string(::getpid()) + "-" +
                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -48,8 +29,8 @@ struct StartupTest : ::testing::Test {
 
 TEST_F(StartupTest, HeadlessRunEndsCleanlyAndLeavesTheStoreBehind) {
     RunResult r = RunGame(Common() + "--frames 100");
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_TRUE(r.output.empty()) << r.output;  // release runs write nothing
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(r.out.empty()) << r.out;  // release runs write nothing
     EXPECT_TRUE(fs::exists(dir / "data/prefs.sqlite3"));
 }
 
@@ -69,11 +50,11 @@ TEST_F(StartupTest, FlagsAreCheckedBeforeAnythingStarts) {
     for (const auto& c : cases) {
         RunResult r = RunGame(c.args);
         EXPECT_EQ(r.status, c.status) << c.args;
-        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << ": " << r.output;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
     }
     // An error is one line.
     RunResult r = RunGame("--bogus");
-    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
 }
 
 TEST_F(StartupTest, DamagedDataTableStopsStartUpWithItsMessage) {
@@ -82,12 +63,12 @@ TEST_F(StartupTest, DamagedDataTableStopsStartUpWithItsMessage) {
     fs::resize_file(assets / "Config.bytes", 10);
     RunResult r = RunGame(Common() + "--frames 50 --assets '" + assets.string() + "'");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find("Out of struct bound"), std::string::npos) << r.output;
+    EXPECT_NE(r.out.find("Out of struct bound"), std::string::npos) << r.out;
     // Gone altogether.
     fs::remove(assets / "Config.bytes");
     r = RunGame(Common() + "--frames 50 --assets '" + assets.string() + "'");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find("Config.bytes"), std::string::npos) << r.output;
+    EXPECT_NE(r.out.find("Config.bytes"), std::string::npos) << r.out;
 }
 
 TEST_F(StartupTest, MissingInterfaceRootStopsStartUp) {
@@ -95,20 +76,20 @@ TEST_F(StartupTest, MissingInterfaceRootStopsStartUp) {
     fs::remove(assets / "UIPrefabs/UI Root.json");
     RunResult r = RunGame(Common() + "--frames 50 --assets '" + assets.string() + "'");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find("UIManager : Can not find UIRoot!"), std::string::npos) << r.output;
+    EXPECT_NE(r.out.find("UIManager : Can not find UIRoot!"), std::string::npos) << r.out;
 }
 
 TEST_F(StartupTest, NoDisplaySuggestsHeadless) {
     RunResult r = RunGame("--frames 5 --data-dir '" + (dir / "data").string() + "'");
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
-    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    EXPECT_NE(r.out.find("--headless"), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
 }
 
 TEST_F(StartupTest, ScreenshotIsWrittenHeadless) {
     const fs::path png = dir / "shot.png";
     RunResult r = RunGame(Common() + "--frames 10 --screenshot '" + png.string() + "'");
-    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.status, 0) << r.out;
     ASSERT_TRUE(fs::exists(png));
     std::ifstream in(png, std::ios::binary);
     char magic[8] = {};
