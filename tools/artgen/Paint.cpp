@@ -82,4 +82,19 @@ void leafPath(cairo_t* cr, Point base, Point tip, double width, double bend) {
     cairo_close_path(cr);
 }
 
+void blush(cairo_t* cr, double x, double y, double rx, double alpha) {
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, 1.0, 0.58);
+    cairo_pattern_t* p = cairo_pattern_create_radial(0, 0, 0, 0, 0, rx);
+    cairo_pattern_add_color_stop_rgba(p, 0, 1.0, 0.36, 0.52, alpha);
+    cairo_pattern_add_color_stop_rgba(p, 0.6, 1.0, 0.40, 0.55, alpha * 0.7);
+    cairo_pattern_add_color_stop_rgba(p, 1, 1.0, 0.45, 0.58, 0);
+    cairo_set_source(cr, p);
+    cairo_arc(cr, 0, 0, rx, 0, 2 * kPi);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    cairo_restore(cr);
+}
+
 }  // namespace artgen

@@ -37,6 +37,9 @@ void ellipsePath(cairo_t* cr, double cx, double cy, double rx, double ry, double
 // Almond leaf from base to tip; width is the widest point across.
 void leafPath(cairo_t* cr, Point base, Point tip, double width, double bend = 0);
 
+// A soft pink cheek: a flattened radial fade of radius rx at (x, y).
+void blush(cairo_t* cr, double x, double y, double rx, double alpha);
+
 // Deterministic per-fruit noise, the same on every compiler and library.
 class Rng {
 public:
