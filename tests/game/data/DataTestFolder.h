@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <unistd.h>
 
+#include "engine/app/Runtime.h"
 #include "engine/core/Log.h"
 #include "engine/io/DataDir.h"
 #include "game/data/ExcelDataMgr.h"
@@ -92,6 +94,28 @@ public:
 
 private:
     bool m_WasEnabled;
+};
+
+/// Base of fixtures that run the game on one data folder: a run (a runtime) at a time, and
+/// Relaunch() as a player quitting and starting again on the same folder.
+class FolderRun : public ::testing::Test {
+protected:
+    ~FolderRun() override {
+        runtime.reset();  // the store closes before the folder goes
+        ExcelDataMgr::SetResourceRoot({});
+    }
+    void StartRun() {
+        runtime = std::make_unique<eng::Runtime>();
+        eng::DataDir::SetOverride(folder.path);
+    }
+    /// Ends the run (the store closes, the managers go) and starts the next one on the same folder.
+    void Relaunch() {
+        runtime.reset();
+        StartRun();
+    }
+
+    TempFolder folder;
+    std::unique_ptr<eng::Runtime> runtime;
 };
 
 }  // namespace datatest

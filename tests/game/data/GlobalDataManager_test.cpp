@@ -20,7 +20,7 @@
 
 namespace {
 
-class GlobalDataManagerTest : public ::testing::Test {
+class GlobalDataManagerTest : public datatest::FolderRun {
 protected:
     GlobalDataManagerTest() {
         Table tables;
@@ -29,27 +29,10 @@ protected:
         datatest::WriteTables(folder.path, tables);
         StartRun();
     }
-    ~GlobalDataManagerTest() override {
-        runtime.reset();
-        ExcelDataMgr::SetResourceRoot({});
-    }
-
-    void StartRun() {
-        runtime = std::make_unique<eng::Runtime>();
-        eng::DataDir::SetOverride(folder.path);
-    }
-    /// Ends the run (the store closes, the managers go) and starts the next one on the same folder.
-    void Relaunch() {
-        runtime.reset();
-        StartRun();
-    }
     /// A second connection to the prefs file, as another process would see it.
     [[nodiscard]] eng::KeyValueStore Raw() const { return eng::KeyValueStore(folder.path / "prefs.sqlite3"); }
 
     static GlobalDataManager& Gdm() { return GlobalDataManager::Instance(); }
-
-    datatest::TempFolder folder;
-    std::unique_ptr<eng::Runtime> runtime;
 };
 
 const char* const kAllKeys[] = {"BgMusic", "EffectMusic", "HighestScore", "lastScore", "Guide",

@@ -33,24 +33,10 @@ inline looptest::CannedAnswer BoardsByKind(const looptest::RecordedRequest& requ
     return {200, "{}"};
 }
 
-class RankTest : public ::testing::Test {
+class RankTest : public datatest::FolderRun {
 protected:
     RankTest() {
         datatest::WriteTables(folder.path, Table{});
-        StartRun();
-    }
-    ~RankTest() override {
-        runtime.reset();
-        ExcelDataMgr::SetResourceRoot({});
-    }
-
-    void StartRun() {
-        runtime = std::make_unique<eng::Runtime>();
-        eng::DataDir::SetOverride(folder.path);
-    }
-    /// Ends the run (managers and settings go, the store closes) and starts the next on the same folder.
-    void Relaunch() {
-        runtime.reset();
         StartRun();
     }
 
@@ -70,9 +56,7 @@ protected:
         for (int i = 0; i < count; ++i) runtime->Frame(1.f / 70);
     }
 
-    datatest::TempFolder folder;
     datatest::LogLines log;
-    std::unique_ptr<eng::Runtime> runtime;
 };
 
 }  // namespace ranktest
