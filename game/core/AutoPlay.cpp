@@ -131,6 +131,16 @@ void AutoPlay::StepPlaying(Panel_MainGame& game) {
         return;
     }
 
+    // The achievement overlay waits for a tap; the bot closes it.
+    if (eng::GameObject* cheer = game.tra_challengeLose.Get(); IsShown(cheer)) {
+        HoldKey(eng::Key::Unknown);
+        if (m_Wait == 0) {
+            ClickNode(cheer->FindDeep("btn_chaInterAds"));
+            m_Wait = kRetryFrames;
+        }
+        return;
+    }
+
     Watermelon* hanging = game.GetCurWM();
     if (m_Aimed.Get() != hanging) {
         // The fruit aimed at before left the dropper: dropped if it now lies in the pile.
@@ -190,6 +200,14 @@ void AutoPlay::StepEnding(Panel_MainGame& game) {
     }
     if (!m_PressedRestart) {
         ++m_Current.frames;
+        // The bot declines the revival: its games end where they were lost.
+        if (eng::GameObject* offer = game.tra_lose.Get(); IsShown(offer)) {
+            if (m_Wait == 0) {
+                ClickNode(offer->FindDeep("btn_closeLose"));
+                m_Wait = kRetryFrames;
+            }
+            return;
+        }
         if (!IsShown(restart)) {
             // A lost game opens the overlay on its own after the sweep; a capped one is paused.
             if (m_Current.capped && m_Wait == 0) {

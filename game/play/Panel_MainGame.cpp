@@ -22,6 +22,7 @@
 #include "engine/ui/Input.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiJson.h"
+#include "game/ads/WMSDKManager.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/data/Table.h"
 #include "game/data/UpdataManager.h"
@@ -261,7 +262,18 @@ void Panel_MainGame::OnInit() {
     txt_lvl = FindComponent<eng::Text>(root, "txt_lvl");
     txt_step = FindComponent<eng::Text>(root, "txt_step");
     input_Button_Fire = FindComponent<Input_Button_Fire>(root, "tra_touch");
-    if (eng::GameObject* pause = tra_pause.Get()) pause->SetActive(false);
+    tra_part = FindNode(root, "tra_part");
+    tra_lose = FindNode(root, "tra_lose");
+    tra_stepLose = FindNode(root, "tra_stepLose");
+    tra_challengeLose = FindNode(root, "tra_challengeLose");
+    img_live = FindComponent<eng::Image>(root, "img_live");
+    img_stepLive = FindComponent<eng::Image>(root, "img_stepLive");
+    img_chaAchieve = FindComponent<eng::Image>(root, "img_chaAchieve");
+    txt_chaAchieve = FindComponent<eng::Text>(root, "txt_chaAchieve");
+    txt_stepFree = FindComponent<eng::Text>(root, "txt_stepFree");
+    txt_stepNotFree = FindComponent<eng::Text>(root, "txt_stepNotFree");
+    for (const auto& overlay : {tra_pause, tra_lose, tra_stepLose, tra_challengeLose})
+        if (eng::GameObject* go = overlay.Get()) go->SetActive(false);
     if (eng::GameObject* warn = img_lose.Get()) warn->SetActive(false);
 }
 
@@ -270,6 +282,7 @@ void Panel_MainGame::OnBeforeShow(UIWindowContextData* showData) {
     if (txt_HighestScore) txt_HighestScore->text = std::to_string(data.highest_score());
     if (!showData) {
         isChallenge = true;
+        _mergeSave.clear();
         if (txt_step) txt_step->gameObject().SetActive(false);
         if (txt_lvl) txt_lvl->gameObject().SetActive(false);
         if (eng::GameObject* c = tra_Colliders.Get()) c->SetActive(true);
@@ -331,6 +344,13 @@ void Panel_MainGame::OnStart() {
     if (eng::GameObject* line = Collider_lose.Get()) line->transform().SetLocalPosition({_losePos.x, _losePos.y, 0});
     data.mainGame = this;
     eng::StartCoroutine(this, _CheckShowImg());
+    if (!isChallenge) {
+        const std::string caption =
+            eng::StrFormat(LocalizationMgr::GetString("Get {0} fruits for free").value_or("Get {0} fruits for free"), 10);
+        for (eng::Text* t : {txt_stepNotFree, txt_stepFree})
+            if (t) t->text = caption;
+    }
+    RefreshRank();
     if (input_Button_Fire) input_Button_Fire->onTrigger.push_back([this] { Fire(); });
     m_Started = true;
 }
@@ -416,7 +436,8 @@ void Panel_MainGame::AddWatermelon() {
 }
 
 void Panel_MainGame::Fire() {
-    if (_canTouch > 0) return;
+    // A game being lost takes no more drops; a revival or the restart lifts that.
+    if (_canTouch > 0 || GlobalDataManager::Instance().islose) return;
     isReady = true;
     _isKnife = false;
 }
@@ -451,8 +472,8 @@ void Panel_MainGame::_CreateWatermelonCallBack() {
                 step(_step - 1);
             if (_step == 0) {
                 ++_canTouch;
-                // The out-of-steps offer arrives with the check-point part; the game waits here.
-                eng::Log::Info(kTag, "out of steps: the offer of more fruits is not part of the game yet");
+                eng::StopCoroutine(_stepCheckLose);
+                _stepCheckLose = eng::StartCoroutine(this, _StepCheckLose());
             }
         }
     }
@@ -502,6 +523,14 @@ void Panel_MainGame::RestartGame() {
     }
     timeStart = eng::Time::time();
     _canTouch = 0;
+    // Whatever the last game left running or showing goes with it.
+    for (eng::RoutineHandle* r : {&_alive, &_stepAlive, &_stepCheckLose, &_chaWaitCor}) {
+        eng::StopCoroutine(*r);
+        *r = {};
+    }
+    for (const auto& overlay : {tra_lose, tra_stepLose, tra_challengeLose}) DropOverlay(overlay.Get());
+    _lockBtnAlive = _lockBtnStepAlive = false;
+    _chaWaitMax = 0;
     if (Watermelon* wm = _watermelon.Get()) eng::Destroy(&wm->gameObject());
     if (eng::GameObject* pile = tra_wm.Get())
         for (eng::GameObject* child : pile->Children())
@@ -515,6 +544,13 @@ void Panel_MainGame::RestartGame() {
     _bubbleNextLvl = _GetWatermelonLevel();
     AddWatermelon();
 }
+
+void Panel_MainGame::NextCP() {
+    // The goals and the container shape of the new check point join here with the check-point mode.
+    RestartGame();
+}
+
+void Panel_MainGame::RefreshRank() {}
 
 // --- buttons ----------------------------------------------------------------------------------
 
@@ -535,6 +571,25 @@ void Panel_MainGame::OnClickCollider(eng::GameObject* button, const std::vector<
         RestartGame();
         ++_canTouch;
         if (eng::GameObject* pause = tra_pause.Get()) HideTransAnimation(pause);
+    } else if (name == "btn_alive") {
+        ClickAlive();
+    } else if (name == "btn_closeLose") {
+        ++_canTouch;
+        if (eng::GameObject* offer = tra_lose.Get()) HideTransAnimation(offer);
+        eng::StopCoroutine(_alive);
+        _alive = {};
+        Lose();
+    } else if (name == "btn_stepAlive") {
+        ClickStepAlive();
+    } else if (name == "btn_closeStep") {
+        ++_canTouch;
+        if (eng::GameObject* offer = tra_stepLose.Get()) HideTransAnimation(offer);
+        eng::StopCoroutine(_stepAlive);
+        _stepAlive = {};
+        ShowWinOrLose(ResultType::Lose);
+    } else if (name == "btn_chaKnife" || name == "btn_chaInterAds") {
+        // The knife for a video joins with the knife; until then both buttons close the overlay.
+        if (eng::GameObject* overlay = tra_challengeLose.Get()) HideTransAnimation(overlay);
     } else if (name == "btn_main") {
         GlobalDataManager::Instance().score(0);
         UIManager& ui = UIManager::Instance();
@@ -546,35 +601,145 @@ void Panel_MainGame::OnClickCollider(eng::GameObject* button, const std::vector<
     }
 }
 
-void Panel_MainGame::ShowTransAnimation(eng::GameObject* overlay) {
-    if (!overlay || overlay->activeSelf()) return;
-    ++_canTouch;
-    overlay->SetActive(true);
-    if (eng::GameObject* anim = overlay->Find("tra_animation")) {
-        anim->transform().SetLocalScale({0.6f, 0.6f, 1});
-        eng::Tweens::Scale(anim, 1.f, 0.25f).SetEase(eng::Ease::OutBack);
-    }
+bool Panel_MainGame::InList(const std::vector<eng::Handle<eng::GameObject>>& list, const eng::GameObject* go) {
+    return std::any_of(list.begin(), list.end(), [go](const auto& h) { return h.Get() == go; });
 }
 
-void Panel_MainGame::HideTransAnimation(eng::GameObject* overlay, std::function<void()> done) {
-    if (!overlay || !overlay->activeSelf()) return;
+void Panel_MainGame::ShowTransAnimation(eng::GameObject* overlay, std::function<void()> done) {
+    if (!overlay || InList(curShowTrans, overlay)) return;
+    // Shown and not on its way out: showing it again would hold a second block that no hide frees.
+    if (overlay->activeSelf() && !InList(curHideTrans, overlay)) return;
+    curShowTrans.emplace_back(overlay);
+    ++_canTouch;
     eng::Handle<Panel_MainGame> self(this);
     eng::Handle<eng::GameObject> target(overlay);
     auto finish = [self, target, done = std::move(done)] {
-        if (eng::GameObject* go = target.Get()) go->SetActive(false);
-        if (Panel_MainGame* game = self.Get()) --game->_canTouch;
         if (done) done();
+        if (Panel_MainGame* game = self.Get()) std::erase_if(game->curShowTrans, [&](const auto& h) { return h == target || !h; });
     };
-    if (eng::GameObject* anim = overlay->Find("tra_animation"))
-        eng::Tweens::Scale(anim, 0.6f, 0.15f).SetEase(eng::Ease::InBack).OnComplete(finish);
-    else
+    eng::GameObject* anim = overlay->Find("tra_animation");
+    if (!anim) {
+        overlay->SetActive(true);
         finish();
+        return;
+    }
+    eng::TweenManager::Current()->Kill(anim);
+    auto* group = anim->GetComponent<eng::CanvasGroup>();
+    if (!group) group = anim->AddComponent<eng::CanvasGroup>();
+    eng::TweenManager::Current()->Kill(group);
+    anim->transform().SetLocalScale({0, 0, 1});
+    overlay->SetActive(true);
+    group->alpha = 0;
+    eng::Tweens::Fade(group, 1.f, 0.3f);
+    eng::Tweens::Scale(anim, eng::Vec3{1, 1, 1}, 0.4f).SetEase(eng::Ease::OutBack).OnComplete(std::move(finish));
 }
 
-void Panel_MainGame::AddParticleByPosAndLevel(eng::Vec2 pos, int level) {
-    // The bursts arrive with the feedback effects; the hook stays so fruits and sweep can call it.
-    (void)pos, (void)level;
+void Panel_MainGame::HideTransAnimation(eng::GameObject* overlay, std::function<void()> done) {
+    if (!overlay || InList(curHideTrans, overlay) || !overlay->activeSelf()) return;
+    curHideTrans.emplace_back(overlay);
+    eng::Handle<Panel_MainGame> self(this);
+    eng::Handle<eng::GameObject> target(overlay);
+    auto finish = [self, target, done = std::move(done)] {
+        Panel_MainGame* game = self.Get();
+        if (eng::GameObject* go = target.Get()) go->SetActive(false);
+        if (game) --game->_canTouch;
+        if (done) done();
+        if (game) std::erase_if(game->curHideTrans, [&](const auto& h) { return h == target || !h; });
+    };
+    eng::GameObject* anim = overlay->Find("tra_animation");
+    if (!anim) {
+        finish();
+        return;
+    }
+    // A hide that overtakes a show ends the show's animation; the show's block is the one freed here.
+    eng::TweenManager::Current()->Kill(anim);
+    std::erase_if(curShowTrans, [&](const auto& h) { return h == target || !h; });
+    auto* group = anim->GetComponent<eng::CanvasGroup>();
+    if (!group) group = anim->AddComponent<eng::CanvasGroup>();
+    eng::TweenManager::Current()->Kill(group);
+    group->alpha = 1;
+    eng::Tweens::Fade(group, 0.f, 0.3f);
+    eng::Tweens::Scale(anim, eng::Vec3{0, 0, 0}, 0.3f).SetEase(eng::Ease::InBack).OnComplete(std::move(finish));
 }
+
+void Panel_MainGame::DropOverlay(eng::GameObject* overlay) {
+    if (!overlay) return;
+    if (eng::GameObject* anim = overlay->Find("tra_animation")) {
+        eng::TweenManager::Current()->Kill(anim);
+        if (auto* group = anim->GetComponent<eng::CanvasGroup>()) eng::TweenManager::Current()->Kill(group);
+    }
+    std::erase_if(curShowTrans, [&](const auto& h) { return h.Get() == overlay || !h; });
+    std::erase_if(curHideTrans, [&](const auto& h) { return h.Get() == overlay || !h; });
+    overlay->SetActive(false);
+}
+
+// --- the shake --------------------------------------------------------------------------------
+
+namespace {
+/// The shake's own draws: a cosmetic jitter must not move the game's seeded fruit sequence.
+std::minstd_rand& ShakeRandom() {
+    static std::minstd_rand gen(20261222u);
+    return gen;
+}
+}  // namespace
+
+float Panel_MainGame::GetX(float change_x) const {
+    return transform().localPosition().x + std::uniform_real_distribution<float>(-change_x, change_x)(ShakeRandom());
+}
+
+float Panel_MainGame::GetY(float change_y) const {
+    return transform().localPosition().y + std::uniform_real_distribution<float>(-change_y, change_y)(ShakeRandom());
+}
+
+void Panel_MainGame::ShakeScreen() { eng::StartCoroutine(this, _ShakeScreen()); }
+
+eng::Routine Panel_MainGame::_ShakeScreen() {
+    eng::StopCoroutine(_shakeScreen);
+    _shakeScreen = eng::StartCoroutine(this, ShowComboAction());
+    co_await eng::WaitForSeconds(0.6f);
+    transform().SetLocalPosition({0, 0, 0});
+    eng::StopCoroutine(_shakeScreen);
+    _shakeScreen = {};
+}
+
+eng::Routine Panel_MainGame::ShowComboAction() {
+    constexpr float d = 2;
+    for (;;) {
+        transform().SetLocalPosition({GetX(d), GetY(d), 0});
+        co_await eng::WaitForSeconds(0.01f);
+    }
+}
+
+// --- the achievement overlay ------------------------------------------------------------------
+
+void Panel_MainGame::MergeTip(int level) {
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    if (!isChallenge || level < data.challengeGoal) return;
+    _chaWaitMax = std::max(_chaWaitMax, level);
+    ++_mergeSave[level];
+    if (eng::GameObject* overlay = tra_challengeLose.Get(); overlay && overlay->activeSelf()) return;
+    eng::StopCoroutine(_chaWaitCor);
+    _chaWaitCor = eng::StartCoroutine(this, _ChaWaitCor(static_cast<float>(data.chaWait)));
+}
+
+eng::Routine Panel_MainGame::_ChaWaitCor(float second) {
+    co_await eng::WaitForSeconds(second);
+    _chaWaitCor = {};
+    if (img_chaAchieve) {
+        img_chaAchieve->sprite = SpTools::GetWatermelonSprite(std::to_string(_chaWaitMax), "1");
+        img_chaAchieve->SetNativeSize();
+    }
+    if (txt_chaAchieve) txt_chaAchieve->text = std::to_string(_mergeSave[_chaWaitMax]);
+    _chaWaitMax = 0;
+    if (eng::GameObject* overlay = tra_challengeLose.Get()) {
+        overlay->SetAsLastSibling();
+        ShowTransAnimation(overlay);
+    }
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    if (data.mergeTop() <= 4) data.mergeTop(data.mergeTop() + 1);
+}
+
+void Panel_MainGame::AddParticleByPosAndLevel(eng::Vec2 pos, int level) { (void)pos, (void)level; }
 
 // --- losing -----------------------------------------------------------------------------------
 
@@ -611,9 +776,162 @@ eng::Routine Panel_MainGame::_CheckCanDeath(eng::Handle<eng::GameObject> wm) {
 
 void Panel_MainGame::LoseAction() {
     GlobalDataManager::Instance().islose = true;
-    // A lost game takes no more drops; the restart lifts the block.
-    ++_canTouch;
+    // Analytics (the level reached, the game's length and revivals) join with the analytics hooks.
+    if (isChallenge && offerRevival && tra_lose.Get()) {
+        Alive();
+        return;
+    }
     Lose();
+}
+
+void Panel_MainGame::Alive() {
+    eng::GameObject* offer = tra_lose.Get();
+    if (!offer) {
+        Lose();
+        return;
+    }
+    offer->SetAsLastSibling();
+    ShowTransAnimation(offer);
+    const bool free = GlobalDataManager::Instance().isFreeAlive() == 0;
+    if (eng::GameObject* b = offer->FindDeep("btn_alive")) {
+        if (eng::GameObject* f = b->Find("Free")) f->SetActive(free);
+        if (eng::GameObject* n = b->Find("notFree")) n->SetActive(!free);
+    }
+    eng::StopCoroutine(_alive);
+    _alive = eng::StartCoroutine(this, _Alive());
+}
+
+eng::Routine Panel_MainGame::_Countdown(eng::Image* ring, std::function<void()> runOut) {
+    // 600 steps of at least 0.01 s each: one frame apiece at 70 frames a second.
+    float t = 6;
+    for (;;) {
+        t -= 0.01f;
+        if (ring) ring->fillAmount = std::max(0.f, t / 6);
+        co_await eng::WaitForSeconds(0.01f);
+        if (t <= 0) break;
+    }
+    runOut();
+}
+
+eng::Routine Panel_MainGame::_Alive() {
+    auto runOut = [this] {
+        _alive = {};
+        if (eng::GameObject* offer = tra_lose.Get()) HideTransAnimation(offer);
+        Lose();
+    };
+    co_await _Countdown(img_live, runOut);
+}
+
+void Panel_MainGame::Revived() {
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    eng::Handle<Panel_MainGame> self(this);
+    if (eng::GameObject* offer = tra_lose.Get())
+        HideTransAnimation(offer, [self] {
+            if (Panel_MainGame* game = self.Get()) game->_lockBtnAlive = false;
+        });
+    data.islose = false;
+    data.GameStartEvent();
+    timeStart = eng::Time::time();
+    ++aliveNum;
+    // The checks that ended while the offer showed are dropped with it: a fruit that touches the
+    // line again from here on gets a check of its own.
+    canLose.clear();
+    Live();
+    eng::StopCoroutine(_alive);
+    _alive = {};
+}
+
+eng::Routine Panel_MainGame::_StepCheckLose() {
+    co_await eng::WaitForSeconds(4.f);
+    _stepCheckLose = {};
+    eng::GameObject* offer = tra_stepLose.Get();
+    if (!offer) {
+        ShowWinOrLose(ResultType::Lose);
+        co_return;
+    }
+    offer->SetAsLastSibling();
+    ShowTransAnimation(offer);
+    eng::StopCoroutine(_stepAlive);
+    _stepAlive = eng::StartCoroutine(this, _StepAlive());
+    const bool free = GlobalDataManager::Instance().isStepFreeAlive() == 0;
+    if (eng::GameObject* b = offer->FindDeep("btn_stepAlive")) {
+        if (eng::GameObject* n = b->Find("notFree")) n->SetActive(!free);
+        if (eng::GameObject* f = b->Find("Free")) f->SetActive(free);
+    }
+}
+
+eng::Routine Panel_MainGame::_StepAlive() {
+    auto runOut = [this] {
+        _stepAlive = {};
+        if (eng::GameObject* offer = tra_stepLose.Get()) HideTransAnimation(offer);
+        ShowWinOrLose(ResultType::Lose);
+    };
+    co_await _Countdown(img_stepLive, runOut);
+}
+
+void Panel_MainGame::ClickAlive() {
+    if (_lockBtnAlive) return;
+    _lockBtnAlive = true;
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    if (data.isFreeAlive() == 0) {
+        data.isFreeAlive(data.isFreeAlive() + 1);
+        Revived();
+        return;
+    }
+    eng::Handle<Panel_MainGame> self(this);
+    auto revived = [self] {
+        if (Panel_MainGame* game = self.Get()) game->Revived();
+    };
+    auto release = [self] {
+        if (Panel_MainGame* game = self.Get()) game->_lockBtnAlive = false;
+    };
+    if (!WMSDKManager::Instance().ShowRewardAd(revived, "prop1", release)) {
+        _lockBtnAlive = false;
+        // The no-video tip window joins with the rewarded videos.
+        eng::Log::Info(kTag, "no video is ready for the revival");
+    }
+}
+
+void Panel_MainGame::ClickStepAlive() {
+    if (_lockBtnStepAlive) return;
+    _lockBtnStepAlive = true;
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    if (data.isStepFreeAlive() == 0) {
+        data.isStepFreeAlive(data.isStepFreeAlive() + 1);
+        StepGranted();
+        return;
+    }
+    eng::Handle<Panel_MainGame> self(this);
+    auto granted = [self] {
+        if (Panel_MainGame* game = self.Get()) game->StepGranted();
+    };
+    auto release = [self] {
+        if (Panel_MainGame* game = self.Get()) game->_lockBtnStepAlive = false;
+        eng::Log::Info(kTag, "<color=#9400D3>视频加载失败,内部原因</color>");
+    };
+    if (!WMSDKManager::Instance().ShowRewardAd(granted, "prop3", release)) {
+        eng::Log::Info(kTag, "<color=#9400D3>视频加载失败,初始化原因</color>");
+        _lockBtnStepAlive = false;
+        // The no-video tip window joins with the rewarded videos.
+        eng::Log::Info(kTag, "no video is ready for more fruits");
+    }
+}
+
+void Panel_MainGame::StepGranted() {
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    eng::Handle<Panel_MainGame> self(this);
+    if (eng::GameObject* offer = tra_stepLose.Get())
+        HideTransAnimation(offer, [self] {
+            if (Panel_MainGame* game = self.Get()) game->_lockBtnStepAlive = false;
+        });
+    data.islose = false;
+    data.GameStartEvent();
+    timeStart = eng::Time::time();
+    ++aliveNum;
+    step(_step + 10);
+    --_canTouch;
+    eng::StopCoroutine(_stepAlive);
+    _stepAlive = {};
 }
 
 void Panel_MainGame::Lose() {

@@ -7,6 +7,7 @@
 // GlobalDataManager::mainGame; the calls they make are virtual so that tests can stand a small
 // recording window in the real one's place.
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -25,6 +26,7 @@ class Text;
 }  // namespace eng
 
 class Watermelon;
+class Rank_DragModel;
 
 /// Result of a check-point game, shared with the result window.
 enum class ResultType : int { Win = 0, Lose = 1 };
@@ -137,11 +139,22 @@ public:
     eng::Handle<eng::GameObject> Collider_lose;
     eng::Handle<eng::GameObject> tra_pause;
     eng::Handle<eng::GameObject> img_lose;
+    eng::Handle<eng::GameObject> tra_part;           ///< holder of the particle bursts
+    eng::Handle<eng::GameObject> tra_lose;           ///< the revival offer (endless mode)
+    eng::Handle<eng::GameObject> tra_stepLose;       ///< the out-of-steps offer (check-point mode)
+    eng::Handle<eng::GameObject> tra_challengeLose;  ///< the achievement overlay (endless mode)
+    eng::Image* img_live = nullptr;        ///< countdown ring of the revival offer
+    eng::Image* img_stepLive = nullptr;    ///< countdown ring of the out-of-steps offer
+    eng::Image* img_chaAchieve = nullptr;  ///< the fruit an achievement is about
+    eng::Text* txt_chaAchieve = nullptr;   ///< how many of that fruit were made
+    eng::Text* txt_stepFree = nullptr;     ///< captions of the step offer's two buttons
+    eng::Text* txt_stepNotFree = nullptr;
     eng::Text* txt_score = nullptr;
     eng::Text* txt_HighestScore = nullptr;
     eng::Text* txt_lvl = nullptr;
     eng::Text* txt_step = nullptr;
     Input_Button_Fire* input_Button_Fire = nullptr;
+    Rank_DragModel* rank = nullptr;  ///< the board carousel of the rank strip (may be none)
 
     eng::Handle<Watermelon> _watermelon;
     int _bubbleNextLvl = 1;
@@ -163,6 +176,13 @@ public:
     bool runImageLoseAction = true;
     bool _showLoseImg = false;
     bool _lockBtnAlive = false, _lockBtnKnife = false, _lockBtnStepAlive = false;
+    /// Endless mode: a lost game first offers the revival (tra_lose) and sweeps when it is
+    /// declined or runs out; false goes straight to the sweep.
+    bool offerRevival = true;
+    std::vector<eng::Handle<eng::GameObject>> curShowTrans, curHideTrans;  ///< overlays animating
+    eng::RoutineHandle _alive, _stepAlive, _stepCheckLose, _shakeScreen, _chaWaitCor;
+    std::map<int, int> _mergeSave;  ///< merges per level (8 and up) in this window, endless mode
+    int _chaWaitMax = 0;            ///< highest level reported since the achievement was last shown
 
     /// Called at the end of a lost endless game where the lose window opens, once it exists.
     /// Tests (and the auto player) hook it; empty: a log line says the window is missing.
@@ -181,6 +201,10 @@ public:
     void Fire();
     /// A new game in this window and mode: score 0, empty pile, draw cap 1.
     void RestartGame();
+    /// On to the check point the result window has moved curCheckPoint to: a new game there.
+    void NextCP();
+    /// Fills the window's board carousel `rank` (when the layout has one), without waiting.
+    void RefreshRank();
     /// The level of a next fruit, drawn with the EvaluateRand weights up to curMaxLevel.
     [[nodiscard]] static int _GetWatermelonLevel();
     /// Hangs a fruit of level _bubbleNextLvl under the dropper, unless one hangs already.
@@ -211,11 +235,23 @@ public:
     void Live();
     void ImageLoseAction();
     void StopImageLoseAction();
+    /// Opens the revival offer with its 6 s countdown; running out sweeps the game away.
+    void Alive();
 
-    /// Shows an overlay (blocks dropping until it is hidden again).
-    void ShowTransAnimation(eng::GameObject* overlay);
-    /// Hides an overlay; `done` runs when it is gone.
+    /// Pops an overlay in (its child "tra_animation" scales from 0 with an overshoot and fades
+    /// in); dropping is blocked from here until its hide ends. `done` runs when it has popped in.
+    /// Ignored while it is popping in, or when it shows already.
+    void ShowTransAnimation(eng::GameObject* overlay, std::function<void()> done = {});
+    /// Pops an overlay out; when it is gone it is hidden, the block ends and `done` runs.
+    /// Ignored while it is popping out already, or when it is hidden.
     void HideTransAnimation(eng::GameObject* overlay, std::function<void()> done = {});
+    /// Shakes the window for 0.6 s (the knife's fall); it ends at local (0, 0, 0).
+    void ShakeScreen();
+    [[nodiscard]] float GetX(float change_x) const;
+    [[nodiscard]] float GetY(float change_y) const;
+    /// A fruit of `level` was made by a merge: endless mode counts levels 8 and up and shows the
+    /// achievement overlay 2 s after the last of a burst of them.
+    void MergeTip(int level);
 
 protected:
     void OnStart() override;
@@ -226,6 +262,20 @@ private:
     eng::Routine _CreateWatermelon();
     eng::Routine _CheckCanDeath(eng::Handle<eng::GameObject> wm);
     eng::Routine _CheckShowImg();
+    eng::Routine _Alive();
+    eng::Routine _StepCheckLose();
+    eng::Routine _StepAlive();
+    eng::Routine _Countdown(eng::Image* ring, std::function<void()> runOut);
+    eng::Routine _ShakeScreen();
+    eng::Routine ShowComboAction();
+    eng::Routine _ChaWaitCor(float second);
+    void StepGranted();
+    void ClickAlive();
+    void ClickStepAlive();
+    void Revived();
+    /// Hides an overlay at once (a restart), dropping its animations and its place in the lists.
+    void DropOverlay(eng::GameObject* overlay);
+    static bool InList(const std::vector<eng::Handle<eng::GameObject>>& list, const eng::GameObject* go);
     void ReadLevelStep();
 
     int _step = 0;

@@ -286,7 +286,11 @@ void Watermelon::_MergeFinish() {
         born->CreateNewWatermelonByAni(level + 1, mergePoint, [level, bornObject] {
             GlobalDataManager& gdm = GlobalDataManager::Instance();
             if (level == gdm.curMaxLevel) ++gdm.curMaxLevel;
-            if (Panel_MainGame* game = gdm.mainGame.Get()) game->TryToAchieveGoals(level + 1, bornObject.Get());
+            if (Panel_MainGame* game = gdm.mainGame.Get()) {
+                // Big fruits are celebrated in the endless game (the window keeps the count).
+                game->MergeTip(level + 1);
+                game->TryToAchieveGoals(level + 1, bornObject.Get());
+            }
         });
     }
     // Last: this component goes with its object (unless the window's calls took it already).
