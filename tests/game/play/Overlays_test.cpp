@@ -1,5 +1,6 @@
 // The main game window's overlays: their pop animations and the drop block they hold, the
 // revival and out-of-steps offers, the achievement overlay and the screen shake.
+#include "engine/render/RenderSystem.h"
 #include "engine/render/SpriteAtlas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
@@ -223,6 +224,27 @@ TEST_F(Overlays, RunningOutOfStepsOffersTenMoreFruitsFreeTheFirstTime) {
     RunFor(4.5f);
     EXPECT_TRUE(Shown("btn_stepAlive/notFree"));
     EXPECT_FALSE(Shown("btn_stepAlive/Free"));
+}
+
+// Pictures of the three offers when POMELADE_SCREENSHOT_DIR is set.
+TEST_F(Overlays, ScreenshotsOfTheOffers) {
+    const char* dir = std::getenv("POMELADE_SCREENSHOT_DIR");
+    if (!dir) GTEST_SKIP() << "set POMELADE_SCREENSHOT_DIR to write the pictures";
+    const std::filesystem::path out(dir);
+    for (int level : {1, 3, 5, 7, 2, 4}) PlaceFruit(level, {-330.f + 110 * level, -470});
+    game->offerRevival = true;
+    game->LoseAction();
+    RunFor(2.f);
+    EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 750, 1334, out / "offer_revival.png"));
+    Click("btn_alive");
+    RunFor(0.5f);
+    game->MergeTip(10);
+    RunFor(2.6f);
+    EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 750, 1334, out / "offer_achievement.png"));
+    OpenCheckPoint(1);
+    Tap(FieldPoint(0));
+    RunFor(5.f);
+    EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 750, 1334, out / "offer_steps.png"));
 }
 
 }  // namespace
