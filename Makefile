@@ -11,7 +11,7 @@ else
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release
 endif
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench screenshots clean
 
 all: build
 
@@ -32,6 +32,14 @@ test: build
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+
+# Pictures of the windows to look at, in $(BUILD)/screenshots: the welcome window, a game with
+# a pile, the pause overlay, the offers, the settings window at several screen shapes.
+screenshots: build
+	@mkdir -p $(BUILD)/screenshots
+	@./$(BUILD)/pomelade --headless --frames 30 --data-dir $(BUILD)/screenshots/data --size 750x1334 --screenshot $(BUILD)/screenshots/welcome.png
+	@cd $(BUILD) && POMELADE_SCREENSHOT_DIR=$(CURDIR)/$(BUILD)/screenshots ./tests/game_tests --gtest_filter='*Screenshot*:*DrawAtThreeShapes*' >/dev/null
+	@ls $(BUILD)/screenshots/*.png
 
 clean:
 	rm -rf build build-san

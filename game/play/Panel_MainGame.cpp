@@ -746,8 +746,8 @@ void Panel_MainGame::AddParticleByPosAndLevel(eng::Vec2 pos, int level) { (void)
 void Panel_MainGame::CheckCanDeath(eng::GameObject* wm) {
     if (!wm) return;
     _showLoseImg = true;
+    // Solid if it shows; a fruit passing the line on its way down does not raise the warning.
     StopImageLoseAction();
-    if (eng::GameObject* warn = img_lose.Get(); warn && !GlobalDataManager::Instance().islose) warn->SetActive(true);
     for (const auto& h : canLose)
         if (h.Get() == wm) return;
     canLose.emplace_back(wm);

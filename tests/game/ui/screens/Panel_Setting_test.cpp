@@ -136,8 +136,8 @@ TEST_F(SettingsScreen, EffectsSwitchedOffFallSilentAtOnceAndStaySilent) {
 }
 
 TEST_F(SettingsScreen, BothScreensDrawAtThreeShapesOfScreen) {
-    // Kept when POMELADE_SCREENSHOTS names a folder, to look at.
-    const char* keep = std::getenv("POMELADE_SCREENSHOTS");
+    // Kept when POMELADE_SCREENSHOT_DIR names a folder, to look at.
+    const char* keep = std::getenv("POMELADE_SCREENSHOT_DIR");
     datatest::TempFolder scratch;
     const std::filesystem::path dir = keep ? std::filesystem::path(keep) : scratch.path;
     std::filesystem::create_directories(dir);
