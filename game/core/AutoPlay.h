@@ -32,6 +32,7 @@ struct AutoPlayDef {
     int games = 1;                 ///< games to play before quitting
     int maxFramesPerGame = 20000;  ///< a game still running after this many frames counts as ended
     std::string report;            ///< report file, "-" for standard output, empty for none
+    std::string botName = "Bot";   ///< typed into the name popup when it asks for a leaderboard name
 };
 
 class AutoPlay : public eng::System {

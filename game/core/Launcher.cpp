@@ -44,6 +44,7 @@ std::vector<eng::FlagDef> Flags() {
         {"autoplay", "N", "let the bot play N endless games, then stop (implies --headless)"},
         {"autoplay-frames", "N", "frames after which a bot game counts as ended (default 20000)"},
         {"report", "FILE", "where the bot writes its JSON report; - for standard output"},
+        {"bot-name", "NAME", "the leaderboard name the bot enters when asked (default Bot)"},
     };
 }
 /// Hands the service settings to their clients; false (after a message) for an unusable value.
@@ -96,6 +97,10 @@ int PomeladeMain(int argc, const char* const* argv) {
     if ((autoplay && (*autoplay < 1 || *autoplay > 100000)) ||
         (autoplayFrames && (*autoplayFrames < 1 || *autoplayFrames > 100000000))) {
         std::fprintf(stderr, "pomelade: flags '--autoplay' and '--autoplay-frames' need a number above 0\n");
+        return 2;
+    }
+    if (cli.Has("bot-name") && (!autoplay || cli.Value("bot-name").value_or("").empty())) {
+        std::fprintf(stderr, "pomelade: flag '--bot-name' needs a name and '--autoplay N'\n");
         return 2;
     }
     if (cli.Has("report") && !autoplay) {
@@ -175,6 +180,7 @@ int PomeladeMain(int argc, const char* const* argv) {
         def.games = static_cast<int>(*autoplay);
         if (autoplayFrames) def.maxFramesPerGame = static_cast<int>(*autoplayFrames);
         if (auto file = cli.Value("report")) def.report = *file;
+        if (auto name = cli.Value("bot-name")) def.botName = *name;
         bot = std::make_unique<AutoPlay>(runtime, def);
         runtime.AddSystem(bot.get());
     }
