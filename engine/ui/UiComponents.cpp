@@ -1,5 +1,6 @@
 #include "engine/ui/UiComponents.h"
 
+#include "engine/fx/ParticleSystem.h"
 #include "engine/io/ComponentRegistry.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -25,6 +26,7 @@ void RegisterUiComponents() {
     ComponentRegistry::Register<InputFieldCaret>("InputFieldCaret");
     ComponentRegistry::Register<ScrollRect>("ScrollRect");
     ComponentRegistry::Register<FloatingJoystick>("FloatingJoystick");
+    ComponentRegistry::Register<ParticleSystem>("ParticleSystem");
     // Registered first so that copies and names use "RectMask2D".
     ComponentRegistry::Register<RectMask2D>("Mask");
     ComponentRegistry::Register<RectMask2D>("RectMask2D");

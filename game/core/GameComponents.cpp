@@ -11,6 +11,7 @@
 #include "game/data/ConfigController.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/localization/LocalizationText.h"
+#include "game/play/BubbleAnimation.h"
 #include "game/play/Panel_MainGame.h"
 #include "game/play/Tra_pause.h"
 #include "game/play/Watermelon.h"
@@ -45,6 +46,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Lose>("Lose");
     ComponentRegistry::Register<GSwitchButon>("GSwitchButon");
     ComponentRegistry::Register<Tra_pause>("Tra_pause");
+    ComponentRegistry::Register<BubbleAnimation>("BubbleAnimation");
     UIResPathAttribute::Register(typeid(Panel_MainGame), Panel_MainGame::kPrefabPath);
     // The welcome screen opens at start-up.
     RegisterScreens();

@@ -11,6 +11,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/fx/ParticleSystem.h"
 #include "engine/io/Template.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Physics2D.h"
@@ -30,6 +31,7 @@
 #include "game/leaderboard/PlayerDataManager.h"
 #include "game/localization/LocalizationMgr.h"
 #include "game/play/Watermelon.h"
+#include "game/resources/ResourceManager.h"
 #include "game/resources/SpTools.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/screens/Panel_Welcome.h"
@@ -739,7 +741,18 @@ eng::Routine Panel_MainGame::_ChaWaitCor(float second) {
     if (data.mergeTop() <= 4) data.mergeTop(data.mergeTop() + 1);
 }
 
-void Panel_MainGame::AddParticleByPosAndLevel(eng::Vec2 pos, int level) { (void)pos, (void)level; }
+void Panel_MainGame::AddParticleByPosAndLevel(eng::Vec2 pos, int level) {
+    eng::GameObject* holder = tra_part.Get();
+    if (!holder) return;
+    // Finished bursts are cleared lazily, when the next one comes.
+    for (eng::GameObject* child : holder->Children()) {
+        const auto* burst = child->GetComponent<eng::ParticleSystem>();
+        if (burst && burst->isStopped() && !child->IsDestroying()) eng::Destroy(child);
+    }
+    auto effect = ResourceManager::Instance().Load<eng::Template>("Art/eff/Particle_0" + std::to_string(level));
+    if (!effect) return;
+    if (eng::GameObject* burst = eng::Instantiate(*effect, holder)) burst->transform().SetLocalPosition({pos.x, pos.y, 0});
+}
 
 // --- losing -----------------------------------------------------------------------------------
 

@@ -1,7 +1,8 @@
 // pomelade_artgen: draws the fruit, goal and interface atlases at build time.
 //   pomelade_artgen <WatermelonSizeConfig.json> <out-dir>
-// Writes <out-dir>/Watermelon.{png,json}, <out-dir>/Target.{png,json} and <out-dir>/UI.{png,json}.
+// Writes <out-dir>/Watermelon.{png,json}, <out-dir>/Target.{png,json}, <out-dir>/UI.{png,json} and <out-dir>/Effects.{png,json}.
 #include "tools/artgen/Atlas.h"
+#include "tools/artgen/Effects.h"
 #include "tools/artgen/Fruits.h"
 #include "tools/artgen/UiArt.h"
 
@@ -117,6 +118,10 @@ int main(int argc, char** argv) {
         std::vector<artgen::Sprite> ui = artgen::paintInterface(kPixelsPerUnit);
         artgen::writeAtlas(out, "UI", ui, artgen::pack(ui), kPixelsPerUnit);
         release(ui);
+
+        std::vector<artgen::Sprite> effects = artgen::paintEffects();
+        artgen::writeAtlas(out, "Effects", effects, artgen::pack(effects), kPixelsPerUnit);
+        release(effects);
         // The logos' lettering leaves font caches behind; free them so leak checks stay quiet.
         cairo_debug_reset_static_data();
         FcFini();
