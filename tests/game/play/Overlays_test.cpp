@@ -226,6 +226,19 @@ TEST_F(Overlays, RunningOutOfStepsOffersTenMoreFruitsFreeTheFirstTime) {
     EXPECT_FALSE(Shown("btn_stepAlive/Free"));
 }
 
+TEST_F(Overlays, BurstsGoToTheirHolderAndFinishedOnesAreClearedAtTheNext) {
+    eng::GameObject* holder = game->tra_part.Get();
+    ASSERT_NE(holder, nullptr);
+    game->AddParticleByPosAndLevel({40, -200}, 5);
+    ASSERT_EQ(holder->Children().size(), 1u);
+    EXPECT_FLOAT_EQ(holder->Children()[0]->transform().localPosition().x, 40);
+    RunFor(3.f);
+    ASSERT_EQ(holder->Children().size(), 1u) << "a finished burst stays until the next one";
+    game->AddParticleByPosAndLevel({0, 0}, 99);  // no such effect: nothing new
+    Frame();
+    EXPECT_TRUE(holder->Children().empty());
+}
+
 // Pictures of the three offers when POMELADE_SCREENSHOT_DIR is set.
 TEST_F(Overlays, ScreenshotsOfTheOffers) {
     const char* dir = std::getenv("POMELADE_SCREENSHOT_DIR");
