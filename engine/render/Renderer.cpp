@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -20,6 +22,49 @@ constexpr Uint32 kFormat = SDL_PIXELFORMAT_ARGB8888;
 
 Uint8 ToByte(float v) { return static_cast<Uint8>(std::lround(Clamp01(v) * 255.f)); }
 SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+
+// SDL's software rasterizer multiplies a corner's texel coordinate by twice the triangle's area
+// (counted in half pixels, so four times that in pixels) in a 32-bit int. A big triangle on a big
+// texture overflows it and samples garbage: stripes, even reads outside the texture. Textured
+// triangles are split until twice their area in pixels, times the texture's size, stays below this.
+constexpr double kSoftwareTriangleBudget = 1 << 27;  // 2^31 / 4 for the half pixels, / 4 to spare
+
+/// Twice the triangle's area in output pixels.
+double DoubleArea(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c) {
+    return std::fabs(double(b.position.x - a.position.x) * (c.position.y - a.position.y) -
+                     double(c.position.x - a.position.x) * (b.position.y - a.position.y));
+}
+
+SDL_Vertex Midpoint(const SDL_Vertex& a, const SDL_Vertex& b) {
+    auto mid = [](Uint8 x, Uint8 y) { return static_cast<Uint8>((x + y + 1) / 2); };
+    return SDL_Vertex{{(a.position.x + b.position.x) * 0.5f, (a.position.y + b.position.y) * 0.5f},
+                      {mid(a.color.r, b.color.r), mid(a.color.g, b.color.g), mid(a.color.b, b.color.b),
+                       mid(a.color.a, b.color.a)},
+                      {(a.tex_coord.x + b.tex_coord.x) * 0.5f, (a.tex_coord.y + b.tex_coord.y) * 0.5f}};
+}
+
+/// Appends triangle (a, b, c) of `vertices` to `indices`, halved across its longest edge until each
+/// part is at most `maxDoubleArea`; new corners are appended to `vertices`. Texture coordinates
+/// and colours are linear along an edge, so the halves draw what the whole would.
+void SplitTriangle(std::vector<SDL_Vertex>& vertices, std::vector<int>& indices, int a, int b, int c,
+                   double maxDoubleArea, int depth = 0) {
+    if (depth >= 16 || DoubleArea(vertices[a], vertices[b], vertices[c]) <= maxDoubleArea) {
+        indices.insert(indices.end(), {a, b, c});
+        return;
+    }
+    auto length2 = [&](int i, int j) {
+        const float dx = vertices[i].position.x - vertices[j].position.x, dy = vertices[i].position.y - vertices[j].position.y;
+        return dx * dx + dy * dy;
+    };
+    // Rotate so that (a, b) is the longest edge, keeping the winding.
+    const float ab = length2(a, b), bc = length2(b, c), ca = length2(c, a);
+    if (bc >= ab && bc >= ca) std::tie(a, b, c) = std::tuple{b, c, a};
+    else if (ca >= ab && ca >= bc) std::tie(a, b, c) = std::tuple{c, a, b};
+    vertices.push_back(Midpoint(vertices[a], vertices[b]));
+    const int m = static_cast<int>(vertices.size()) - 1;
+    SplitTriangle(vertices, indices, a, m, c, maxDoubleArea, depth + 1);
+    SplitTriangle(vertices, indices, m, b, c, maxDoubleArea, depth + 1);
+}
 
 struct CachedTexture {
     std::weak_ptr<Texture> source;
@@ -41,6 +86,7 @@ struct Renderer::Impl {
     std::unordered_map<const Texture*, CachedTexture> cache;
     std::unordered_set<const Texture*> reported;  ///< bad textures already logged
     std::vector<SDL_Vertex> scratch;
+    std::vector<int> scratchIndices;
     std::vector<uint8_t> converted;
 
     ~Impl() {
@@ -251,8 +297,27 @@ void Renderer::DrawMesh(const std::shared_ptr<Texture>& texture, std::span<const
         const DrawVertex& v = vertices[i];
         m->scratch[i] = SDL_Vertex{{v.position.x, h - v.position.y}, ToSdl(v.color), {v.uv.x, v.uv.y}};
     }
-    SDL_RenderGeometry(m->renderer, t, m->scratch.data(), static_cast<int>(m->scratch.size()), indices.data(),
-                       static_cast<int>(indices.size()));
+    std::span<const int> drawn = indices;
+    if (m->software && texture) {
+        const double maxDoubleArea = kSoftwareTriangleBudget / (std::max(texture->Width(), texture->Height()) + 1);
+        const size_t count = indices.size() - indices.size() % 3;
+        const int n = static_cast<int>(vertices.size());
+        // Bad indices go to SDL unchanged: it refuses the whole mesh, as it would without the split.
+        bool valid = true, tooBig = false;
+        for (size_t i = 0; i < count && valid; i += 3) {
+            const int a = indices[i], b = indices[i + 1], c = indices[i + 2];
+            valid = a >= 0 && b >= 0 && c >= 0 && a < n && b < n && c < n;
+            tooBig = tooBig || (valid && DoubleArea(m->scratch[a], m->scratch[b], m->scratch[c]) > maxDoubleArea);
+        }
+        if (valid && tooBig) {
+            m->scratchIndices.clear();
+            for (size_t i = 0; i < count; i += 3)
+                SplitTriangle(m->scratch, m->scratchIndices, indices[i], indices[i + 1], indices[i + 2], maxDoubleArea);
+            drawn = m->scratchIndices;
+        }
+    }
+    SDL_RenderGeometry(m->renderer, t, m->scratch.data(), static_cast<int>(m->scratch.size()), drawn.data(),
+                       static_cast<int>(drawn.size()));
     ++m->drawCalls;
 }
 
