@@ -254,7 +254,8 @@ void Watermelon::_StartMerge(Watermelon& other, eng::Collider2D* otherCollider) 
     if (_collider) _collider->SetEnabled(false);
     eng::Handle<Watermelon> self(this);
     eng::Tweens::LocalMove(&gameObject(), {mergePoint.x, mergePoint.y, 0}, kMergeMoveTime).OnComplete([self] {
-        if (Watermelon* wm = self.Get()) wm->_MergeFinish();
+        // A fruit cleared away meanwhile (a restart) goes at the end of this frame, and its merge with it.
+        if (Watermelon* wm = self.Get(); wm && !wm->gameObject().IsDestroying()) wm->_MergeFinish();
     });
     PlaySound(SoundDefine::merge);
 
@@ -284,11 +285,13 @@ void Watermelon::_MergeFinish() {
     if (born) {
         eng::Handle<eng::GameObject> bornObject(&born->gameObject());
         born->CreateNewWatermelonByAni(level + 1, mergePoint, [level, bornObject] {
+            // A fruit cleared away while it grew (a restart) raises neither the draw cap nor an achievement.
+            if (const eng::GameObject* go = bornObject.Get(); !go || go->IsDestroying()) return;
             GlobalDataManager& gdm = GlobalDataManager::Instance();
             if (level == gdm.curMaxLevel) ++gdm.curMaxLevel;
             if (Panel_MainGame* game = gdm.mainGame.Get()) {
-                // Big fruits are celebrated in the endless game (the window keeps the count).
-                game->MergeTip(level + 1);
+                // Big fruits are celebrated in the endless game, unless it is being lost.
+                if (!gdm.islose) game->MergeTip(level + 1);
                 game->TryToAchieveGoals(level + 1, bornObject.Get());
             }
         });
