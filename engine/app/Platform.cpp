@@ -1,6 +1,10 @@
 #include "engine/app/Platform.h"
 
+#include <string>
+
 #include <SDL.h>
+
+#include "engine/core/Log.h"
 
 namespace eng {
 
@@ -13,5 +17,30 @@ std::filesystem::path ExecutableDir() {
     }
     return std::filesystem::current_path();
 }
+
+namespace {
+std::function<bool(std::string_view)>& UrlOpener() {
+    static std::function<bool(std::string_view)> opener;
+    return opener;
+}
+}  // namespace
+
+bool OpenUrl(std::string_view url) {
+    constexpr std::string_view kScheme = "https://";
+    // Anything else (file:, javascript:, a bare path) could hand the browser something it should not open.
+    if (url.size() <= kScheme.size() || url.substr(0, kScheme.size()) != kScheme) {
+        Log::Warning("Platform", StrFormat("refused to open \"{0}\": only https:// addresses are opened", std::string(url)));
+        return false;
+    }
+    if (const auto& opener = UrlOpener()) return opener(url);
+    const std::string address(url);
+    if (SDL_OpenURL(address.c_str()) != 0) {
+        Log::Warning("Platform", StrFormat("could not open {0}: {1}", address, SDL_GetError()));
+        return false;
+    }
+    return true;
+}
+
+void SetUrlOpener(std::function<bool(std::string_view)> opener) { UrlOpener() = std::move(opener); }
 
 }  // namespace eng

@@ -14,10 +14,13 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/CanvasWalk.h"
+#include "engine/ui/InputField.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/data/UpdataManager.h"
 #include "game/play/Panel_MainGame.h"
 #include "game/play/Watermelon.h"
+#include "game/ui/screens/Panel_EditName.h"
+#include "game/ui/screens/Panel_Lose.h"
 #include "game/ui/screens/Panel_Welcome.h"
 
 namespace {
@@ -99,6 +102,13 @@ void AutoPlay::StepWelcome() {
         return;
     }
     if (m_Wait > 0) return;
+    // A first start asks for a leaderboard name over the welcome screen: the bot gives one.
+    if (auto* popup = m_Runtime.GetScene().FindObjectOfType<Panel_EditName>(); popup && popup->IsShown()) {
+        if (eng::InputField* field = popup->inputField.Get(); field && field->text().empty()) field->SetText(m_Def.botName);
+        ClickNode(popup->btn_Ensure.Get());
+        m_Wait = kRetryFrames;
+        return;
+    }
     auto* welcome = m_Runtime.GetScene().FindObjectOfType<Panel_Welcome>();
     eng::GameObject* start = welcome ? welcome->gameObject().FindDeep("btn_start") : nullptr;
     if (!IsShown(start)) return;
@@ -191,11 +201,26 @@ void AutoPlay::StepPlaying(Panel_MainGame& game) {
 }
 
 void AutoPlay::StepEnding(Panel_MainGame& game) {
+    // A lost game ends on the lose window; a capped one (or one whose lose window is missing)
+    // restarts from the pause overlay.
     eng::GameObject* pause = game.tra_pause.Get();
-    eng::GameObject* restart = pause ? pause->FindDeep("btn_restart") : nullptr;
+    auto* loseWindow = m_Runtime.GetScene().FindObjectOfType<Panel_Lose>();
+    const bool loseShown = loseWindow && loseWindow->IsShown();
+    eng::GameObject* restart = loseShown ? loseWindow->gameObject().FindDeep("btn_restart")
+                                         : pause ? pause->FindDeep("btn_restart") : nullptr;
     if (++m_Stuck > kStuckFrames) {
         m_ReportError = "the bot found no restart button after a game";
         Finish();
+        return;
+    }
+    // A big fruit made while the game was ending has its achievement pop up over the other
+    // overlays, the restart button included: closed first, as in play.
+    if (eng::GameObject* cheer = game.tra_challengeLose.Get(); IsShown(cheer)) {
+        if (!m_PressedRestart) ++m_Current.frames;
+        if (m_Wait == 0) {
+            ClickNode(cheer->FindDeep("btn_chaInterAds"));
+            m_Wait = kRetryFrames;
+        }
         return;
     }
     if (!m_PressedRestart) {
@@ -226,7 +251,7 @@ void AutoPlay::StepEnding(Panel_MainGame& game) {
         return;
     }
     // Waiting for the new game: no loss, no overlay, a fruit hanging.
-    if (!Gdm().islose && !IsShown(pause) && game.GetCurWM()) {
+    if (!Gdm().islose && !IsShown(pause) && !loseShown && game.GetCurWM()) {
         m_Phase = Phase::Playing;
         m_Current = {};
         m_GameStart = eng::Time::time();

@@ -10,6 +10,9 @@
 #include "game/core/CoroutineController.h"
 #include "game/data/ConfigController.h"
 #include "game/data/GlobalDataManager.h"
+#include "game/leaderboard/PageIndicator.h"
+#include "game/leaderboard/RankText.h"
+#include "game/leaderboard/Rank_DragModel.h"
 #include "game/localization/LocalizationText.h"
 #include "game/play/BubbleAnimation.h"
 #include "game/play/Panel_MainGame.h"
@@ -48,6 +51,10 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Tra_pause>("Tra_pause");
     ComponentRegistry::Register<BubbleAnimation>("BubbleAnimation");
     UIResPathAttribute::Register(typeid(Panel_MainGame), Panel_MainGame::kPrefabPath);
+    // The board carousel of the lose window and of the main game window's strip.
+    ComponentRegistry::Register<RankText>("RankText");
+    ComponentRegistry::Register<PageIndicator>("PageIndicator");
+    ComponentRegistry::Register<Rank_DragModel>("Rank_DragModel");
     // The welcome screen opens at start-up.
     RegisterScreens();
 }

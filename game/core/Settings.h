@@ -19,6 +19,10 @@ public:
     [[nodiscard]] static std::string Get(const std::string& key);
     [[nodiscard]] static bool GetBool(const std::string& key, bool fallback);
     static void Set(const std::string& key, std::string value);
+
+    /// The page the result window's promotion button opens: "promotion_link", else kDefaultPromotionUrl.
+    [[nodiscard]] static std::string PromotionUrl();
+    static constexpr const char* kDefaultPromotionUrl = "https://pomelade.example/more";
     static void Clear();
 
 private:

@@ -28,12 +28,16 @@
 #include "game/data/Table.h"
 #include "game/data/UpdataManager.h"
 #include "game/leaderboard/EndGameScorePost.h"
+#include "game/leaderboard/RankCarouselFill.h"
+#include "game/leaderboard/Rank_DragModel.h"
 #include "game/leaderboard/PlayerDataManager.h"
 #include "game/localization/LocalizationMgr.h"
 #include "game/play/Watermelon.h"
 #include "game/resources/ResourceManager.h"
 #include "game/resources/SpTools.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/screens/Panel_Lose.h"
+#include "game/ui/screens/Panel_Result.h"
 #include "game/ui/screens/Panel_Welcome.h"
 #include "game/util/SceneUtility.h"
 
@@ -265,6 +269,9 @@ void Panel_MainGame::OnInit() {
     txt_step = FindComponent<eng::Text>(root, "txt_step");
     input_Button_Fire = FindComponent<Input_Button_Fire>(root, "tra_touch");
     tra_part = FindNode(root, "tra_part");
+    tra_rank = FindNode(root, "tra_rank");
+    if (eng::GameObject* holder = tra_rank.Get())
+        rank = Rank_DragModel::InstantiateFromTemplate(Rank_DragModel::kCarouselTemplate, holder);
     tra_lose = FindNode(root, "tra_lose");
     tra_stepLose = FindNode(root, "tra_stepLose");
     tra_challengeLose = FindNode(root, "tra_challengeLose");
@@ -352,6 +359,7 @@ void Panel_MainGame::OnStart() {
         for (eng::Text* t : {txt_stepNotFree, txt_stepFree})
             if (t) t->text = caption;
     }
+    if (Rank_DragModel* carousel = rank.Get()) carousel->Init();
     RefreshRank();
     if (input_Button_Fire) input_Button_Fire->onTrigger.push_back([this] { Fire(); });
     m_Started = true;
@@ -552,7 +560,33 @@ void Panel_MainGame::NextCP() {
     RestartGame();
 }
 
-void Panel_MainGame::RefreshRank() {}
+void Panel_MainGame::RefreshRank() {
+    if (Rank_DragModel* carousel = rank.Get()) StartRankFill(*carousel);
+}
+
+void Panel_MainGame::LayoutRankStrip() {
+    eng::GameObject* holder = tra_rank.Get();
+    Rank_DragModel* carousel = rank.Get();
+    if (!holder || !carousel) return;
+    const float width = transform().rect().width;
+    if (width == m_RankLayoutWidth) return;
+    m_RankLayoutWidth = width;
+    // The room left of the container; a tall window has none, and there the boards wait for the
+    // end of the game.
+    const eng::GameObject* frame = fg_Cube.Get();
+    const float field = frame ? frame->transform().rect().width : 728.f;
+    const float side = (width - field) * 0.5f;
+    const eng::Vec2 size = carousel->transform().rect().Size();
+    constexpr float kMargin = 30, kMinScale = 0.6f;
+    const float scale = size.x > 0 ? std::min(1.f, (side - 2 * kMargin) / size.x) : 0.f;
+    if (scale < kMinScale) {
+        holder->SetActive(false);
+        return;
+    }
+    holder->SetActive(true);
+    holder->transform().SetLocalScale({scale, scale, 1});
+    holder->transform().SetAnchoredPosition({side * 0.5f, -25});
+}
 
 // --- buttons ----------------------------------------------------------------------------------
 
@@ -789,6 +823,9 @@ eng::Routine Panel_MainGame::_CheckCanDeath(eng::Handle<eng::GameObject> wm) {
 
 void Panel_MainGame::LoseAction() {
     GlobalDataManager::Instance().islose = true;
+    // A game being lost celebrates nothing more.
+    eng::StopCoroutine(_chaWaitCor);
+    _chaWaitCor = {};
     // Analytics (the level reached, the game's length and revivals) join with the analytics hooks.
     if (isChallenge && offerRevival && tra_lose.Get()) {
         Alive();
@@ -976,11 +1013,12 @@ void Panel_MainGame::EndLoseAction() {
     data.highest_score(std::max(data.highest_score(), score));
     data.last_Score(score);
     PlayerDataManager::Instance().SaveScore(score);
+    RefreshRank();
     if (openLoseWindow) {
         openLoseWindow(*this);
-    } else {
-        // The lose window arrives with the leaderboards; until then the pause overlay offers the restart.
-        eng::Log::Info(kTag, "the lose window is not part of the game yet: the pause overlay offers the restart");
+    } else if (!UIManager::Instance().ShowWindow<Panel_Lose>(nullptr)) {
+        // Without its window the pause overlay still offers the restart.
+        eng::Log::Warning(kTag, "the lose window did not open: the pause overlay offers the restart");
         if (eng::GameObject* pause = tra_pause.Get()) {
             // A lost game cannot be resumed: only the restart and the way home are offered.
             if (eng::GameObject* resume = pause->FindDeep("btn_continue")) resume->SetActive(false);
@@ -993,9 +1031,9 @@ void Panel_MainGame::EndLoseAction() {
 }
 
 void Panel_MainGame::ShowWinOrLose(ResultType resultType) {
-    // The result window arrives with the check-point part.
-    eng::Log::Info(kTag, eng::StrFormat("the result window ({0}) is not part of the game yet",
-                                        resultType == ResultType::Win ? "win" : "lose"));
+    UIWindowContextData context("win", resultType);
+    if (!UIManager::Instance().ShowWindow<Panel_Result>(&context))
+        eng::Log::Warning(kTag, "the result window did not open");
 }
 
 void Panel_MainGame::Live() {

@@ -154,7 +154,8 @@ public:
     eng::Text* txt_lvl = nullptr;
     eng::Text* txt_step = nullptr;
     Input_Button_Fire* input_Button_Fire = nullptr;
-    Rank_DragModel* rank = nullptr;  ///< the board carousel of the rank strip (may be none)
+    eng::Handle<eng::GameObject> tra_rank;  ///< holder of the board carousel, beside the field
+    eng::Handle<Rank_DragModel> rank;       ///< the board carousel (none without its holder)
 
     eng::Handle<Watermelon> _watermelon;
     int _bubbleNextLvl = 1;
@@ -256,6 +257,7 @@ public:
 protected:
     void OnStart() override;
     void OnUpdate() override;
+    void OnLateUpdate() override { LayoutRankStrip(); }
     void OnDestroyWindow() override;
 
 private:
@@ -277,8 +279,11 @@ private:
     void DropOverlay(eng::GameObject* overlay);
     static bool InList(const std::vector<eng::Handle<eng::GameObject>>& list, const eng::GameObject* go);
     void ReadLevelStep();
+    /// Shows the carousel beside the field where the window leaves room for it, scaled to fit.
+    void LayoutRankStrip();
 
     int _step = 0;
+    float m_RankLayoutWidth = -1;  ///< the window width the carousel was last laid out for
     bool m_Started = false;
     EventToken m_ScoreToken{};
     EventToken m_KnifeToken{};

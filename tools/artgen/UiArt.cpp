@@ -1068,6 +1068,60 @@ Sprite logoJapanese(int ppu) {
 
 }  // namespace
 
+// ---- the board carousel ----
+
+// The page dots: a glossy orange one for the page shown, a soft sunken one for the others.
+Sprite pageDot(int ppu, bool on) {
+    const double S = 40, c = S / 2;
+    Canvas cv = begin(S, S, ppu);
+    Sticker st;
+    st.edge = on ? 3 : 2.5;
+    st.edgeColour = on ? hex(0x74300E) : hex(0xC99A6E);
+    st.shadowDy = on ? 2.5 : 0;
+    st.shadowBlur = 1.5;
+    st.shadowAlpha = on ? 0.3 : 0;
+    const Shape dot{{circlePath(c, c - 1, 12)}};
+    if (on) {
+        paintSticker(cv, dot, vertical(c - 13, c + 11, {{0, hex(0xFFCB5C)}, {1, hex(0xFF8A1C)}}), st);
+        glossSpot(cv.cr, c - 4.5, c - 6, 3.2, 0.9);
+    } else {
+        paintSticker(cv, dot, vertical(c - 13, c + 11, {{0, hex(0xF0D2B0)}, {1, hex(0xFBE6CE)}}), st);
+    }
+    return finish(cv, on ? "dot_on" : "dot_off");
+}
+
+// Chevrons for the carousel's arrow buttons.
+Shape chevronShape(bool left) {
+    const double tip = left ? 34 : 66, back = left ? 62 : 38;
+    return {{linePath({back, 24}, {tip, 50}), 17}, {linePath({tip, 50}, {back, 76}), 17}};
+}
+
+// A round medal on two ribbon tails, for the first three places of a board.
+Sprite medal(int ppu, const char* name, Rgb light, Rgb deep, Rgb edge, Rgb tail) {
+    Canvas cv = begin(100, 108, ppu);
+    Sticker st;
+    st.edge = 3.5;
+    st.edgeColour = edge;
+    st.shadowDy = 3;
+    st.shadowBlur = 2;
+    st.shadowAlpha = 0.25;
+    const Shape tails{{polyPath({{30, 52}, {46, 60}, {38, 92}, {30, 85}, {22, 89}})},
+                      {polyPath({{70, 52}, {54, 60}, {62, 92}, {70, 85}, {78, 89}})}};
+    paintSticker(cv, tails, vertical(52, 92, {{0, tail}, {1, deepen(tail, 0.3)}}), st);
+    const Shape disc{{circlePath(50, 42, 32)}};
+    st.rim = 3;
+    st.rimColour = mix(light, hex(0xFFFFFF), 0.5);
+    paintSticker(cv, disc, vertical(10, 74, {{0, light}, {0.55, mix(light, deep, 0.6)}, {1, deep}}), st);
+    // An inner ring stamped into the disc; the place number is a label drawn over it.
+    cairo_t* cr = cv.cr;
+    cairo_arc(cr, 50, 42, 24, 0, 2 * kPi);
+    setColour(cr, deep, 0.55);
+    cairo_set_line_width(cr, 2.2);
+    cairo_stroke(cr);
+    glossSpot(cr, 36, 26, 6, 0.85);
+    return finish(cv, name);
+}
+
 std::vector<Sprite> paintInterface(int ppu) {
     std::vector<Sprite> out;
     out.push_back(panel(ppu));
@@ -1100,6 +1154,13 @@ std::vector<Sprite> paintInterface(int ppu) {
     out.push_back(bubble(ppu));
     out.push_back(logoEnglish(ppu));
     out.push_back(logoJapanese(ppu));
+    out.push_back(pageDot(ppu, true));
+    out.push_back(pageDot(ppu, false));
+    out.push_back(icon(ppu, "icon_arrow_left", chevronShape(true)));
+    out.push_back(icon(ppu, "icon_arrow_right", chevronShape(false)));
+    out.push_back(medal(ppu, "medal_gold", hex(0xFFF08A), hex(0xE68A00), hex(0x7A4505), hex(0xF2506F)));
+    out.push_back(medal(ppu, "medal_silver", hex(0xFFFFFF), hex(0xA9B4C2), hex(0x4A5260), hex(0x2F97EC)));
+    out.push_back(medal(ppu, "medal_bronze", hex(0xFFD2A6), hex(0xC06A2B), hex(0x5E2C0C), hex(0x4DBB2A)));
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include "game/localization/LocalizationMgr.h"
 #include "game/play/Panel_MainGame.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/screens/Panel_EditName.h"
 #include "game/ui/screens/Panel_Setting.h"
 
 namespace {
@@ -79,9 +80,8 @@ void Panel_Welcome::OnAfterShow(UIWindowContextData*) {
 }
 
 void Panel_Welcome::OpenEditName() {
-    // The name window opens here, on top, once it exists:
-    //     UIManager::Instance().ShowWindow<Panel_EditName>(nullptr);
-    eng::Log::Info(kTag, "the player has no name yet; the name window is not part of the game yet");
+    eng::Log::Info(kTag, "the player has no name yet; asking for one");
+    UIManager::Instance().ShowWindow<Panel_EditName>(nullptr);
 }
 
 void Panel_Welcome::OnClickCollider(eng::GameObject* button, const std::vector<std::any>&) {

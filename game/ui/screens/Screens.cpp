@@ -4,11 +4,17 @@
 
 #include "game/core/AppInit.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/screens/Panel_EditName.h"
+#include "game/ui/screens/Panel_Lose.h"
+#include "game/ui/screens/Panel_Result.h"
 #include "game/ui/screens/Panel_Setting.h"
 #include "game/ui/screens/Panel_Welcome.h"
 
 void RegisterScreens() {
     UIResPathAttribute::Register(typeid(Panel_Welcome), Panel_Welcome::kPrefabPath);
     UIResPathAttribute::Register(typeid(Panel_Setting), Panel_Setting::kPrefabPath);
+    UIResPathAttribute::Register(typeid(Panel_Lose), Panel_Lose::kPrefabPath);
+    UIResPathAttribute::Register(typeid(Panel_Result), Panel_Result::kPrefabPath);
+    UIResPathAttribute::Register(typeid(Panel_EditName), Panel_EditName::kPrefabPath);
     AppInit::firstWindow = [](UIManager& ui) { ui.ShowWindow<Panel_Welcome>(nullptr); };
 }

@@ -39,3 +39,11 @@ TEST(Settings, UserFileOverridesDefaultsKeyByKeyAndABadFileIsIgnoredWhole) {
     Settings::Clear();
     fs::remove_all(dir);
 }
+
+TEST(Settings, PromotionUrlIsTheSettingElseTheDefault) {
+    Settings::Clear();
+    EXPECT_EQ(Settings::PromotionUrl(), Settings::kDefaultPromotionUrl);
+    Settings::Set("promotion_link", "https://new.example/more");
+    EXPECT_EQ(Settings::PromotionUrl(), "https://new.example/more");
+    Settings::Clear();
+}

@@ -42,6 +42,7 @@
 #include "game/play/Watermelon.h"
 #include "game/data/Table.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/screens/Panel_Lose.h"
 #include "tests/game/data/DataTestFolder.h"
 
 namespace maingame_test {

@@ -218,15 +218,26 @@ TEST_F(MainGame, RestartThroughThePauseOverlayClearsScoreAndPile) {
     EXPECT_EQ(game->GetCurWM()->cur_level, 1);
 }
 
-TEST_F(MainGame, ALostEndlessGameWithoutItsLoseWindowOffersTheRestart) {
+TEST_F(MainGame, ALostEndlessGameEndsOnTheLoseWindowWhoseRestartPlaysAgain) {
     Panel_MainGame::openLoseWindow = nullptr;
+    Gdm().score(321);
     game->LoseAction();
     RunFor(Panel_MainGame::kSweepTime + 0.5f);
-    EXPECT_TRUE(game->tra_pause->activeSelf());
-    EXPECT_FALSE(Node("btn_continue")->activeSelf()) << "a lost game offers no resume";
-    Click("btn_restart");
-    RunFor(0.4f);
+    UIManager& ui = UIManager::Instance();
+    auto* lose = ui.GetWindow<Panel_Lose>(false, false);
+    ASSERT_NE(lose, nullptr);
+    ASSERT_TRUE(lose->IsShown());
+    EXPECT_EQ(lose->txt_score->text, "321");
+    EXPECT_FALSE(game->tra_pause->activeSelf());
+    eng::GameObject* restart = lose->gameObject().FindDeep("btn_restart");
+    ASSERT_NE(restart, nullptr);
+    const eng::Vec2 p = ScreenOf(*restart, restart->transform().rect().Center());
+    eng::Input::QueuePointerDown(-1, p);
+    eng::Input::QueuePointerUp(-1, p);
+    RunFor(0.5f);
+    EXPECT_EQ(ui.GetWindow<Panel_Lose>(false, false), nullptr);
     EXPECT_FALSE(Gdm().islose);
+    EXPECT_EQ(Gdm().score(), 0);
     EXPECT_EQ(game->_canTouch, 0);
     Tap(FieldPoint(0));
     EXPECT_EQ(game->GetCurWM(), nullptr) << "the new game takes drops";

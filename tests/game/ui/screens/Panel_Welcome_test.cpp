@@ -84,7 +84,7 @@ TEST_F(WelcomeScreen, ProgressFollowsEveryPassedCheckPointWhileTheScreenExists) 
 }
 
 TEST_F(WelcomeScreen, ButtonsLeadToTheirWindows) {
-    ASSERT_TRUE(Boot());
+    ASSERT_TRUE(Boot({.userName = "Kiwi"}));  // no name popup on top
     Panel_Welcome* w = Window<Panel_Welcome>();
     ASSERT_NE(w, nullptr);
     // Windows that are not part of the game yet: nothing opens, the screen stays.

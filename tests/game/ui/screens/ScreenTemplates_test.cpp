@@ -1,4 +1,4 @@
-// The built templates of the welcome and settings windows against what the code and the text
+// The built templates of the windows and the board carousels against what the code and the text
 // table expect of them.
 #include <gtest/gtest.h>
 
@@ -13,12 +13,19 @@
 #include "engine/io/Template.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiComponents.h"
 #include "game/core/GameComponents.h"
 #include "game/data/ExcelDataMgr.h"
 #include "game/localization/LocalizationMgr.h"
+#include "game/leaderboard/PageIndicator.h"
+#include "game/leaderboard/RankText.h"
 #include "game/localization/LocalizationText.h"
+#include "game/leaderboard/Rank_DragModel.h"
+#include "game/ui/screens/Panel_EditName.h"
+#include "game/ui/screens/Panel_Lose.h"
+#include "game/ui/screens/Panel_Result.h"
 #include "game/ui/screens/Panel_Setting.h"
 #include "game/ui/screens/Panel_Welcome.h"
 
@@ -63,9 +70,24 @@ private:
 };
 
 struct TemplateCase {
+    const char* label;
     const char* path;
     std::vector<std::string_view> names;
+    bool window = true;  ///< a window's own template (not a part built into one)
 };
+
+/// What a carousel template must resolve: every reference of its Rank_DragModel.
+void ExpectWiredCarousel(const eng::GameObject& root, size_t rows) {
+    auto* c = root.GetComponent<Rank_DragModel>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->txt_Rank && c->txt_User && c->txt_myScore && c->title);
+    EXPECT_TRUE(c->btn_Left && c->btn_Right && c->pageIndicator && c->rankTextCanvasGroup);
+    ASSERT_EQ(c->rankTextList.size(), rows);
+    for (const auto& row : c->rankTextList) {
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->text_Medal && row->text_PlayerName && row->text_PlayerScore);
+    }
+}
 
 class ScreenTemplates : public TemplateFixture, public ::testing::WithParamInterface<TemplateCase> {};
 
@@ -73,14 +95,16 @@ class ScreenTemplates : public TemplateFixture, public ::testing::WithParamInter
 
 TEST_P(ScreenTemplates, BuildCleanlyWithEveryNodeTheCodeLooksUpAndKnownTextKeys) {
     eng::GameObject* root = Build(GetParam().path);
-    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root, nullptr) << (problems.empty() ? std::string() : problems.front());
     // No missing sprite, unknown setting or node reference, and no label that does not fit.
     EXPECT_TRUE(problems.empty()) << problems.front();
 
     // A window template carries its own sorted canvas.
-    auto* canvas = root->GetComponent<eng::Canvas>();
-    ASSERT_NE(canvas, nullptr);
-    EXPECT_TRUE(canvas->overrideSorting);
+    if (GetParam().window) {
+        auto* canvas = root->GetComponent<eng::Canvas>();
+        ASSERT_NE(canvas, nullptr);
+        EXPECT_TRUE(canvas->overrideSorting);
+    }
 
     for (std::string_view name : GetParam().names) {
         eng::GameObject* node = root->FindDeep(name);
@@ -104,7 +128,30 @@ TEST_P(ScreenTemplates, BuildCleanlyWithEveryNodeTheCodeLooksUpAndKnownTextKeys)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ScreenTemplates,
-                         ::testing::Values(TemplateCase{Panel_Welcome::kPrefabPath, Panel_Welcome::LookedUpNames()},
-                                           TemplateCase{Panel_Setting::kPrefabPath, Panel_Setting::LookedUpNames()}),
-                         [](const auto& info) { return std::string(info.index == 0 ? "Welcome" : "Setting"); });
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ScreenTemplates,
+    ::testing::Values(TemplateCase{"Welcome", Panel_Welcome::kPrefabPath, Panel_Welcome::LookedUpNames()},
+                      TemplateCase{"Setting", Panel_Setting::kPrefabPath, Panel_Setting::LookedUpNames()},
+                      TemplateCase{"Lose", Panel_Lose::kPrefabPath, Panel_Lose::LookedUpNames()},
+                      TemplateCase{"Result", Panel_Result::kPrefabPath, Panel_Result::LookedUpNames()},
+                      TemplateCase{"EditName", Panel_EditName::kPrefabPath, Panel_EditName::LookedUpNames()},
+                      TemplateCase{"RankCarousel", Rank_DragModel::kCarouselTemplate, {"btn_Left", "btn_Right"}, false},
+                      TemplateCase{"RankStrip", Rank_DragModel::kStripTemplate, {"btn_Left", "btn_Right"}, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(TemplateFixture, CarouselTemplatesWireEveryPartOfTheirCarousel) {
+    struct Case {
+        const char* path;
+        size_t rows;
+        eng::Vec2 size;
+    };
+    for (const Case& c : {Case{Rank_DragModel::kCarouselTemplate, 5, {600, 540}}, Case{Rank_DragModel::kStripTemplate, 3, {700, 150}}}) {
+        SCOPED_TRACE(c.path);
+        eng::GameObject* root = Build(c.path);
+        ASSERT_NE(root, nullptr);
+        ExpectWiredCarousel(*root, c.rows);
+        // Windows lay out their holders for these sizes.
+        EXPECT_FLOAT_EQ(root->transform().sizeDelta().x, c.size.x);
+        EXPECT_FLOAT_EQ(root->transform().sizeDelta().y, c.size.y);
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The popup in which the player types the name shown on the boards.
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "game/ui/BaseWindow.h"
+
+namespace eng {
+class InputField;
+}  // namespace eng
+
+class Panel_EditName : public BaseWindow {
+public:
+    /// Template resource of the window.
+    static constexpr const char* kPrefabPath = "UIPrefabs/Panel_EditName/Panel_EditName";
+
+    eng::Handle<eng::GameObject> btn_Ensure;  ///< stores the name and closes
+    eng::Handle<eng::InputField> inputField;  ///< the name as typed
+
+    /// The names the window looks up in its template.
+    static const std::vector<std::string_view>& LookedUpNames();
+
+    void OnInitProperty(UIWindowProperty& property) override;
+    void OnInit() override;
+    /// "btn_Ensure": a non-empty text is stored as UserName exactly as typed and the window hides;
+    /// an empty one is ignored.
+    void OnClickCollider(eng::GameObject* button, const std::vector<std::any>& args) override;
+};

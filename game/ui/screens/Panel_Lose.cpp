@@ -1,0 +1,94 @@
+#include "game/ui/screens/Panel_Lose.h"
+
+#include <cstdio>
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Text.h"
+#include "game/data/GlobalDataManager.h"
+#include "game/leaderboard/RankCarouselFill.h"
+#include "game/leaderboard/Rank_DragModel.h"
+#include "game/localization/LocalizationMgr.h"
+#include "game/play/Panel_MainGame.h"
+#include "game/ui/UIManager.h"
+#include "game/ui/screens/Panel_Welcome.h"
+
+namespace {
+constexpr const char* kTag = "Panel_Lose";
+
+eng::Text* FindText(const eng::GameObject& root, std::string_view name) {
+    eng::GameObject* node = root.FindDeep(name);
+    eng::Text* text = node ? node->GetComponent<eng::Text>() : nullptr;
+    if (!text) eng::Log::Warning(kTag, eng::StrFormat("the template has no text \"{0}\"", std::string(name)));
+    return text;
+}
+}  // namespace
+
+const std::vector<std::string_view>& Panel_Lose::LookedUpNames() {
+    static const std::vector<std::string_view> names = {"tra_animation", "txt_score", "txt_highest", "txt_tip",
+                                                        "txt_Nmae",      kRankHolder, "btn_restart"};
+    return names;
+}
+
+std::string Panel_Lose::PercentText(int score) {
+    const float percent = score <= 10000 ? static_cast<float>(score) / 100.f : 99.f;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.7g", static_cast<double>(percent));
+    return std::string(buffer) + "%";
+}
+
+void Panel_Lose::OnInitProperty(UIWindowProperty& property) {
+    property.windowType = UIWindowType::Popup;
+    _showAnimation = gameObject().FindDeep("tra_animation");
+}
+
+void Panel_Lose::OnInit() {
+    const eng::GameObject& root = gameObject();
+    txt_score = FindText(root, "txt_score");
+    txt_highest = FindText(root, "txt_highest");
+    txt_tip = FindText(root, "txt_tip");
+    txt_Nmae = FindText(root, "txt_Nmae");
+    if (!rank) {
+        eng::GameObject* holder = root.FindDeep(kRankHolder);
+        rank = Rank_DragModel::InstantiateFromTemplate(Rank_DragModel::kCarouselTemplate, holder);
+    }
+
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    const int score = data.score();
+    if (eng::Text* t = txt_highest.Get()) t->text = std::to_string(data.highest_score());
+    if (eng::Text* t = txt_score.Get()) t->text = std::to_string(score);
+    if (eng::Text* t = txt_tip.Get()) {
+        const std::string line = LocalizationMgr::GetString(kTipKey).value_or(kTipKey);
+        t->text = eng::StrFormat(line, PercentText(score));
+    }
+    if (eng::Text* t = txt_Nmae.Get()) t->text = data.UserName();
+    if (Rank_DragModel* carousel = rank.Get()) carousel->Init();
+}
+
+void Panel_Lose::OnAfterShow(UIWindowContextData*) { RefreshRank(); }
+
+void Panel_Lose::RefreshRank() {
+    if (Rank_DragModel* carousel = rank.Get()) StartRankFill(*carousel);
+}
+
+void Panel_Lose::OnClickCollider(eng::GameObject* button, const std::vector<std::any>&) {
+    if (button && button->GetName() == "btn_restart") Restart();
+}
+
+void Panel_Lose::Restart() {
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    data.islose = false;
+    data.score(0);
+    // Analytics: WatermelonEvent::RetryClick(1) goes here once the analytics facade exists.
+    eng::Log::Info(kTag, "retry after a lost game");
+    UIManager& ui = UIManager::Instance();
+    if (Panel_MainGame* game = data.mainGame.Get()) {
+        game->RestartGame();
+    } else {
+        // Nothing to restart in: the welcome screen is the way back into a game.
+        eng::Log::Warning(kTag, "no game window to restart; back to the welcome screen");
+        ui.ShowWindow<Panel_Welcome>(nullptr);
+    }
+    ui.DestroyWindow(this);
+}

@@ -1,0 +1,102 @@
+#include "game/ui/screens/Panel_Result.h"
+
+#include <any>
+#include <optional>
+#include <string>
+
+#include "engine/app/Platform.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Canvas.h"
+#include "game/core/Settings.h"
+#include "game/data/GlobalDataManager.h"
+#include "game/play/Panel_MainGame.h"
+#include "game/ui/UIManager.h"
+#include "game/ui/screens/Panel_Welcome.h"
+
+namespace {
+constexpr const char* kTag = "Panel_Result";
+
+/// The result carried by the show data, or nothing for data of another form.
+std::optional<ResultType> ResultOf(const UIWindowContextData* showData) {
+    if (!showData) return std::nullopt;
+    const std::any* value = &showData->data;
+    std::any entry;
+    if (showData->name != Panel_Result::kResultName || !value->has_value()) {
+        entry = showData->Get(Panel_Result::kResultName);
+        value = &entry;
+    }
+    if (const auto* r = std::any_cast<ResultType>(value)) return *r;
+    if (const auto* i = std::any_cast<int>(value); i && (*i == 0 || *i == 1)) return static_cast<ResultType>(*i);
+    return std::nullopt;
+}
+}  // namespace
+
+const std::vector<std::string_view>& Panel_Result::LookedUpNames() {
+    static const std::vector<std::string_view> names = {"tra_animation", "tra_win",    "tra_lose",
+                                                        "btn_next",      "btn_main",   "btn_restart", "btn_wrif"};
+    return names;
+}
+
+void Panel_Result::OnInitProperty(UIWindowProperty& property) {
+    property.windowType = UIWindowType::Popup;
+    _showAnimation = gameObject().FindDeep("tra_animation");
+}
+
+void Panel_Result::OnInit() {
+    if (m_PanelCanvas) m_PanelCanvas->sortingLayerName = "pop";
+    tra_win = gameObject().FindDeep("tra_win");
+    tra_lose = gameObject().FindDeep("tra_lose");
+    if (!tra_win || !tra_lose) eng::Log::Warning(kTag, "the template lacks \"tra_win\" or \"tra_lose\"");
+}
+
+void Panel_Result::OnBeforeShow(UIWindowContextData* showData) {
+    const std::optional<ResultType> result = ResultOf(showData);
+    if (!result)
+        // Without a readable result the progress must not move: show the lost variant.
+        eng::Log::Warning(kTag, "opened without a \"win\" result; shown as lost, progress unchanged");
+    _isWin = result == ResultType::Win;
+    if (eng::GameObject* win = tra_win.Get()) win->SetActive(_isWin);
+    if (eng::GameObject* lose = tra_lose.Get()) lose->SetActive(!_isWin);
+    if (!_isWin) return;
+
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    const int next = data.curCheckPoint + 1;
+    if (!data.GetLevelInfo(next)) {
+        // The last check point: there is no next one to move to, so it stays the current one.
+        eng::Log::Info(kTag, eng::StrFormat("check point {0} is the last one", data.curCheckPoint));
+        return;
+    }
+    data.curCheckPoint = next;
+    if (data.passCP() < data.curCheckPoint) data.passCP(data.passCP() + 1);
+}
+
+void Panel_Result::OnClickCollider(eng::GameObject* button, const std::vector<std::any>&) {
+    if (!button) return;
+    const std::string& name = button->GetName();
+    UIManager& ui = UIManager::Instance();
+    Panel_MainGame* game = GlobalDataManager::Instance().mainGame.Get();
+    if (name == "btn_next" || name == "btn_restart") {
+        ui.DestroyWindow(this);
+        if (!game) {
+            eng::Log::Warning(kTag, "no game window to play in; back to the welcome screen");
+            ui.ShowWindow<Panel_Welcome>(nullptr);
+        } else if (name == "btn_next") {
+            game->NextCP();
+        } else {
+            game->RestartGame();
+        }
+    } else if (name == "btn_main") {
+        ui.DestroyWindow(this);
+        GoHome();
+    } else if (name == "btn_wrif") {
+        const std::string url = Settings::PromotionUrl();
+        if (!eng::OpenUrl(url)) eng::Log::Warning(kTag, eng::StrFormat("the promotion link {0} did not open", url));
+    }
+}
+
+void Panel_Result::GoHome() {
+    UIManager& ui = UIManager::Instance();
+    if (GlobalDataManager::Instance().mainGame) ui.DestroyWindow<Panel_MainGame>();
+    ui.ShowWindow<Panel_Welcome>(nullptr);
+}

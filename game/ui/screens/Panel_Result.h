@@ -1,0 +1,33 @@
+#pragma once
+// The window that ends a check-point game, won or lost: on to the next check point, again, or
+// home; a won game moves the progress on.
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "game/ui/BaseWindow.h"
+
+class Panel_Result : public BaseWindow {
+public:
+    /// Template resource of the window.
+    static constexpr const char* kPrefabPath = "UIPrefabs/Result/Panel_Result";
+    /// Name of the show data that carries the result (a ResultType).
+    static constexpr const char* kResultName = "win";
+
+    eng::Handle<eng::GameObject> tra_win;   ///< shown for a won game
+    eng::Handle<eng::GameObject> tra_lose;  ///< shown for a lost one
+    bool _isWin = false;
+
+    /// The names the window looks up in its template.
+    static const std::vector<std::string_view>& LookedUpNames();
+
+    void OnInitProperty(UIWindowProperty& property) override;
+    void OnInit() override;
+    /// Reads the result from `showData` (named "win", data a ResultType or its int), shows its
+    /// variant, and for a win moves curCheckPoint (and, when passed, PassCP) on by one.
+    void OnBeforeShow(UIWindowContextData* showData) override;
+    void OnClickCollider(eng::GameObject* button, const std::vector<std::any>& args) override;
+
+private:
+    void GoHome();
+};

@@ -1,0 +1,45 @@
+// Opening web pages: only https addresses get through to the browser.
+#include "engine/app/Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+
+TEST(OpenUrl, OnlyHttpsAddressesReachTheBrowser) {
+    std::vector<std::string> opened;
+    eng::SetUrlOpener([&opened](std::string_view url) {
+        opened.emplace_back(url);
+        return true;
+    });
+    std::vector<std::string> warnings;
+    eng::Log::SetEnabled(true);
+    eng::Log::SetSink([&warnings](eng::LogLevel level, std::string_view, std::string_view message) {
+        if (level == eng::LogLevel::Warning) warnings.emplace_back(message);
+    });
+    const std::pair<const char*, bool> cases[] = {
+        {"https://pomelade.example/more", true},
+        {"https://", false},
+        {"http://pomelade.example/more", false},
+        {"HTTPS://pomelade.example", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {" https://pomelade.example", false},
+        {"", false},
+    };
+    for (const auto& [url, opens] : cases) {
+        SCOPED_TRACE(url);
+        opened.clear();
+        warnings.clear();
+        EXPECT_EQ(eng::OpenUrl(url), opens);
+        EXPECT_EQ(opened.size(), opens ? 1u : 0u);
+        EXPECT_EQ(warnings.size(), opens ? 0u : 1u);
+    }
+    // The opener's own failure comes back.
+    eng::SetUrlOpener([](std::string_view) { return false; });
+    EXPECT_FALSE(eng::OpenUrl("https://pomelade.example/more"));
+    eng::SetUrlOpener({});
+    eng::Log::SetSink({});
+}
