@@ -14,6 +14,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/CanvasWalk.h"
+#include "engine/io/HttpClient.h"
 #include "engine/ui/InputField.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/data/UpdataManager.h"
@@ -90,9 +91,20 @@ void AutoPlay::EndFrame() {
         case Phase::Ending:
             if (game) StepEnding(*game);
             break;
+        case Phase::Draining:
+            StepDraining();
+            break;
         case Phase::Done:
             break;
     }
+}
+
+void AutoPlay::StepDraining() {
+    // A chain of requests leaves a frame or two between one answer and the next request.
+    constexpr int kQuietFrames = 20;
+    constexpr auto kLongest = std::chrono::seconds(5);
+    m_QuietFrames = eng::HttpClient::InFlightCount() == 0 ? m_QuietFrames + 1 : 0;
+    if (m_QuietFrames >= kQuietFrames || std::chrono::steady_clock::now() - m_DrainStart > kLongest) Finish();
 }
 
 void AutoPlay::StepWelcome() {
@@ -244,7 +256,7 @@ void AutoPlay::StepEnding(Panel_MainGame& game) {
         if (m_Wait > kOverlayFrames) m_Wait = kOverlayFrames;
         if (m_Wait > 0) return;
         FinishGame(m_Current.capped);
-        if (m_Phase == Phase::Done) return;
+        if (m_Phase != Phase::Ending) return;
         m_PressedRestart = true;
         ClickNode(restart);
         m_Wait = kRetryFrames;
@@ -271,7 +283,11 @@ void AutoPlay::FinishGame(bool capped) {
     // Milliseconds are all a report needs, and they print the same on every run.
     m_Current.game_seconds = std::round((eng::Time::time() - m_GameStart) * 1000.0) / 1000.0;
     m_Games.push_back(m_Current);
-    if (static_cast<int>(m_Games.size()) >= m_Def.games) Finish();
+    if (static_cast<int>(m_Games.size()) < m_Def.games) return;
+    // The last game's score post and the board fetches after it are let finish before the run stops.
+    m_Phase = Phase::Draining;
+    m_QuietFrames = 0;
+    m_DrainStart = std::chrono::steady_clock::now();
 }
 
 void AutoPlay::ClickNode(eng::GameObject* node) {

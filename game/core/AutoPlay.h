@@ -63,9 +63,11 @@ public:
                                             float maxX);
 
 private:
-    enum class Phase { Welcome, Playing, Ending, Done };
+    /// Draining: the games are played; the last score post and board fetches get their answers.
+    enum class Phase { Welcome, Playing, Ending, Draining, Done };
 
     void StepWelcome();
+    void StepDraining();
     void StepPlaying(Panel_MainGame& game);
     void StepEnding(Panel_MainGame& game);
     void FinishGame(bool capped);
@@ -90,6 +92,8 @@ private:
     int m_LastScore = 0;
     EventToken m_ScoreToken = 0;
     bool m_PressedRestart = false;
+    int m_QuietFrames = 0;  // frames in a row without a network request under way
+    std::chrono::steady_clock::time_point m_DrainStart{};
 
     std::vector<double> m_FrameUs;
     std::chrono::steady_clock::time_point m_FrameStart{};

@@ -84,6 +84,7 @@ TEST_F(AutoPlayRun, BadFlagsAndAnUnwritableReportSayWhy) {
         {"--autoplay 0", 2, "need a number above 0"},
         {"--autoplay two", 2, "needs a whole number"},
         {"--headless --frames 10 --report -", 2, "'--report' needs '--autoplay N'"},
+        {"--headless --frames 10 --bot-name Ann", 2, "'--bot-name' needs a name and '--autoplay N'"},
         {"--autoplay 1 --autoplay-frames 50 --report '" + (dir / "no/such/folder/r.json").string() + "'", 1,
          "cannot write the report"},
     };
