@@ -17,15 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct AutoPlayRanked : ::testing::Test {
-    fs::path dir = fs::temp_directory_path() / ("pomelade-ranked-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    void SetUp() override { fs::create_directories(dir); }
-    void TearDown() override { fs::remove_all(dir); }
-    RunResult Run(const std::string& args, const std::string& name) {
-        fs::create_directories(dir / name);
-        return RunGame("--data-dir '" + (dir / name).string() + "' " + args);
-    }
+struct AutoPlayRanked : ProgramRunTest {
     static std::vector<int> Scores(const RunResult& r) {
         std::vector<int> out;
         const auto report = nlohmann::json::parse(r.out, nullptr, false);

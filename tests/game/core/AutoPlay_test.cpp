@@ -16,17 +16,7 @@
 namespace fs = std::filesystem;
 
 namespace {
-struct AutoPlayRun : ::testing::Test {
-    fs::path dir = fs::temp_directory_path() / ("pomelade-bot-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    void SetUp() override { fs::create_directories(dir); }
-    void TearDown() override { fs::remove_all(dir); }
-    /// A run in a fresh data folder of its own.
-    RunResult Run(const std::string& args, const std::string& name) {
-        fs::create_directories(dir / name);
-        return RunGame("--data-dir '" + (dir / name).string() + "' " + args);
-    }
-};
+struct AutoPlayRun : ProgramRunTest {};
 }  // namespace
 
 TEST_F(AutoPlayRun, PlaysWholeGamesAndTheSameSeedPlaysTheSameGames) {
