@@ -33,7 +33,11 @@ GameRank::RankData Board(const std::string& title, int entries) {
     std::vector<UserCommonRankData> data;
     for (int i = 0; i < entries; ++i) {
         scores.push_back(std::to_string(1000 - 10 * i));
-        data.push_back({"id" + std::to_string(i), "P" + std::to_string(i + 1), "English"});
+        // Appended, not "P" + ...: GCC 12 warns wrongly (-Wrestrict) on that form here.
+        std::string id = "id", name = "P";
+        id += std::to_string(i);
+        name += std::to_string(i + 1);
+        data.push_back({id, name, "English"});
     }
     return GameRank::RankData(title, std::move(scores), std::move(data));
 }
