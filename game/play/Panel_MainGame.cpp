@@ -607,6 +607,9 @@ void Panel_MainGame::OnClickCollider(eng::GameObject* button, const std::vector<
         RestartGame();
         ++_canTouch;
         if (eng::GameObject* pause = tra_pause.Get()) HideTransAnimation(pause);
+    } else if ((name == "btn_alive" || name == "btn_closeLose") && !OfferOpen(tra_lose.Get())) {
+        // A second tap while the offer pops out (after "Free", say) must not take it again.
+    } else if ((name == "btn_stepAlive" || name == "btn_closeStep") && !OfferOpen(tra_stepLose.Get())) {
     } else if (name == "btn_alive") {
         ClickAlive();
     } else if (name == "btn_closeLose") {
@@ -623,7 +626,7 @@ void Panel_MainGame::OnClickCollider(eng::GameObject* button, const std::vector<
         eng::StopCoroutine(_stepAlive);
         _stepAlive = {};
         ShowWinOrLose(ResultType::Lose);
-    } else if (name == "btn_chaKnife" || name == "btn_chaInterAds") {
+    } else if ((name == "btn_chaKnife" || name == "btn_chaInterAds") && OfferOpen(tra_challengeLose.Get())) {
         // The knife for a video joins with the knife; until then both buttons close the overlay.
         if (eng::GameObject* overlay = tra_challengeLose.Get()) HideTransAnimation(overlay);
     } else if (name == "btn_main") {
@@ -696,6 +699,10 @@ void Panel_MainGame::HideTransAnimation(eng::GameObject* overlay, std::function<
     group->alpha = 1;
     eng::Tweens::Fade(group, 0.f, 0.3f);
     eng::Tweens::Scale(anim, eng::Vec3{0, 0, 0}, 0.3f).SetEase(eng::Ease::InBack).OnComplete(std::move(finish));
+}
+
+bool Panel_MainGame::OfferOpen(const eng::GameObject* overlay) const {
+    return overlay && overlay->activeSelf() && !InList(curHideTrans, overlay);
 }
 
 void Panel_MainGame::DropOverlay(eng::GameObject* overlay) {

@@ -277,6 +277,8 @@ private:
     void Revived();
     /// Hides an overlay at once (a restart), dropping its animations and its place in the lists.
     void DropOverlay(eng::GameObject* overlay);
+    /// The overlay shows and is not on its way out: its buttons answer.
+    [[nodiscard]] bool OfferOpen(const eng::GameObject* overlay) const;
     static bool InList(const std::vector<eng::Handle<eng::GameObject>>& list, const eng::GameObject* go);
     void ReadLevelStep();
     /// Shows the carousel beside the field where the window leaves room for it, scaled to fit.

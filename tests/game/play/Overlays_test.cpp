@@ -180,6 +180,26 @@ TEST_F(Overlays, ADeclinedOrExpiredRevivalSweepsTheGameAway) {
     EXPECT_EQ(loseWindows, 2);
 }
 
+TEST_F(Overlays, TapsOnAnOfferOnItsWayOutAreIgnored) {
+    game->offerRevival = true;
+    PlaceFruit(1, {0, -450});
+    game->LoseAction();
+    RunFor(0.5f);
+    Click("btn_alive");  // the free revival; the offer pops out
+    game->OnClickCollider(Node("btn_closeLose"), {});  // a late tap on "No thanks" as it shrinks
+    RunFor(Panel_MainGame::kSweepTime + 0.5f);
+    EXPECT_FALSE(Gdm().islose);
+    EXPECT_EQ(loseWindows, 0) << "the revived game was swept away";
+
+    // Declined twice in a row: one sweep, one end of the game.
+    game->LoseAction();
+    RunFor(0.5f);
+    Click("btn_closeLose");
+    game->OnClickCollider(Node("btn_closeLose"), {});
+    RunFor(Panel_MainGame::kSweepTime + 0.5f);
+    EXPECT_EQ(loseWindows, 1);
+}
+
 TEST_F(Overlays, ARestartDropsTheOffersAndThePendingAchievement) {
     game->offerRevival = true;
     game->MergeTip(9);
