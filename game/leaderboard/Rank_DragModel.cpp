@@ -29,16 +29,7 @@ Rank_DragModel* Rank_DragModel::InstantiateFromTemplate(const char* path, eng::G
         eng::Log::Warning(kTag, eng::StrFormat("no holder for {0}; the window shows no boards", path));
         return nullptr;
     }
-    auto tmpl = ResourceManager::Instance().Load<eng::Template>(path);
-    if (!tmpl) return nullptr;  // the loader said why
-    eng::GameObject* go = eng::Instantiate(*tmpl, holder);
-    if (!go) return nullptr;
-    auto* carousel = go->GetComponent<Rank_DragModel>();
-    if (!carousel) {
-        eng::Log::Error(kTag, eng::StrFormat("{0} has no Rank_DragModel on its root", path));
-        eng::DestroyImmediate(go);
-    }
-    return carousel;
+    return ResourceManager::Instance().InstantiateTemplate<Rank_DragModel>(path, holder);
 }
 
 void Rank_DragModel::Init() {

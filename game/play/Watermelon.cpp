@@ -89,16 +89,7 @@ void Watermelon::Load(const nlohmann::json& props, eng::TemplateContext& context
 }
 
 Watermelon* Watermelon::InstantiateFromTemplate(eng::GameObject* parent) {
-    auto tmpl = ResourceManager::Instance().Load<eng::Template>(kTemplatePath);
-    if (!tmpl) return nullptr;  // the loader said why
-    eng::GameObject* go = eng::Instantiate(*tmpl, parent);
-    if (!go) return nullptr;
-    Watermelon* wm = go->GetComponent<Watermelon>();
-    if (!wm) {
-        eng::Log::Error(kTag, eng::StrFormat("{0} has no Watermelon component on its root", kTemplatePath));
-        eng::DestroyImmediate(go);
-    }
-    return wm;
+    return ResourceManager::Instance().InstantiateTemplate<Watermelon>(kTemplatePath, parent);
 }
 
 // --- creation and levels --------------------------------------------------------------------

@@ -5,7 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/TypeName.h"
 #include "engine/io/Resources.h"
+#include "engine/io/Template.h"
 #include "game/core/SceneSingleton.h"
 
 class ResourceManager : public SceneSingleton<ResourceManager> {
@@ -26,6 +31,24 @@ public:
         std::shared_ptr<T> asset = eng::Resources::Load<T>(path);
         if (asset) m_AssetsDic[key] = asset;
         return asset;
+    }
+
+    /// A new instance of the template at `path` under `parent`, as the component T on its root;
+    /// nullptr (logged) when the template is missing or bad, or its root has no T (then the
+    /// instance is destroyed again).
+    template <class T>
+    T* InstantiateTemplate(std::string_view path, eng::GameObject* parent) {
+        auto tmpl = Load<eng::Template>(path);
+        if (!tmpl) return nullptr;  // the loader said why
+        eng::GameObject* go = eng::Instantiate(*tmpl, parent);
+        if (!go) return nullptr;
+        T* component = go->GetComponent<T>();
+        if (!component) {
+            eng::Log::Error("ResourceManager", eng::StrFormat("{0} has no {1} on its root", std::string(path),
+                                                              eng::TypeNameOf<T>()));
+            eng::DestroyImmediate(go);
+        }
+        return component;
     }
 
     /// How many times the cache missed and the resources were read (for tests and profiling).
