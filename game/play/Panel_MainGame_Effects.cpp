@@ -1,0 +1,199 @@
+#include "game/play/Panel_MainGame.h"
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <nlohmann/json.hpp>
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/fx/ParticleSystem.h"
+#include "engine/io/Template.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/CanvasWalk.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Input.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiJson.h"
+#include "game/ads/WMSDKManager.h"
+#include "game/data/GlobalDataManager.h"
+#include "game/data/Table.h"
+#include "game/data/UpdataManager.h"
+#include "game/leaderboard/EndGameScorePost.h"
+#include "game/leaderboard/RankCarouselFill.h"
+#include "game/leaderboard/Rank_DragModel.h"
+#include "game/leaderboard/PlayerDataManager.h"
+#include "game/localization/LocalizationMgr.h"
+#include "game/play/Watermelon.h"
+#include "game/resources/ResourceManager.h"
+#include "game/resources/SpTools.h"
+#include "game/ui/UIManager.h"
+#include "game/ui/screens/Panel_Lose.h"
+#include "game/ui/screens/Panel_Result.h"
+#include "game/ui/screens/Panel_Welcome.h"
+#include "game/util/SceneUtility.h"
+#include "game/play/Panel_MainGame_Internal.h"
+
+using namespace maingame_detail;
+
+bool Panel_MainGame::InList(const std::vector<eng::Handle<eng::GameObject>>& list, const eng::GameObject* go) {
+    return std::any_of(list.begin(), list.end(), [go](const auto& h) { return h.Get() == go; });
+}
+
+void Panel_MainGame::ShowTransAnimation(eng::GameObject* overlay, std::function<void()> done) {
+    if (!overlay || InList(curShowTrans, overlay)) return;
+    // Shown and not on its way out: showing it again would hold a second block that no hide frees.
+    if (overlay->activeSelf() && !InList(curHideTrans, overlay)) return;
+    curShowTrans.emplace_back(overlay);
+    ++_canTouch;
+    eng::Handle<Panel_MainGame> self(this);
+    eng::Handle<eng::GameObject> target(overlay);
+    auto finish = [self, target, done = std::move(done)] {
+        if (done) done();
+        if (Panel_MainGame* game = self.Get()) std::erase_if(game->curShowTrans, [&](const auto& h) { return h == target || !h; });
+    };
+    eng::GameObject* anim = overlay->Find("tra_animation");
+    if (!anim) {
+        overlay->SetActive(true);
+        finish();
+        return;
+    }
+    eng::TweenManager::Current()->Kill(anim);
+    auto* group = anim->GetComponent<eng::CanvasGroup>();
+    if (!group) group = anim->AddComponent<eng::CanvasGroup>();
+    eng::TweenManager::Current()->Kill(group);
+    anim->transform().SetLocalScale({0, 0, 1});
+    overlay->SetActive(true);
+    group->alpha = 0;
+    eng::Tweens::Fade(group, 1.f, 0.3f);
+    eng::Tweens::Scale(anim, eng::Vec3{1, 1, 1}, 0.4f).SetEase(eng::Ease::OutBack).OnComplete(std::move(finish));
+}
+
+void Panel_MainGame::HideTransAnimation(eng::GameObject* overlay, std::function<void()> done) {
+    if (!overlay || InList(curHideTrans, overlay) || !overlay->activeSelf()) return;
+    curHideTrans.emplace_back(overlay);
+    eng::Handle<Panel_MainGame> self(this);
+    eng::Handle<eng::GameObject> target(overlay);
+    auto finish = [self, target, done = std::move(done)] {
+        Panel_MainGame* game = self.Get();
+        if (eng::GameObject* go = target.Get()) go->SetActive(false);
+        if (game) --game->_canTouch;
+        if (done) done();
+        if (game) std::erase_if(game->curHideTrans, [&](const auto& h) { return h == target || !h; });
+    };
+    eng::GameObject* anim = overlay->Find("tra_animation");
+    if (!anim) {
+        finish();
+        return;
+    }
+    // A hide that overtakes a show ends the show's animation; the show's block is the one freed here.
+    eng::TweenManager::Current()->Kill(anim);
+    std::erase_if(curShowTrans, [&](const auto& h) { return h == target || !h; });
+    auto* group = anim->GetComponent<eng::CanvasGroup>();
+    if (!group) group = anim->AddComponent<eng::CanvasGroup>();
+    eng::TweenManager::Current()->Kill(group);
+    group->alpha = 1;
+    eng::Tweens::Fade(group, 0.f, 0.3f);
+    eng::Tweens::Scale(anim, eng::Vec3{0, 0, 0}, 0.3f).SetEase(eng::Ease::InBack).OnComplete(std::move(finish));
+}
+
+bool Panel_MainGame::OfferOpen(const eng::GameObject* overlay) const {
+    return overlay && overlay->activeSelf() && !InList(curHideTrans, overlay);
+}
+
+void Panel_MainGame::DropOverlay(eng::GameObject* overlay) {
+    if (!overlay) return;
+    if (eng::GameObject* anim = overlay->Find("tra_animation")) {
+        eng::TweenManager::Current()->Kill(anim);
+        if (auto* group = anim->GetComponent<eng::CanvasGroup>()) eng::TweenManager::Current()->Kill(group);
+    }
+    std::erase_if(curShowTrans, [&](const auto& h) { return h.Get() == overlay || !h; });
+    std::erase_if(curHideTrans, [&](const auto& h) { return h.Get() == overlay || !h; });
+    overlay->SetActive(false);
+}
+
+// --- the shake --------------------------------------------------------------------------------
+
+namespace {
+/// The shake's own draws: a cosmetic jitter must not move the game's seeded fruit sequence.
+std::minstd_rand& ShakeRandom() {
+    static std::minstd_rand gen(20261222u);
+    return gen;
+}
+}  // namespace
+
+float Panel_MainGame::GetX(float change_x) const {
+    return transform().localPosition().x + std::uniform_real_distribution<float>(-change_x, change_x)(ShakeRandom());
+}
+
+float Panel_MainGame::GetY(float change_y) const {
+    return transform().localPosition().y + std::uniform_real_distribution<float>(-change_y, change_y)(ShakeRandom());
+}
+
+void Panel_MainGame::ShakeScreen() { eng::StartCoroutine(this, _ShakeScreen()); }
+
+eng::Routine Panel_MainGame::_ShakeScreen() {
+    eng::StopCoroutine(_shakeScreen);
+    _shakeScreen = eng::StartCoroutine(this, ShowComboAction());
+    co_await eng::WaitForSeconds(0.6f);
+    transform().SetLocalPosition({0, 0, 0});
+    eng::StopCoroutine(_shakeScreen);
+    _shakeScreen = {};
+}
+
+eng::Routine Panel_MainGame::ShowComboAction() {
+    constexpr float d = 2;
+    for (;;) {
+        transform().SetLocalPosition({GetX(d), GetY(d), 0});
+        co_await eng::WaitForSeconds(0.01f);
+    }
+}
+
+// --- the achievement overlay ------------------------------------------------------------------
+
+void Panel_MainGame::MergeTip(int level) {
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    if (!isChallenge || level < data.challengeGoal) return;
+    _chaWaitMax = std::max(_chaWaitMax, level);
+    ++_mergeSave[level];
+    if (eng::GameObject* overlay = tra_challengeLose.Get(); overlay && overlay->activeSelf()) return;
+    eng::StopCoroutine(_chaWaitCor);
+    _chaWaitCor = eng::StartCoroutine(this, _ChaWaitCor(static_cast<float>(data.chaWait)));
+}
+
+eng::Routine Panel_MainGame::_ChaWaitCor(float second) {
+    co_await eng::WaitForSeconds(second);
+    _chaWaitCor = {};
+    if (img_chaAchieve) {
+        img_chaAchieve->sprite = SpTools::GetWatermelonSprite(std::to_string(_chaWaitMax), "1");
+        img_chaAchieve->SetNativeSize();
+    }
+    if (txt_chaAchieve) txt_chaAchieve->text = std::to_string(_mergeSave[_chaWaitMax]);
+    _chaWaitMax = 0;
+    if (eng::GameObject* overlay = tra_challengeLose.Get()) {
+        overlay->SetAsLastSibling();
+        ShowTransAnimation(overlay);
+    }
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    if (data.mergeTop() <= 4) data.mergeTop(data.mergeTop() + 1);
+}
+
+void Panel_MainGame::AddParticleByPosAndLevel(eng::Vec2 pos, int level) {
+    eng::GameObject* holder = tra_part.Get();
+    if (!holder) return;
+    // Finished bursts are cleared lazily, when the next one comes.
+    for (eng::GameObject* child : holder->Children()) {
+        const auto* burst = child->GetComponent<eng::ParticleSystem>();
+        if (burst && burst->isStopped() && !child->IsDestroying()) eng::Destroy(child);
+    }
+    auto effect = ResourceManager::Instance().Load<eng::Template>("Art/eff/Particle_0" + std::to_string(level));
+    if (!effect) return;
+    if (eng::GameObject* burst = eng::Instantiate(*effect, holder)) burst->transform().SetLocalPosition({pos.x, pos.y, 0});
+}
+

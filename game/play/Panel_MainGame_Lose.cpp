@@ -1,0 +1,379 @@
+#include "game/play/Panel_MainGame.h"
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <nlohmann/json.hpp>
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/fx/ParticleSystem.h"
+#include "engine/io/Template.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/CanvasWalk.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Input.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiJson.h"
+#include "game/ads/WMSDKManager.h"
+#include "game/data/GlobalDataManager.h"
+#include "game/data/Table.h"
+#include "game/data/UpdataManager.h"
+#include "game/leaderboard/EndGameScorePost.h"
+#include "game/leaderboard/RankCarouselFill.h"
+#include "game/leaderboard/Rank_DragModel.h"
+#include "game/leaderboard/PlayerDataManager.h"
+#include "game/localization/LocalizationMgr.h"
+#include "game/play/Watermelon.h"
+#include "game/resources/ResourceManager.h"
+#include "game/resources/SpTools.h"
+#include "game/ui/UIManager.h"
+#include "game/ui/screens/Panel_Lose.h"
+#include "game/ui/screens/Panel_Result.h"
+#include "game/ui/screens/Panel_Welcome.h"
+#include "game/util/SceneUtility.h"
+#include "game/play/Panel_MainGame_Internal.h"
+
+using namespace maingame_detail;
+
+// --- Lose -------------------------------------------------------------------------------------
+
+void Lose::OnTriggerEnter2D(eng::Collider2D& other) {
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    if (!data.islose) return;
+    eng::GameObject& body = other.gameObject();
+    Watermelon* wm = body.GetComponent<Watermelon>();
+    if (!wm || body.IsDestroying()) return;
+    if (Panel_MainGame* game = data.mainGame.Get()) game->AddParticleByPosAndLevel(body.transform().localPosition().XY(), wm->cur_level);
+    eng::Destroy(&body);
+}
+
+// --- losing -----------------------------------------------------------------------------------
+
+void Panel_MainGame::CheckCanDeath(eng::GameObject* wm) {
+    if (!wm) return;
+    _showLoseImg = true;
+    // Solid if it shows; a fruit passing the line on its way down does not raise the warning.
+    StopImageLoseAction();
+    for (const auto& h : canLose)
+        if (h.Get() == wm) return;
+    canLose.emplace_back(wm);
+    eng::StartCoroutine(this, _CheckCanDeath(eng::Handle<eng::GameObject>(wm)));
+}
+
+eng::Routine Panel_MainGame::_CheckCanDeath(eng::Handle<eng::GameObject> wm) {
+    co_await eng::WaitForSeconds(kLoseCheckDelay);
+    _showLoseImg = false;
+    eng::GameObject* go = wm.Get();
+    auto forget = [&] { std::erase_if(canLose, [&](const auto& h) { return h == wm || !h; }); };
+    if (!go || go->IsDestroying()) {
+        forget();
+        co_return;
+    }
+    const Watermelon* fruit = go->GetComponent<Watermelon>();
+    const float height = fruit && fruit->rectTransform ? fruit->rectTransform->rect().height : go->transform().rect().height;
+    // A game already being lost is not lost again by a second fruit's check (that would restart the sweep).
+    if (!GlobalDataManager::Instance().islose && go->transform().localPosition().y + height > _losePos.y) {
+        LoseAction();
+        canLose.clear();
+    } else {
+        forget();
+    }
+}
+
+void Panel_MainGame::LoseAction() {
+    GlobalDataManager::Instance().islose = true;
+    // A game being lost celebrates nothing more.
+    eng::StopCoroutine(_chaWaitCor);
+    _chaWaitCor = {};
+    // Analytics (the level reached, the game's length and revivals) join with the analytics hooks.
+    if (isChallenge && offerRevival && tra_lose.Get()) {
+        Alive();
+        return;
+    }
+    Lose();
+}
+
+void Panel_MainGame::Alive() {
+    eng::GameObject* offer = tra_lose.Get();
+    if (!offer) {
+        Lose();
+        return;
+    }
+    offer->SetAsLastSibling();
+    ShowTransAnimation(offer);
+    const bool free = GlobalDataManager::Instance().isFreeAlive() == 0;
+    if (eng::GameObject* b = offer->FindDeep("btn_alive")) {
+        if (eng::GameObject* f = b->Find("Free")) f->SetActive(free);
+        if (eng::GameObject* n = b->Find("notFree")) n->SetActive(!free);
+    }
+    eng::StopCoroutine(_alive);
+    _alive = eng::StartCoroutine(this, _Alive());
+}
+
+eng::Routine Panel_MainGame::_Countdown(eng::Image* ring, std::function<void()> runOut) {
+    // 600 steps of at least 0.01 s each: one frame apiece at 70 frames a second.
+    float t = 6;
+    for (;;) {
+        t -= 0.01f;
+        if (ring) ring->fillAmount = std::max(0.f, t / 6);
+        co_await eng::WaitForSeconds(0.01f);
+        if (t <= 0) break;
+    }
+    runOut();
+}
+
+eng::Routine Panel_MainGame::_Alive() {
+    auto runOut = [this] {
+        _alive = {};
+        if (eng::GameObject* offer = tra_lose.Get()) HideTransAnimation(offer);
+        Lose();
+    };
+    co_await _Countdown(img_live, runOut);
+}
+
+void Panel_MainGame::Revived() {
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    eng::Handle<Panel_MainGame> self(this);
+    if (eng::GameObject* offer = tra_lose.Get())
+        HideTransAnimation(offer, [self] {
+            if (Panel_MainGame* game = self.Get()) game->_lockBtnAlive = false;
+        });
+    data.islose = false;
+    data.GameStartEvent();
+    timeStart = eng::Time::time();
+    ++aliveNum;
+    // The checks that ended while the offer showed are dropped with it: a fruit that touches the
+    // line again from here on gets a check of its own.
+    canLose.clear();
+    Live();
+    eng::StopCoroutine(_alive);
+    _alive = {};
+}
+
+eng::Routine Panel_MainGame::_StepCheckLose() {
+    co_await eng::WaitForSeconds(4.f);
+    _stepCheckLose = {};
+    eng::GameObject* offer = tra_stepLose.Get();
+    if (!offer) {
+        ShowWinOrLose(ResultType::Lose);
+        co_return;
+    }
+    offer->SetAsLastSibling();
+    ShowTransAnimation(offer);
+    eng::StopCoroutine(_stepAlive);
+    _stepAlive = eng::StartCoroutine(this, _StepAlive());
+    const bool free = GlobalDataManager::Instance().isStepFreeAlive() == 0;
+    if (eng::GameObject* b = offer->FindDeep("btn_stepAlive")) {
+        if (eng::GameObject* n = b->Find("notFree")) n->SetActive(!free);
+        if (eng::GameObject* f = b->Find("Free")) f->SetActive(free);
+    }
+}
+
+eng::Routine Panel_MainGame::_StepAlive() {
+    auto runOut = [this] {
+        _stepAlive = {};
+        if (eng::GameObject* offer = tra_stepLose.Get()) HideTransAnimation(offer);
+        ShowWinOrLose(ResultType::Lose);
+    };
+    co_await _Countdown(img_stepLive, runOut);
+}
+
+void Panel_MainGame::ClickAlive() {
+    if (_lockBtnAlive) return;
+    _lockBtnAlive = true;
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    if (data.isFreeAlive() == 0) {
+        data.isFreeAlive(data.isFreeAlive() + 1);
+        Revived();
+        return;
+    }
+    eng::Handle<Panel_MainGame> self(this);
+    auto revived = [self] {
+        if (Panel_MainGame* game = self.Get()) game->Revived();
+    };
+    auto release = [self] {
+        if (Panel_MainGame* game = self.Get()) game->_lockBtnAlive = false;
+    };
+    if (!WMSDKManager::Instance().ShowRewardAd(revived, "prop1", release)) {
+        _lockBtnAlive = false;
+        // The no-video tip window joins with the rewarded videos.
+        eng::Log::Info(kTag, "no video is ready for the revival");
+    }
+}
+
+void Panel_MainGame::ClickStepAlive() {
+    if (_lockBtnStepAlive) return;
+    _lockBtnStepAlive = true;
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    if (data.isStepFreeAlive() == 0) {
+        data.isStepFreeAlive(data.isStepFreeAlive() + 1);
+        StepGranted();
+        return;
+    }
+    eng::Handle<Panel_MainGame> self(this);
+    auto granted = [self] {
+        if (Panel_MainGame* game = self.Get()) game->StepGranted();
+    };
+    auto release = [self] {
+        if (Panel_MainGame* game = self.Get()) game->_lockBtnStepAlive = false;
+        eng::Log::Info(kTag, "<color=#9400D3>视频加载失败,内部原因</color>");
+    };
+    if (!WMSDKManager::Instance().ShowRewardAd(granted, "prop3", release)) {
+        eng::Log::Info(kTag, "<color=#9400D3>视频加载失败,初始化原因</color>");
+        _lockBtnStepAlive = false;
+        // The no-video tip window joins with the rewarded videos.
+        eng::Log::Info(kTag, "no video is ready for more fruits");
+    }
+}
+
+void Panel_MainGame::StepGranted() {
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    eng::Handle<Panel_MainGame> self(this);
+    if (eng::GameObject* offer = tra_stepLose.Get())
+        HideTransAnimation(offer, [self] {
+            if (Panel_MainGame* game = self.Get()) game->_lockBtnStepAlive = false;
+        });
+    data.islose = false;
+    data.GameStartEvent();
+    timeStart = eng::Time::time();
+    ++aliveNum;
+    step(_step + 10);
+    --_canTouch;
+    eng::StopCoroutine(_stepAlive);
+    _stepAlive = {};
+}
+
+void Panel_MainGame::Lose() {
+    eng::GameObject* line = Collider_lose.Get();
+    if (!line) {
+        EndLoseAction();
+        return;
+    }
+    eng::TweenManager::Current()->Kill(line);
+    line->transform().SetLocalPosition({0, _screenRealSize.y * 0.5f, 0});
+    eng::Handle<Panel_MainGame> self(this);
+    eng::Tweens::LocalMoveY(line, _screenRealSize.y * -0.5f, kSweepTime).OnComplete([self] {
+        Panel_MainGame* game = self.Get();
+        if (!game) return;
+        if (game->isChallenge) {
+            game->EndLoseAction();
+            return;
+        }
+        if (eng::GameObject* l = game->Collider_lose.Get())
+            l->transform().SetLocalPosition({game->_losePos.x, game->_losePos.y, 0});
+        game->ShowWinOrLose(ResultType::Lose);
+    });
+}
+
+void Panel_MainGame::EndLoseAction() {
+    if (eng::GameObject* line = Collider_lose.Get()) line->transform().SetLocalPosition({_losePos.x, _losePos.y, 0});
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    const int score = data.score();
+    data.highest_score(std::max(data.highest_score(), score));
+    data.last_Score(score);
+    PlayerDataManager::Instance().SaveScore(score);
+    RefreshRank();
+    if (openLoseWindow) {
+        openLoseWindow(*this);
+    } else if (!UIManager::Instance().ShowWindow<Panel_Lose>(nullptr)) {
+        // Without its window the pause overlay still offers the restart.
+        eng::Log::Warning(kTag, "the lose window did not open: the pause overlay offers the restart");
+        if (eng::GameObject* pause = tra_pause.Get()) {
+            // A lost game cannot be resumed: only the restart and the way home are offered.
+            if (eng::GameObject* resume = pause->FindDeep("btn_continue")) resume->SetActive(false);
+            pause->SetAsLastSibling();
+            ShowTransAnimation(pause);
+        }
+    }
+    StartEndGameScorePost(score);
+    if (txt_HighestScore) txt_HighestScore->text = std::to_string(data.highest_score());
+}
+
+void Panel_MainGame::ShowWinOrLose(ResultType resultType) {
+    UIWindowContextData context("win", resultType);
+    if (!UIManager::Instance().ShowWindow<Panel_Result>(&context))
+        eng::Log::Warning(kTag, "the result window did not open");
+}
+
+void Panel_MainGame::Live() {
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    if (eng::GameObject* pile = tra_wm.Get()) {
+        for (eng::GameObject* child : pile->Children()) {
+            if (child->layer() != Watermelon::kPileLayer || child->IsDestroying()) continue;
+            const Watermelon* wm = child->GetComponent<Watermelon>();
+            if (!wm || wm->cur_level > data.curMaxLevel - 2) continue;
+            AddParticleByPosAndLevel(child->transform().localPosition().XY(), wm->cur_level);
+            data.score(data.score() + wm->cur_level);
+            eng::Destroy(child);
+        }
+    }
+    data.islose = false;
+}
+
+// --- the warning ------------------------------------------------------------------------------
+
+eng::Routine Panel_MainGame::_CheckShowImg() {
+    for (;;) {
+        co_await eng::WaitForSeconds(2.f);
+        eng::GameObject* warn = img_lose.Get();
+        const eng::GameObject* highest = nullptr;
+        if (eng::GameObject* pile = tra_wm.Get()) {
+            for (eng::GameObject* child : pile->Children()) {
+                if (child->layer() != Watermelon::kPileLayer || child->IsDestroying()) continue;
+                const auto* col = child->GetComponent<eng::CircleCollider2D>();
+                if (!col || !col->enabled()) continue;
+                if (!highest || child->transform().localPosition().y > highest->transform().localPosition().y)
+                    highest = child;
+            }
+        }
+        if (!highest) {
+            if (warn) warn->SetActive(false);
+            runImageLoseAction = false;
+        } else if (GlobalDataManager::Instance().islose) {
+            if (warn) warn->SetActive(false);
+        } else if (highest->transform().localPosition().y > _losePos.y - loseTipOffset) {
+            if (_showLoseImg) {
+                runImageLoseAction = false;
+            } else if (!runImageLoseAction || !warn || !warn->activeSelf()) {
+                // One blink loop at a time: a loop that runs already goes on by itself.
+                runImageLoseAction = true;
+                ImageLoseAction();
+            }
+        } else {
+            if (warn) warn->SetActive(false);
+            runImageLoseAction = false;
+        }
+    }
+}
+
+void Panel_MainGame::ImageLoseAction() {
+    eng::GameObject* warn = img_lose.Get();
+    eng::Image* img = warn ? warn->GetComponent<eng::Image>() : nullptr;
+    if (!img) return;
+    // A loop told to stop leaves the image as the watch set it: showing it again here would keep
+    // the warning up after the pile has settled low.
+    if (!runImageLoseAction) return;
+    warn->SetActive(true);
+    eng::Handle<Panel_MainGame> self(this);
+    eng::Tweens::Fade(img, 0.f, 0.2f).SetId("hide").OnComplete([self, img] {
+        Panel_MainGame* game = self.Get();
+        if (!game) return;
+        eng::Tweens::Fade(img, 1.f, 0.2f).SetId("show").OnComplete([self] {
+            if (Panel_MainGame* g = self.Get()) g->ImageLoseAction();
+        });
+    });
+}
+
+void Panel_MainGame::StopImageLoseAction() {
+    if (eng::GameObject* warn = img_lose.Get())
+        if (eng::Image* img = warn->GetComponent<eng::Image>()) img->color = eng::Color{1, 0, 0, 1};
+    eng::TweenManager::Current()->Kill(std::string_view("hide"));
+    eng::TweenManager::Current()->Kill(std::string_view("show"));
+}
