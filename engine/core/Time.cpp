@@ -11,7 +11,7 @@ void Clock::BeginFrame(float realSeconds) {
     unscaledDeltaTime = realSeconds;
     unscaledTime += realSeconds;
     const float counted = realSeconds > maximumDeltaTime ? maximumDeltaTime : realSeconds;
-    deltaTime = counted * timeScale;
+    deltaTime = holds > 0 ? 0.f : counted * timeScale;
     time += deltaTime;
     ++frameCount;
 }
@@ -26,6 +26,11 @@ float Time::unscaledTime() { return static_cast<float>(Current().unscaledTime); 
 float Time::realtimeSinceStartup() { return static_cast<float>(Current().unscaledTime); }
 float Time::timeScale() { return Current().timeScale; }
 void Time::SetTimeScale(float scale) { Current().timeScale = scale < 0 ? 0 : scale; }
+void Time::AddHold() { ++Current().holds; }
+void Time::ReleaseHold() {
+    if (Current().holds > 0) --Current().holds;
+}
+bool Time::held() { return Current().holds > 0; }
 float Time::fixedDeltaTime() { return Current().fixedDeltaTime; }
 int Time::frameCount() { return Current().frameCount; }
 int Time::targetFrameRate() { return Current().targetFrameRate; }

@@ -15,6 +15,7 @@ struct Clock {
     float maximumDeltaTime = 1.f / 3.f;  ///< a longer frame is counted as this long
     int frameCount = 0;             ///< frames begun since start
     int targetFrameRate = -1;       ///< requested frames per second; -1 is the platform default
+    int holds = 0;                  ///< while above 0, game time stands still whatever the scale
     double fixedAccumulator = 0;
 
     /// Starts a frame that took `realSeconds` of real time.
@@ -31,6 +32,13 @@ public:
     static float realtimeSinceStartup();
     static float timeScale();
     static void SetTimeScale(float scale);
+    /// Holds game time (a pause, a full-window break) until the matching `ReleaseHold`. Holds
+    /// nest and leave the time scale alone; real-time routines and real-time tweens go on.
+    static void AddHold();
+    /// Ends one `AddHold`; an extra release is ignored.
+    static void ReleaseHold();
+    /// True while any hold is in force.
+    [[nodiscard]] static bool held();
     static float fixedDeltaTime();
     static int frameCount();
     static int targetFrameRate();

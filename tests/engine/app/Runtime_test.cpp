@@ -67,7 +67,18 @@ TEST(RuntimeFrame, FixedStepsFollowGameTime) {
     Time::SetTimeScale(1);
     runtime.Frame(5.f);  // a long stall counts as a third of a second at most
     EXPECT_EQ(counter.steps, 50 + 16);
-    EXPECT_EQ(runtime.GetClock().frameCount, 141);
+    // Two nested holds (a pause under a break): time stands until both are released.
+    Time::AddHold();
+    Time::AddHold();
+    Time::ReleaseHold();
+    for (int i = 0; i < 70; ++i) runtime.Frame(1.f / 70);
+    EXPECT_EQ(counter.steps, 66);
+    Time::ReleaseHold();
+    Time::ReleaseHold();  // one too many: ignored
+    EXPECT_FALSE(Time::held());
+    for (int i = 0; i < 70; ++i) runtime.Frame(1.f / 70);
+    EXPECT_EQ(counter.steps, 116);
+    EXPECT_EQ(runtime.GetClock().frameCount, 281);
     runtime.RemoveSystem(&counter);
 }
 
