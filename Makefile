@@ -34,11 +34,13 @@ bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
 # Pictures of the windows to look at, in $(BUILD)/screenshots: the welcome window, a game with
-# a pile, the pause overlay, the offers, the settings window at several screen shapes.
+# a pile, the pause overlay, the offers, the settings window at several screen shapes; the fruit
+# contact sheet (normal vision and three colour-vision deficiencies).
 screenshots: build
 	@mkdir -p $(BUILD)/screenshots
 	@./$(BUILD)/pomelade --headless --frames 30 --data-dir $(BUILD)/screenshots/data --size 750x1334 --screenshot $(BUILD)/screenshots/welcome.png
 	@cd $(BUILD) && POMELADE_SCREENSHOT_DIR=$(CURDIR)/$(BUILD)/screenshots ./tests/game_tests --gtest_filter='*Screenshot*:*DrawAtThreeShapes*' >/dev/null
+	@cd $(BUILD) && ./tests/tools_tests --gtest_filter='FruitVision*' >/dev/null
 	@ls $(BUILD)/screenshots/*.png
 
 clean:

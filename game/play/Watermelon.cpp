@@ -248,7 +248,9 @@ void Watermelon::_StartMerge(Watermelon& other, eng::Collider2D* otherCollider) 
         // A fruit cleared away meanwhile (a restart) goes at the end of this frame, and its merge with it.
         if (Watermelon* wm = self.Get(); wm && !wm->gameObject().IsDestroying()) wm->_MergeFinish();
     });
-    PlaySound(SoundDefine::merge);
+    // The level's own clip; a resource root without the ladder still has the plain one.
+    const std::string mergeSound = SoundDefine::MergeSound(cur_level);
+    PlaySound(SoundManager::Instance().GetAudioClip(mergeSound) ? mergeSound.c_str() : SoundDefine::merge);
 
     GlobalDataManager& data = GlobalDataManager::Instance();
     data.score(data.score() + cur_level * (cur_level + 1) / 2);

@@ -29,7 +29,8 @@ struct ClipCase {
 const ClipCase kClips[] = {
     {"bgm_tile", 30.0, 45.0},  {"drop", 0.15, 0.3},        {"merge", 0.3, 0.5},
     {"biggest_wm", 1.0, 1.5},  {"knife_down", 0.3, 0.5},   {"knife_fruit", 0.2, 0.4},
-    {"knife_floor", 0.2, 0.4},
+    {"knife_floor", 0.2, 0.4},  {"merge_1", 0.3, 0.5},     {"merge_6", 0.3, 0.5},
+    {"merge_11", 0.3, 0.5},
 };
 
 void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
@@ -182,6 +183,25 @@ void expectSeamless(const std::vector<double>& x, const std::string& what) {
 }
 
 using BackgroundMusic = Mixer;
+using MergeLadder = Mixer;
+
+// Each level's merge rings higher than the one below it: after the pop, the clip crosses zero more
+// often (the bubbles and the sparkle both climb), so a run of merges is heard climbing.
+TEST_F(MergeLadder, EveryLevelRingsHigherThanTheOneBelow) {
+    double below = 0;
+    for (int level = 1; level <= 11; ++level) {
+        const Decoded clip = stored("merge_" + std::to_string(level));
+        ASSERT_FALSE(clip.samples.empty());
+        long crossings = 0;
+        const long from = long(0.03 * clip.rate), to = std::min(clip.frames(), long(0.3 * clip.rate));
+        for (long i = from + 1; i < to; ++i) {
+            crossings += (clip.at(i - 1, 0) < 0) != (clip.at(i, 0) < 0);
+        }
+        const double rate = double(crossings) / (to - from);
+        EXPECT_GT(rate, below * 1.02) << "merge_" << level << " is not higher than merge_" << level - 1;
+        below = rate;
+    }
+}
 
 TEST_F(BackgroundMusic, LoopsWithoutASeam) {
     const Decoded music = stored("bgm_tile");

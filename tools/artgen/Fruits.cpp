@@ -51,6 +51,7 @@ struct FaceSpot {
     double scale;
     Mouth mouth = Mouth::Smile;
     bool rim = false;  // light edge round the features, for dark or busy skins
+    double features = 1.0;  // eyes and mouth grow by this on the smallest fruits, so they read at a glance
 };
 
 struct Shape {
@@ -238,7 +239,7 @@ void sweatDrop(const Ctx& c, Point at, double s) {
 void paintFace(const Ctx& c, Look look, const FaceSpot& f) {
     cairo_t* cr = c.cr;
     const double s = f.scale;     // layout: where the features sit
-    const double u = 1.35 * s;    // feature size: big eyes read as cute at small sizes
+    const double u = 1.35 * s * f.features;  // feature size: big eyes read as cute at small sizes
     const double x = f.at.x, y = f.at.y;
     const double eyeDx = 0.33 * s;
     const double line = atLeast(c, 0.036 * u, 2.0);
@@ -401,21 +402,25 @@ void seed(const Ctx& c, Point at, double len, double angle, Rgb colour) {
 
 // ---- the fruits ----
 
-// 1: cherry. Deep glossy red, dimpled top, a thin stem with one leaf.
+// 1: cherry. A pair: a big glossy one in front with the face, its twin peeking out behind, two stems
+// meeting at a leaf. The bumpy pair outline tells it from every round fruit.
 void cherry(const Ctx& c, Look look) {
+    cairo_t* cr = c.cr;
     const double R = c.R;
-    const double cy = 0.03 * R;
-    Shape s{[R, cy](cairo_t* cr) {
-                closedCurve(cr, [R, cy](double t) {
-                    const double r = R * (1.0 - 0.08 * bump(t, 0.38));
-                    return Point{r * std::sin(t), cy - 0.97 * r * std::cos(t)};
-                });
-            },
-            {0, cy}, R};
+    auto ball = [](Point o, double r) {
+        return Shape{[o, r](cairo_t* cr) {
+                         closedCurve(cr, [o, r](double t) {
+                             const double rr = r * (1.0 - 0.08 * bump(t, 0.38));
+                             return Point{o.x + rr * std::sin(t), o.y - 0.97 * rr * std::cos(t)};
+                         });
+                     },
+                     o, r};
+    };
     const Rgb base = hex(0xA8102E);
     if (look == Look::Cut) {
+        const double cy = 0.03 * R;
+        const Shape s = ball({0, cy}, R);
         const Shape flesh = cutBase(c, s, hex(0x7A0A24), 0.09 * R, hex(0xA3102E), hex(0xE0445E));
-        cairo_t* cr = c.cr;
         // The stone, pale and slightly off centre.
         cairo_new_path(cr);
         ellipsePath(cr, 0, cy + 0.02 * R, 0.3 * R, 0.34 * R);
@@ -430,18 +435,30 @@ void cherry(const Ctx& c, Look look) {
         cutSheen(c, flesh);
         return;
     }
-    outlineAndFill(c, s, base, shade(base, -0.6));
-    paintGloss(c, s, 1.0, base);
-    paintFace(c, look, {{0, cy + 0.12 * R}, 0.9 * R, Mouth::Smile, true});
-    const double stemW = atLeast(c, 0.075, 3.0);
-    const double top = -(1.0 - std::max(c.px, 0.012)) + (stemW + 1.2 * c.lw) / 2 + c.px;
+    const Shape back = ball({-0.46 * R, -0.1 * R}, 0.5 * R);
+    const Shape front = ball({0.14 * R, 0.15 * R}, 0.84 * R);
+    const double stemW = atLeast(c, 0.06, 2.5);
+    const Point joint{0.02 * R, -(1.0 - std::max(c.px, 0.012)) + (stemW + 1.2 * c.lw) / 2 + c.px};
+    // The twin's stem goes behind both cherries, the front one's over the twin.
     paintStem(c,
-              [R, top](cairo_t* cr) {
-                  cairo_move_to(cr, 0.0, -0.8 * R);
-                  cairo_curve_to(cr, 0.02 * R, -0.9 * R, 0.12 * R, top, 0.34 * R, top + 0.01);
+              [&](cairo_t* cr) {
+                  cairo_move_to(cr, -0.46 * R, -0.52 * R);
+                  cairo_curve_to(cr, -0.4 * R, -0.75 * R, -0.2 * R, joint.y + 0.05 * R, joint.x, joint.y);
               },
               stemW, hex(0x7A9A2E));
-    paintLeaf(c, {0.33 * R, top + 0.02}, {0.8 * R, -0.66 * R}, 0.26 * R, 0.1, hex(0x58B84F));
+    const Rgb twin = shade(base, -0.25);
+    outlineAndFill(c, back, twin, shade(twin, -0.6));
+    paintGloss(c, back, 0.7, twin);
+    outlineAndFill(c, front, base, shade(base, -0.6));
+    paintGloss(c, front, 1.0, base);
+    paintFace(c, look, {{0.14 * R, 0.28 * R}, 0.76 * R, Mouth::Smile, true, 1.3});
+    paintStem(c,
+              [&](cairo_t* cr) {
+                  cairo_move_to(cr, 0.14 * R, -0.62 * R);
+                  cairo_curve_to(cr, 0.16 * R, -0.75 * R, 0.08 * R, joint.y + 0.04 * R, joint.x, joint.y);
+              },
+              stemW, hex(0x7A9A2E));
+    paintLeaf(c, {joint.x + 0.02 * R, joint.y + 0.02}, {0.72 * R, -0.62 * R}, 0.26 * R, 0.1, hex(0x58B84F));
 }
 
 // 2: strawberry. Lighter coral red, wide shoulders narrowing to a soft point, yellow seeds, a leafy star on top.
@@ -482,7 +499,7 @@ void strawberry(const Ctx& c, Look look) {
         return;
     }
     outlineAndFill(c, s, base, shade(base, -0.58));
-    const FaceSpot face{{0, 0.06 * R}, 0.82 * R, Mouth::Open};
+    const FaceSpot face{{0, 0.06 * R}, 0.82 * R, Mouth::Open, false, 1.25};
     beginClip(c, s);
     cairo_new_path(cr);
     s.body(cr);
@@ -611,7 +628,7 @@ void grape(const Ctx& c, Look look) {
         return;
     }
     paintGloss(c, {s.body, {0, 0}, 0.62 * R}, 0.9, base);
-    paintFace(c, look, {{0, 0.02 * R}, 0.76 * R, Mouth::Cat, true});
+    paintFace(c, look, {{0, 0.02 * R}, 0.76 * R, Mouth::Cat, true, 1.2});
     paintStem(c,
               [R](cairo_t* cr) {
                   cairo_move_to(cr, 0, -0.74 * R);
@@ -689,7 +706,7 @@ void dekopon(const Ctx& c, Look look) {
     }
     endClip(c);
     paintGloss(c, s, 0.9, base);
-    paintFace(c, look, {{0, 0.16 * R}, 0.84 * R, Mouth::Smile});
+    paintFace(c, look, {{0, 0.16 * R}, 0.84 * R, Mouth::Smile, false, 1.1});
     paintStem(c,
               [R](cairo_t* cr) {
                   cairo_move_to(cr, 0, -0.86 * R);
@@ -703,7 +720,7 @@ void dekopon(const Ctx& c, Look look) {
 void persimmon(const Ctx& c, Look look) {
     cairo_t* cr = c.cr;
     const double R = c.R;
-    const double a = R, b = 0.86 * R, cy = 0.12 * R, n = 2.7;
+    const double a = R, b = 0.74 * R, cy = 0.14 * R, n = 3.1;
     auto outline = [=](double t) {
         const double st = std::sin(t), ct = std::cos(t);
         const double x = a * (st < 0 ? -1 : 1) * std::pow(std::abs(st), 2.0 / n);
@@ -745,7 +762,7 @@ void persimmon(const Ctx& c, Look look) {
     paintGloss(c, s, 0.95, base);
     paintFace(c, look, {{0, 0.2 * R}, 0.86 * R, Mouth::Open});
     const Rgb calyx = hex(0x3F6E25);
-    const double y0 = -0.72 * R;
+    const double y0 = cy - b + 0.02 * R;
     paintLeaf(c, {0, y0 - 0.02 * R}, {0.0, -0.93 * R}, 0.24 * R, 0, shade(calyx, -0.1));
     paintLeaf(c, {-0.04 * R, y0}, {-0.6 * R, -0.66 * R}, 0.3 * R, 0.12, calyx);
     paintLeaf(c, {0.04 * R, y0}, {0.6 * R, -0.66 * R}, 0.3 * R, -0.12, calyx);
@@ -850,7 +867,7 @@ void pear(const Ctx& c, Look look) {
     auto outline = [R](double t) {
         const double x0 = std::sin(t), y0 = -std::cos(t);
         const double neck = std::max(0.0, -y0);
-        const double x = x0 * (1.0 - 0.36 * std::pow(neck, 1.5));
+        const double x = x0 * (1.0 - 0.52 * std::pow(neck, 1.25));
         const double y = y0 < 0 ? y0 * 0.94 : y0;
         return Point{R * x, R * y};
     };
@@ -910,8 +927,10 @@ void peach(const Ctx& c, Look look) {
     cairo_t* cr = c.cr;
     const double R = c.R;
     auto outline = [R](double t) {
-        const double r = R * (0.96 + 0.04 * bump(t, 0.28));
-        return Point{r * std::sin(t), 0.03 * R - 0.97 * r * std::cos(t)};
+        // A peach leans to a pointed top with a shallow dip either side of the tip.
+        const double r = R * (0.86 + 0.14 * bump(t, 0.2) - 0.04 * bump(t - 0.55, 0.2) - 0.04 * bump(t + 0.55, 0.2) +
+                              0.06 * bump(t - kPi, 0.9));
+        return Point{1.04 * r * std::sin(t), 0.06 * R - 0.98 * r * std::cos(t)};
     };
     Shape s{[outline](cairo_t* cr) { closedCurve(cr, outline); }, {0, 0.03 * R}, 0.97 * R};
     const Rgb base = hex(0xEE6A82);

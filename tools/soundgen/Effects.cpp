@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace soundgen {
 namespace {
@@ -72,6 +73,42 @@ Clip drop() {
         return 0.18 * percussive(t, 0.0003, 0.001) * f.process(n).low;
     });
     return finish(c, 0.001, 0.03);
+}
+
+namespace {
+// Where each level's merge sits on the ladder, in semitones above the first: the major pentatonic of
+// the music's key, so any run of merges sounds like a tune climbing.
+constexpr int kMergeLadder[] = {0, 2, 4, 7, 9, 12, 14, 16, 19, 21, 24};
+}  // namespace
+
+Clip mergeAt(int level) {
+    level = std::clamp(level, 1, int(std::size(kMergeLadder)));
+    const int step = kMergeLadder[level - 1];
+    // The bubbles climb half as far as the sparkle, so big merges ring higher without getting shrill.
+    const double rise = std::pow(2.0, step / 24.0);
+    Mono c(0.42);
+    Rng rng(0x3E26E);
+    // The skin popping...
+    noise(c, rng, 0, 0.02, [](double t, Svf& f, double n) {
+        f.tune(1900, 1.3);
+        return 0.7 * percussive(t, 0.0004, 0.004) * f.process(n).band;
+    });
+    // ...three bubbles climbing on top of one another...
+    struct Bubble {
+        double at, from, to, decay, level;
+    };
+    for (const Bubble& b : {Bubble{0.0, 380, 780, 0.05, 0.9}, Bubble{0.05, 560, 1150, 0.045, 0.7},
+                            Bubble{0.095, 820, 1700, 0.04, 0.55}}) {
+        chirp(c, b.at, 0.25, [&b, rise](double t) { return glide(t, b.from * rise, b.to * rise, 0.022); },
+              [&b](double t) { return b.level * percussive(t, 0.002, b.decay); });
+    }
+    // ...and a sparkle ringing on after them: the level's note and its fifth, and from the apple up
+    // the third as well, so the bigger merges land on a full chord.
+    bell(into(c), frames(0.035), noteHz(77 + step), 0.28, 0.22);
+    bell(into(c), frames(0.07), noteHz(84 + step), 0.2, 0.18);
+    if (level >= 6) bell(into(c), frames(0.1), noteHz(81 + step), 0.16, 0.2);
+    room(c, 0.45, 0.5, 0.18);
+    return finish(c, 0.001, 0.06);
 }
 
 Clip merge() {

@@ -1,6 +1,6 @@
 // pomelade_soundgen: synthesises the game's sound clips at build time.
 //   pomelade_soundgen <out-dir>
-// Writes <out-dir>/<name>.wav for every clip below (16-bit PCM, 44100 Hz).
+// Writes <out-dir>/<name>.wav for every clip below and merge_1 ... merge_11 (16-bit PCM, 44100 Hz).
 #include "tools/soundgen/Clips.h"
 
 #include <cstdio>
@@ -34,6 +34,9 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(out);
         for (const auto& clip : kClips) {
             soundgen::writeWav(out / (std::string(clip.name) + ".wav"), clip.make());
+        }
+        for (int level = 1; level <= soundgen::kMergeClips; ++level) {
+            soundgen::writeWav(out / ("merge_" + std::to_string(level) + ".wav"), soundgen::mergeAt(level));
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", argv[0], e.what());

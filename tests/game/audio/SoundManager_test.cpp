@@ -374,7 +374,8 @@ TEST(SoundManagerAssets, EveryNamedSoundHasAGeneratedClip) {
             ASSERT_NE(clip, nullptr) << name;
             EXPECT_GT(clip->length(), 0.f) << name;
         }
-        EXPECT_EQ(sm.ClipCount(), 7u);
+        for (int level = 1; level <= 11; ++level) EXPECT_NE(sm.GetAudioClip(SoundDefine::MergeSound(level)), nullptr) << level;
+        EXPECT_EQ(sm.ClipCount(), 7u + 11u);
         EXPECT_GE(sm.GetAudioClip(SoundDefine::bgm_Game)->length(), 30.f);
     }
     eng::Resources::SetRoot(oldRoot);

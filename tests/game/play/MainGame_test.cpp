@@ -295,6 +295,8 @@ TEST_F(MainGame, ScreenshotOfAGameInProgress) {
     EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 750, 1334, file));
     EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 900, 1200, std::filesystem::path(dir) / "maingame_3x4.png"));
     EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 1280, 720, std::filesystem::path(dir) / "maingame_16x9.png"));
+    EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 450, 800, std::filesystem::path(dir) / "maingame_450x800.png"));
+    EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 1080, 1920, std::filesystem::path(dir) / "maingame_1080x1920.png"));
     Click("btn_pause");
     RunFor(0.4f);
     EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 750, 1334, std::filesystem::path(dir) / "maingame_pause.png"));

@@ -1,4 +1,5 @@
 // The fruit body in a real stepped world: template, levels, merges, floor, losing line, face.
+#include "game/audio/SoundDefine.h"
 #include "game/play/Watermelon.h"
 
 #include <gtest/gtest.h>
@@ -174,7 +175,7 @@ TEST_F(FruitWorld, TheHigherFruitMovesOntoTheLowerAndTheNextLevelGrowsThere) {
         ASSERT_TRUE(highObj);
         EXPECT_FALSE(high->isCollider);
         EXPECT_FALSE(high->_collider->enabled());
-        EXPECT_EQ(Starts("merge"), 1);
+        EXPECT_EQ(Starts("merge_3"), 1);
 
         // The mover slides to the lower fruit's place over 0.2 s, then gives way to a level-4 fruit.
         Watermelon* born = nullptr;
@@ -221,7 +222,7 @@ TEST_F(FruitWorld, TheHigherFruitMovesOntoTheLowerAndTheNextLevelGrowsThere) {
         EXPECT_EQ(game->goals[0].wm.Get(), &born->gameObject());
         EXPECT_NEAR(game->goals[0].time - bornAt, 0.25f, kFrame + 1e-4f);
         EXPECT_EQ(Gdm().score(), 16);
-        EXPECT_EQ(Starts("merge"), 1);
+        EXPECT_EQ(Starts("merge_3"), 1);
         EXPECT_EQ(Starts("biggest_wm"), 0);
     }
 }
@@ -245,7 +246,7 @@ TEST_F(FruitWorld, APairMergesOnceWhateverTouchesIt) {
         for (eng::Vec2 p : c.at) Fruit(2, {p.x - 500, p.y});  // away from the previous case's leftovers
         RunFor(0.6f);
         EXPECT_EQ(Gdm().score(), 3);
-        EXPECT_EQ(Starts("merge"), 1);
+        EXPECT_EQ(Starts("merge_2"), 1);
         int born = 0, left = 0;
         for (Watermelon* wm : Fruits()) (wm->cur_level == 3 ? born : left)++;
         EXPECT_EQ(born, 1);
@@ -274,7 +275,7 @@ TEST_F(FruitWorld, TheTwoBiggestMergesMakeAWatermelonOrMakeThemVanish) {
         Fruit(c.level, lowAt);
         RunFor(0.6f);
         EXPECT_EQ(Gdm().score(), c.score);
-        EXPECT_EQ(Played(), (std::vector<std::string>{"merge", "biggest_wm"}));
+        EXPECT_EQ(Played(), (std::vector<std::string>{SoundDefine::MergeSound(c.level), "biggest_wm"}));
         ASSERT_EQ(game->particles.size(), 1u);
         EXPECT_EQ(game->particles[0].level, c.burstLevel);
         EXPECT_NEAR(game->particles[0].pos.x, lowAt.x, 0.5f);
