@@ -11,7 +11,7 @@ else
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release
 endif
 
-.PHONY: all deps configure build run test bench screenshots clean
+.PHONY: all deps configure build run test bench screenshots install package clean
 
 all: build
 
@@ -42,6 +42,13 @@ screenshots: build
 	@cd $(BUILD) && POMELADE_SCREENSHOT_DIR=$(CURDIR)/$(BUILD)/screenshots ./tests/game_tests --gtest_filter='*Screenshot*:*DrawAtThreeShapes*' >/dev/null
 	@cd $(BUILD) && ./tests/tools_tests --gtest_filter='FruitVision*' >/dev/null
 	@ls $(BUILD)/screenshots/*.png
+
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf build build-san

@@ -155,7 +155,8 @@ public:
         SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
         m_Window = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     std::max(1, def.width), std::max(1, def.height),
-                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                        (def.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
         if (!m_Window) {
             SetError(error, StrFormat("no display to open a window on ({0}); use --headless to run without one",
                                       SDL_GetError()));
@@ -170,6 +171,9 @@ public:
         }
         SDL_StopTextInput();  // on by default on desktops; an input field turns it on
         InstallPlatform();
+        m_WindowedW = std::max(1, def.width);
+        m_WindowedH = std::max(1, def.height);
+        m_Fullscreen = def.fullscreen;
 
         EventSystem events;
         RenderSystem render(*m_Renderer);
@@ -201,6 +205,8 @@ public:
             last = now;
         }
         if (shot.Wanted() && !closed) shotFailed = !shot.Take(runtime.GetScene(), m_Map.drawW, m_Map.drawH, error);
+        RememberWindowedSize();
+        if (def.onWindowClosed) def.onWindowClosed(m_WindowedW, m_WindowedH, m_Fullscreen);
         runtime.RemoveSystem(&render);
         runtime.RemoveSystem(&events);
         Shutdown();
@@ -227,6 +233,24 @@ private:
         };
         p.setClipboard = [](const std::string& text) { SDL_SetClipboardText(text.c_str()); };
         Input::SetPlatform(std::move(p));
+    }
+
+    /// F11: full screen on the desktop's own resolution, or back to the last windowed size.
+    void ToggleFullscreen() {
+        const bool want = !m_Fullscreen;
+        if (want) RememberWindowedSize();
+        if (SDL_SetWindowFullscreen(m_Window, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+            Log::Warning("Shell", StrFormat("cannot switch full screen: {0}", SDL_GetError()));
+            return;
+        }
+        m_Fullscreen = want;
+        // Some window managers (and none at all) leave the full-screen size behind.
+        if (!want) SDL_SetWindowSize(m_Window, m_WindowedW, m_WindowedH);
+    }
+
+    void RememberWindowedSize() {
+        if (m_Fullscreen || (SDL_GetWindowFlags(m_Window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))) return;
+        SDL_GetWindowSize(m_Window, &m_WindowedW, &m_WindowedH);
     }
 
     void Shutdown() {
@@ -311,6 +335,7 @@ private:
                 }
                 case SDL_KEYDOWN:
                 case SDL_KEYUP: {
+                    if (e.key.keysym.sym == SDLK_F11 && e.type == SDL_KEYDOWN && !e.key.repeat) ToggleFullscreen();
                     KeyEvent k;
                     k.key = MapKey(e.key.keysym.sym);
                     if (k.key == Key::Unknown) break;
@@ -342,6 +367,8 @@ private:
     std::unique_ptr<Renderer> m_Renderer;
     Mapping m_Map;
     std::map<SDL_FingerID, int> m_Fingers;
+    int m_WindowedW = 0, m_WindowedH = 0;
+    bool m_Fullscreen = false;
 };
 }  // namespace
 

@@ -22,6 +22,10 @@ struct ShellDef {
     /// Called once a display is known to be there, before the window opens (devices such as audio
     /// open here, so a run without a display fails with one line and touches nothing else).
     std::function<void()> onWindowOpen;
+    bool fullscreen = false;     ///< open the window full screen (F11 toggles it while running)
+    /// Called as the window closes with its last windowed size (points) and whether it was full
+    /// screen, so the next run can open the same way. Not called headless.
+    std::function<void(int width, int height, bool fullscreen)> onWindowClosed;
 };
 
 /// Runs frames until the window closes, the runtime asks to quit, `frames` are done or the

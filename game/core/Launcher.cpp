@@ -19,6 +19,7 @@
 #include "game/core/AutoPlay.h"
 #include "game/core/GameComponents.h"
 #include "game/core/Settings.h"
+#include "game/core/WindowState.h"
 #include "game/leaderboard/VantryRankHelper.h"
 #include "engine/io/HttpClient.h"
 #include "game/data/ExcelDataMgr.h"
@@ -30,6 +31,7 @@ constexpr float kHeadlessFrameTime = 1.f / 70.f;
 std::vector<eng::FlagDef> Flags() {
     return {
         {"help", "", "print this help and exit"},
+        {"version", "", "print the version and exit"},
         {"headless", "", "run without a window or audio device (tests, bots, benchmarks)"},
         {"frames", "N", "stop after N frames"},
         {"seed", "N", "make every random draw reproducible"},
@@ -63,6 +65,15 @@ bool ApplyServiceSettings() {
     eng::HttpClient::SetSettings(http);
     return true;
 }
+/// assets/ beside the program (the build tree), else the installed share/pomelade/assets.
+std::filesystem::path DefaultResourceRoot() {
+    const std::filesystem::path beside = eng::ExecutableDir() / "assets";
+    std::error_code ec;
+    if (std::filesystem::is_directory(beside, ec)) return beside;
+    const std::filesystem::path installed = (eng::ExecutableDir() / ".." / "share" / "pomelade" / "assets").lexically_normal();
+    if (std::filesystem::is_directory(installed, ec)) return installed;
+    return beside;
+}
 }  // namespace
 
 int PomeladeMain(int argc, const char* const* argv) {
@@ -73,6 +84,10 @@ int PomeladeMain(int argc, const char* const* argv) {
     }
     if (cli.Has("help")) {
         std::printf("%s", cli.Help("pomelade", "Pomelade: drop fruits, merge them, grow a watermelon.").c_str());
+        return 0;
+    }
+    if (cli.Has("version")) {
+        std::printf("pomelade %s\n", POMELADE_VERSION);
         return 0;
     }
     std::optional<long long> frames, seed;
@@ -132,7 +147,7 @@ int PomeladeMain(int argc, const char* const* argv) {
     if (seed) eng::Random::Seed(static_cast<uint64_t>(*seed));
 
     const std::filesystem::path assets = cli.Value("assets") ? std::filesystem::path(*cli.Value("assets"))
-                                                              : eng::ExecutableDir() / "assets";
+                                                              : DefaultResourceRoot();
     if (!std::filesystem::is_directory(assets)) {
         std::fprintf(stderr, "pomelade: resource folder %s not found (use --assets DIR)\n", assets.string().c_str());
         return 1;
@@ -169,10 +184,25 @@ int PomeladeMain(int argc, const char* const* argv) {
     shell.headlessFrameTime = kHeadlessFrameTime;
     shell.onWindowOpen = [] { eng::Audio::Open(false); };
     if (auto file = cli.Value("screenshot")) shell.screenshot = *file;
+    // The window opens as the player left it, unless --size says otherwise.
+    const std::filesystem::path windowFile = eng::DataDir::Path() / "window.json";
     if (size) {
         shell.width = size->first;
         shell.height = size->second;
+    } else if (!headless) {
+        std::string warning;
+        if (auto state = WindowState::Load(windowFile, &warning)) {
+            shell.width = state->width;
+            shell.height = state->height;
+            shell.fullscreen = state->fullscreen;
+        } else if (!warning.empty()) {
+            std::fprintf(stderr, "pomelade: %s\n", warning.c_str());
+        }
     }
+    shell.onWindowClosed = [windowFile](int w, int h, bool fullscreen) {
+        std::string saveError;
+        if (!WindowState{w, h, fullscreen}.Save(windowFile, &saveError)) std::fprintf(stderr, "pomelade: %s\n", saveError.c_str());
+    };
     if (after) shell.after = static_cast<float>(*after);
     std::unique_ptr<AutoPlay> bot;
     if (autoplay) {
