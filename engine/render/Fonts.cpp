@@ -274,7 +274,11 @@ private:
         FcPatternGetInteger(font, FC_SLANT, 0, &slant);
         const bool wantBold = style.style == FontStyle::Bold || style.style == FontStyle::BoldAndItalic;
         const bool wantItalic = style.style == FontStyle::Italic || style.style == FontStyle::BoldAndItalic;
-        face.synthBold = wantBold && weight < FC_WEIGHT_BOLD;
+        // A face without a bold of its own (Droid Sans Fallback for CJK) comes back from the match
+        // marked for emboldening, sometimes with the weight that was asked for: trust either sign.
+        FcBool embolden = FcFalse;
+        FcPatternGetBool(font, FC_EMBOLDEN, 0, &embolden);
+        face.synthBold = wantBold && (weight < FC_WEIGHT_BOLD || embolden == FcTrue);
         face.synthItalic = wantItalic && slant == FC_SLANT_ROMAN;
         chain.faces.push_back(std::move(face));
         return true;
