@@ -144,7 +144,38 @@ void InputField::OnDisable() {
     }
 }
 
-void InputField::LateUpdate() { EnsureCaret(); }
+void InputField::LateUpdate() {
+    EnsureCaret();
+    ScrollToCaret();
+}
+
+void InputField::ScrollToCaret() {
+    Text* t = textComponent.Get();
+    if (!t) return;
+    Transform& tr = t->gameObject().transform();
+    if (!m_HaveTextX) {
+        m_TextX = tr.anchoredPosition().x;
+        m_HaveTextX = true;
+    }
+    const std::string shown = DisplayText();
+    const Rect box = tr.rect();
+    const float start = t->CaretRect(shown, 0).x, end = t->CaretRect(shown, shown.size()).x;
+    float slide = 0;
+    if (end - start > box.width) {
+        // Keep the slide from the last frame where it still shows the caret, so the line does not
+        // jump while the caret moves inside the box; never show blank space past either end.
+        slide = m_TextX - tr.anchoredPosition().x;
+        const size_t caretByte = Utf8Offset(m_Text, m_Caret) +
+                                 (m_Composition.empty() ? 0 : Utf8Offset(m_Composition, static_cast<size_t>(m_CompositionCursor)));
+        const float caret = t->CaretRect(shown, std::min(caretByte, shown.size())).x;
+        const float margin = std::min(box.width * 0.1f, 12.f);
+        if (caret - slide > box.x + box.width - margin) slide = caret - (box.x + box.width - margin);
+        if (caret - slide < box.x + margin) slide = caret - (box.x + margin);
+        slide = std::clamp(slide, start - box.x, end - (box.x + box.width));
+    }
+    const Vec2 at = tr.anchoredPosition();
+    if (at.x != m_TextX - slide) tr.SetAnchoredPosition({m_TextX - slide, at.y});
+}
 
 void InputField::ActivateInputField() {
     if (!IsInteractable()) return;
@@ -254,6 +285,7 @@ void InputField::OnKey(const KeyEvent& k) {
             if (EventSystem* es = EventSystem::current(); es && es->currentSelectedGameObject() == &gameObject())
                 es->SetSelectedGameObject(nullptr);
             DeactivateInputField();
+            onSubmit.Invoke(m_Text);
             return;
         case Key::Escape:
             m_Canceled = true;
@@ -351,8 +383,12 @@ void InputFieldCaret::Paint(const PaintContext& ctx) {
         const float period = 1.f / rate;
         if (std::fmod(Time::unscaledTime() - field->m_BlinkStart, period) >= period * 0.5f) return;
     }
-    const Rect c = text->CaretRect(shown, caretShown);
+    Rect c = text->CaretRect(shown, caretShown);
     const float w = std::max(1.f, field->caretWidth) / scale;
+    // An empty field shows its hint where the caret would be: the caret waits just before it.
+    if (shown.empty())
+        if (const auto* hint = dynamic_cast<const Text*>(field->placeholder.Get()); hint && hint->enabled() && !hint->text.empty())
+            c.x = std::min(c.x, hint->CaretRect(hint->text, 0).x - 4 * w);
     quad(c.x - w * 0.5f, c.y, c.x + w * 0.5f, c.y + c.height, field->caretColor);
 }
 

@@ -36,6 +36,7 @@ public:
 
     UiEvent<const std::string&> onValueChanged;  ///< every change of the text
     UiEvent<const std::string&> onEndEdit;       ///< the edit ended (Return, Escape, focus lost)
+    UiEvent<const std::string&> onSubmit;        ///< Return or Enter ended the edit (after onEndEdit)
 
     [[nodiscard]] const std::string& text() const { return m_Text; }
     /// Sets the text (malformed UTF-8 repaired, line breaks removed, cut to the limit); calls
@@ -84,6 +85,8 @@ private:
     void Changed(const std::string& before);
     void UpdateLabel();
     void EnsureCaret();
+    /// Slides an over-long line sideways inside the field so the caret stays in view.
+    void ScrollToCaret();
     [[nodiscard]] size_t Length() const;
     [[nodiscard]] size_t CaretFromPoint(Vec2 screen) const;
 
@@ -95,6 +98,8 @@ private:
     bool m_Focused = false;
     bool m_Canceled = false;
     float m_BlinkStart = 0;
+    bool m_HaveTextX = false;
+    float m_TextX = 0;  ///< the label's own anchored x, before any sliding
     CopyOrigin m_CopyOrigin{this};
 };
 

@@ -13,7 +13,7 @@ constexpr const char* kTag = "Panel_EditName";
 }  // namespace
 
 const std::vector<std::string_view>& Panel_EditName::LookedUpNames() {
-    static const std::vector<std::string_view> names = {"tra_animation", "btn_Ensure", "inputField"};
+    static const std::vector<std::string_view> names = {"tra_animation", "btn_Ensure", "inputField", "txt_nameTip"};
     return names;
 }
 
@@ -27,12 +27,33 @@ void Panel_EditName::OnInit() {
     eng::GameObject* field = gameObject().FindDeep("inputField");
     inputField = field ? field->GetComponent<eng::InputField>() : nullptr;
     if (!btn_Ensure || !inputField) eng::Log::Warning(kTag, "the template lacks \"btn_Ensure\" or the input field \"inputField\"");
+    txt_nameTip = gameObject().FindDeep("txt_nameTip");
+    if (eng::InputField* f = inputField.Get()) {
+        // Enter confirms as the button does; typing again takes the hint away.
+        const eng::Handle<Panel_EditName> self(this);
+        f->onSubmit.AddListener([self](const std::string&) {
+            if (Panel_EditName* w = self.Get()) w->Confirm();
+        });
+        f->onValueChanged.AddListener([self](const std::string&) {
+            if (Panel_EditName* w = self.Get(); w && w->txt_nameTip) w->txt_nameTip->SetActive(false);
+        });
+    }
+}
+
+void Panel_EditName::Confirm() {
+    eng::InputField* field = inputField.Get();
+    if (!field) return;
+    if (field->text().empty()) {
+        // Say why nothing happens, and give the field the keyboard back.
+        if (eng::GameObject* tip = txt_nameTip.Get()) tip->SetActive(true);
+        field->ActivateInputField();
+        return;
+    }
+    GlobalDataManager::Instance().UserName(field->text());
+    UIManager::Instance().HideWindow(this, true, nullptr);
 }
 
 void Panel_EditName::OnClickCollider(eng::GameObject* button, const std::vector<std::any>&) {
     if (!button || button->GetName() != "btn_Ensure") return;
-    eng::InputField* field = inputField.Get();
-    if (!field || field->text().empty()) return;
-    GlobalDataManager::Instance().UserName(field->text());
-    UIManager::Instance().HideWindow(this, true, nullptr);
+    Confirm();
 }

@@ -17,13 +17,16 @@ public:
 
     eng::Handle<eng::GameObject> btn_Ensure;  ///< stores the name and closes
     eng::Handle<eng::InputField> inputField;  ///< the name as typed
+    eng::Handle<eng::GameObject> txt_nameTip; ///< "Please type a name first", shown after an empty confirm
 
     /// The names the window looks up in its template.
     static const std::vector<std::string_view>& LookedUpNames();
 
     void OnInitProperty(UIWindowProperty& property) override;
     void OnInit() override;
-    /// "btn_Ensure": a non-empty text is stored as UserName exactly as typed and the window hides;
-    /// an empty one is ignored.
+    /// "btn_Ensure": Confirm.
     void OnClickCollider(eng::GameObject* button, const std::vector<std::any>& args) override;
+    /// A non-empty text is stored as UserName exactly as typed and the window hides; an empty one is
+    /// not taken and the hint says why. Enter in the field confirms too.
+    void Confirm();
 };

@@ -134,3 +134,47 @@ TEST_F(InputFieldTest, LimitCompositionAndEndingTheEdit) {
     EXPECT_FALSE(field->isFocused());
     EXPECT_EQ(ends.size(), 3u);
 }
+
+// A line longer than the field slides sideways so the caret stays inside it, and slides back as
+// the caret goes home or the text gets short again; Return also submits.
+TEST_F(InputFieldTest, AnOverLongLineFollowsTheCaretAndReturnSubmits) {
+    label->alignment = TextAnchor::MiddleCenter;
+    label->horizontalOverflow = HorizontalWrapMode::Overflow;
+    std::vector<std::string> submitted;
+    field->onSubmit.AddListener([&](const std::string& s) { submitted.push_back(s); });
+    Click(S({0, 0}));
+    ASSERT_TRUE(field->isFocused());
+    const Transform& tr = label->gameObject().transform();
+    const float home = tr.anchoredPosition().x;
+    auto caretX = [&] {  // the caret at the end of the line, where the field shows it
+        const std::string shown = field->DisplayText();
+        return label->CaretRect(shown, shown.size()).x + tr.anchoredPosition().x - home;
+    };
+    Input::QueueText("short");
+    Frame();
+    EXPECT_EQ(tr.anchoredPosition().x, home) << "a line that fits is not moved";
+
+    Input::QueueText(" and then a great deal more text than the field can hold");
+    Frame();
+    const Rect box = tr.rect();
+    EXPECT_LT(tr.anchoredPosition().x, home) << "the line slid left";
+    EXPECT_LE(caretX(), box.x + box.width + 0.5f) << "the caret at the end is in view";
+
+    Key(Key::Home);
+    Frame();
+    const std::string shown = field->DisplayText();
+    EXPECT_GE(label->CaretRect(shown, 0).x + tr.anchoredPosition().x - home, box.x - 0.5f) << "the first letter is in view";
+
+    field->SetText("ok");
+    Frame();
+    EXPECT_EQ(tr.anchoredPosition().x, home);
+
+    Key(Key::Return);
+    Frame();
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_EQ(submitted, std::vector<std::string>{"ok"});
+    Click(S({0, 0}));
+    Key(Key::Escape);
+    Frame();
+    EXPECT_EQ(submitted.size(), 1u) << "Escape does not submit";
+}

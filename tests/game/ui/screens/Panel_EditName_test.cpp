@@ -60,3 +60,25 @@ TEST_F(EditNameScreen, StoresTheNameExactlyAsTypedAndIgnoresAnEmptyOne) {
     EXPECT_EQ(PlayerPrefs::GetString("UserName"), typed);
     EXPECT_FALSE(popup->IsShown());
 }
+
+TEST_F(EditNameScreen, EnterConfirmsAndAnEmptyNameSaysWhyItIsNotTaken) {
+    ASSERT_TRUE(Boot());
+    Panel_EditName* popup = Window<Panel_EditName>();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->inputField && popup->txt_nameTip);
+    Frames(30);
+    EXPECT_FALSE(popup->txt_nameTip->activeSelf());
+
+    Tap(popup, "btn_Ensure");
+    EXPECT_TRUE(popup->IsShown());
+    EXPECT_TRUE(popup->txt_nameTip->activeSelf()) << "an empty name is refused with a reason";
+    EXPECT_TRUE(popup->inputField->isFocused()) << "and the field has the keyboard again";
+
+    popup->inputField->SetText("Kiwi");
+    EXPECT_FALSE(popup->txt_nameTip->activeSelf()) << "typing takes the reason away";
+    popup->inputField->ActivateInputField();
+    popup->inputField->OnKey(eng::KeyEvent{eng::Key::Return, true});
+    Frames(30);
+    EXPECT_EQ(GlobalDataManager::Instance().UserName(), "Kiwi");
+    EXPECT_FALSE(popup->IsShown());
+}
