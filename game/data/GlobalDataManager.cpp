@@ -1,4 +1,5 @@
 #include "game/data/GlobalDataManager.h"
+#include "game/services/WatermelonEvent.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -115,8 +116,7 @@ void GlobalDataManager::GameStartEvent() {
 }
 
 void GlobalDataManager::_ReportGameStart(int stageNumber) {
-    // WatermelonEvent::GameStart(stageNumber) is called here once the analytics facade exists.
-    (void)stageNumber;
+    WatermelonEvent::GameStart(stageNumber);
 }
 
 void GlobalDataManager::Load(const nlohmann::json& props, eng::TemplateContext& context) {

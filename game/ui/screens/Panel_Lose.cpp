@@ -1,4 +1,5 @@
 #include "game/ui/screens/Panel_Lose.h"
+#include "game/services/WatermelonEvent.h"
 
 #include <cstdio>
 #include <string>
@@ -80,7 +81,7 @@ void Panel_Lose::Restart() {
     GlobalDataManager& data = GlobalDataManager::Instance();
     data.islose = false;
     data.score(0);
-    // Analytics: WatermelonEvent::RetryClick(1) goes here once the analytics facade exists.
+    WatermelonEvent::RetryClick(1);
     eng::Log::Info(kTag, "retry after a lost game");
     UIManager& ui = UIManager::Instance();
     if (Panel_MainGame* game = data.mainGame.Get()) {
