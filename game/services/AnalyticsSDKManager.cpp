@@ -26,8 +26,11 @@ std::string ValueText(const AnalyticsValue& value) {
             if constexpr (std::is_same_v<V, std::string>) return v;
             else if constexpr (std::is_same_v<V, bool>) return v ? "true" : "false";
             else if constexpr (std::is_same_v<V, std::monostate>) return "(none)";
-            else if constexpr (std::is_same_v<V, float>) return std::to_string(FloatAsDouble(v));
-            else return std::to_string(v);
+            else if constexpr (std::is_same_v<V, float> || std::is_same_v<V, double>) {
+                char text[40];
+                const auto [end, ec] = std::to_chars(text, text + sizeof text, v);  // a point in every locale
+                return ec == std::errc() ? std::string(text, end) : std::string("?");
+            } else return std::to_string(v);
         },
         value);
 }
