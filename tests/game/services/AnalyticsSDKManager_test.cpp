@@ -100,8 +100,8 @@ TEST_F(AnalyticsManager, HeldEventsGoOutInOrderWithTheParametersTheyHadAndOnceTo
     AnalyticsAnswers(true);
     EXPECT_EQ(j->Names("analytics"), (std::vector<std::string>{"SDK", "first", "second"}));
     // got: social "second", then SDK, "first" (analytics, social), "second" (analytics)
-    EXPECT_EQ(j->got[2].typed[0].integer, 2);
     ASSERT_EQ(j->got.size(), 5u);
+    EXPECT_EQ(j->got[2].typed[0].integer, 2);
     EXPECT_EQ(j->got[4].typed[0].integer, 3);
     EXPECT_EQ(std::get<int>(j->got[0].map[0].second), 3);
     // "first" reaches the social SDK on the replay, "second" does not come a second time.
