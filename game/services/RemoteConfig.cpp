@@ -85,6 +85,11 @@ struct HttpRemoteConfig::State {
 };
 
 HttpRemoteConfig::HttpRemoteConfig(std::string url) : m_State(std::make_shared<State>()) {
+    if (!url.empty() && url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
+        eng::Log::Error(kTag, eng::StrFormat("the remote-configuration address '{0}' is not http:// or https://; "
+                                             "nothing is fetched", url));
+        url.clear();
+    }
     m_State->url = std::move(url);
     m_State->LoadStored();
 }
