@@ -119,3 +119,69 @@ TEST_F(EventFiles, TheOutboxDropsItsOldestLinesAtItsLimit) {
 }
 
 }  // namespace
+
+#include "engine/io/DataDir.h"
+#include "game/core/Settings.h"
+#include "game/data/ExcelDataMgr.h"
+#include "game/services/AnalyticsSDKManager.h"
+#include "game/services/WatermelonEvent.h"
+
+namespace {
+
+size_t Posted(const looptest::LoopbackHttpServer& server, size_t from) {
+    size_t n = 0;
+    const auto requests = server.Requests();
+    for (size_t i = from; i < requests.size(); ++i) n += nlohmann::json::parse(requests[i].body)["events"].size();
+    return n;
+}
+
+TEST_F(EventFiles, TheSettingsChooseWhereEventsGo) {
+    looptest::LoopbackHttpServer server;
+    ASSERT_TRUE(server.Running());
+    server.Answer({200, "{}"});
+    struct Case {
+        std::string provider, url;
+        bool file;       // events.jsonl is written
+        size_t posted;   // event lines the collector gets
+        std::string says;
+    };
+    const Case cases[] = {
+        {"", "", true, 0, ""},
+        {"local", "", true, 0, ""},
+        {"http", server.Url("/events"), false, 5, ""},
+        {"http", "ftp://collector", false, 0, "is not an http(s) address"},
+        {"off", "", false, 0, ""},
+        {"carrier-pigeon", "", false, 0, "unknown analytics_provider 'carrier-pigeon'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.provider + " " + c.url);
+        datatest::TempFolder folder;
+        const size_t before = server.RequestCount();
+        log.clear();
+        {
+            eng::Runtime runtime;
+            eng::DataDir::SetOverride(folder.path);
+            ExcelDataMgr::SetResourceRoot(POMELADE_ASSETS_DIR);
+            Settings::Clear();
+            Settings::Set("analytics_provider", c.provider);
+            Settings::Set("analytics_url", c.url);
+            Settings::Set("analytics_batch_size", "1");
+            AnalyticsSDKManager::Instance();
+            WatermelonEvent::ActivateApp();
+            runtime.Frame(1.f / 70);
+            WatermelonEvent::ReturnClick();
+            looptest::RunFramesUntil(runtime, [&] { return Posted(server, before) >= c.posted; }, 3000);
+            looptest::RunFramesFor(runtime, 30);
+        }
+        Settings::Clear();
+        EXPECT_EQ(fs::exists(folder.path / "events.jsonl"), c.file);
+        // "SDK"; the activation and the return click, each to both services
+        if (c.file) EXPECT_EQ(Lines(folder.path / "events.jsonl").size(), 5u);
+        EXPECT_EQ(Posted(server, before), c.posted);
+        bool said = c.says.empty();
+        for (const auto& l : log) said = said || l.find(c.says) != std::string::npos;
+        EXPECT_TRUE(said) << c.says;
+    }
+}
+
+}  // namespace
