@@ -146,8 +146,8 @@ void GlobalDataManager::OnInit() {
     // 3. The check-point records, when there are any.
     _ReadCPInfo();
 
-    // 4. WMSDKManager::Instance().Init(), then AnalyticsSDKManager::Instance().Init(), go here
-    //    once the video and analytics managers exist.
+    // 4. WMSDKManager::Instance().Init() goes here once the video manager exists; the analytics
+    //    manager follows it at once (AppInit, right after this initialisation).
 }
 
 void GlobalDataManager::_ReadCPInfo() {

@@ -84,6 +84,7 @@ TEST_F(RemoteValues, GoodValuesAreFetchedOnceActivatedStoredAndReadAtTheNextStar
     ASSERT_EQ(server.RequestCount(), 1u);
     EXPECT_EQ(server.Requests()[0].method, "GET");
     EXPECT_EQ(server.Requests()[0].path, "/remote");
+    EXPECT_EQ(server.Requests()[0].Header("Accept"), "application/json");
 
     // The next start reads the last good values from the store before any fetch.
     SDK_Remote::SetService(std::make_unique<HttpRemoteConfig>(""));
