@@ -96,6 +96,24 @@ TEST_F(GameEvents, RestartFromThePauseAndTheWayHome) {
     EXPECT_EQ(New(), std::vector<std::string>{"s_return_click"});
 }
 
+TEST_F(GameEvents, TenMoreFruitsCountAsARevival) {
+    UIManager& ui = UIManager::Instance();
+    ui.DestroyWindow(game);
+    RunFor(0.1f);
+    Gdm().curCheckPoint = 1;
+    UIWindowContextData context("cp", false);
+    ASSERT_NE(ui.ShowWindow<Panel_MainGame>(&context), nullptr);
+    RunFor(0.3f);
+    game = Gdm().mainGame.Get();
+    ASSERT_NE(game, nullptr);
+    game->step(1);
+    Tap(FieldPoint(0));
+    RunFor(4.5f);
+    New();
+    Click("btn_stepAlive");
+    EXPECT_EQ(New(), (std::vector<std::string>{"s_video_reward type=prop3", "s_game_start stage=2", "s_relive_click"}));
+}
+
 TEST_F(GameEvents, TheSocialSdkHasEachEventOnce) {
     game->LoseAction();
     std::vector<std::string> names;
