@@ -13,9 +13,9 @@
 #include "game/data/ExcelDataMgr.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/leaderboard/PlayerDataManager.h"
+#include "game/leaderboard/RankManager.h"
 #include "game/services/AnalyticsSDKManager.h"
 #include "game/services/WatermelonEvent.h"
-#include "game/leaderboard/RankManager.h"
 #include "game/ui/UIManager.h"
 
 void AppInit::Load(const nlohmann::json& props, eng::TemplateContext& context) {

@@ -1,5 +1,4 @@
 #include "game/data/GlobalDataManager.h"
-#include "game/services/WatermelonEvent.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -7,6 +6,7 @@
 #include "game/data/PlayerPrefs.h"
 #include "game/data/UpdataManager.h"
 #include "game/localization/LocalizationMgr.h"
+#include "game/services/WatermelonEvent.h"
 #include "game/util/JsonHelper.h"
 
 namespace {

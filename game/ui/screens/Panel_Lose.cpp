@@ -1,5 +1,4 @@
 #include "game/ui/screens/Panel_Lose.h"
-#include "game/services/WatermelonEvent.h"
 
 #include <cstdio>
 #include <string>
@@ -12,6 +11,7 @@
 #include "game/leaderboard/Rank_DragModel.h"
 #include "game/localization/LocalizationMgr.h"
 #include "game/play/Panel_MainGame.h"
+#include "game/services/WatermelonEvent.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/screens/Panel_Welcome.h"
 
