@@ -27,6 +27,7 @@ bool g_settingsResetArmed = false;
 std::atomic<std::size_t> g_inFlight{0};
 
 struct Transfer {
+    bool get = false;  // GET (no body) instead of POST
     std::string url;
     std::string body;
     std::vector<std::string> headers;
@@ -122,9 +123,13 @@ bool Prepare(Transfer& t, std::string& error) {
     CURL* e = t.easy;
     curl_easy_setopt(e, CURLOPT_URL, t.url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_POST, 1L);
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.body.data());
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
+    if (t.get) {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.body.data());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
+    }
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBodyData);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
@@ -292,16 +297,33 @@ private:
 
 }  // namespace
 
+namespace {
+Task<HttpResponse> Start(std::unique_ptr<Transfer> t) {
+    Task<HttpResponse> task = t->source.GetTask();
+    ++g_inFlight;
+    Worker::Get().Submit(std::move(t));
+    return task;
+}
+}  // namespace
+
 Task<HttpResponse> HttpClient::Post(const std::string& url, std::string body, std::vector<std::string> headers) {
     auto t = std::make_unique<Transfer>();
     t->url = url;
     t->body = std::move(body);
     t->headers = std::move(headers);
     t->settings = Settings();
-    Task<HttpResponse> task = t->source.GetTask();
-    ++g_inFlight;
-    Worker::Get().Submit(std::move(t));
-    return task;
+    return Start(std::move(t));
+}
+
+Task<HttpResponse> HttpClient::Get(const std::string& url, std::vector<std::string> headers, std::size_t maxResponseBytes) {
+    auto t = std::make_unique<Transfer>();
+    t->get = true;
+    t->url = url;
+    t->headers = std::move(headers);
+    t->settings = Settings();
+    if (maxResponseBytes != 0 && (t->settings.maxResponseBytes == 0 || maxResponseBytes < t->settings.maxResponseBytes))
+        t->settings.maxResponseBytes = maxResponseBytes;
+    return Start(std::move(t));
 }
 
 void HttpClient::SetSettings(const HttpSettings& settings) {

@@ -4,6 +4,7 @@
 //
 //   eng::HttpClient::Post(url, body, {"Content-Type: application/json"})
 //       .Then([](const eng::HttpResponse& r) { if (r.Succeeded()) ... });
+//   eng::HttpClient::Get(url).Then(...);
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -48,6 +49,12 @@ public:
     /// that cannot be used, a refused connection or a time-out completes it with status 0 and the
     /// reason in `error`.
     static Task<HttpResponse> Post(const std::string& url, std::string body, std::vector<std::string> headers);
+
+    /// Starts a GET of `url`, as Post does (same certificate checks, time-outs and answer cap, the
+    /// same completion rules). `maxResponseBytes` above 0 caps the answer of this request below the
+    /// settings' cap.
+    static Task<HttpResponse> Get(const std::string& url, std::vector<std::string> headers = {},
+                                  std::size_t maxResponseBytes = 0);
 
     /// Settings for requests started from now on. Back to the defaults when the runtime shuts down.
     static void SetSettings(const HttpSettings& settings);

@@ -14,6 +14,8 @@
 #include "game/data/GlobalDataManager.h"
 #include "game/leaderboard/PlayerDataManager.h"
 #include "game/leaderboard/RankManager.h"
+#include "game/services/AnalyticsSDKManager.h"
+#include "game/services/WatermelonEvent.h"
 #include "game/ui/UIManager.h"
 
 void AppInit::Load(const nlohmann::json& props, eng::TemplateContext& context) {
@@ -45,12 +47,15 @@ eng::Routine AppInit::StartupRoutine() {
         Stop(table.message);
         co_return;
     }
+    // Analytics starts right after the video manager.
+    AnalyticsSDKManager::Instance();
 
     // 5. The world boards (the manager's first act fetches them) and the personal lists.
     RankManager::Instance().Init();
     PlayerDataManager::Instance().Init();
 
-    // 6. The app activation event joins with the analytics manager.
+    // 6. The app is up: the activation event (held until the analytics service is ready).
+    WatermelonEvent::ActivateApp();
 
     // 7. The frame rate the game is tuned for.
     eng::Time::SetTargetFrameRate(targetFrameRate);

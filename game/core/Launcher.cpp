@@ -24,6 +24,7 @@
 #include "engine/io/HttpClient.h"
 #include "game/data/ExcelDataMgr.h"
 #include "game/localization/LocalizationMgr.h"
+#include "game/services/EventLog.h"
 
 namespace {
 constexpr float kHeadlessFrameTime = 1.f / 70.f;
@@ -47,6 +48,7 @@ std::vector<eng::FlagDef> Flags() {
         {"autoplay-frames", "N", "frames after which a bot game counts as ended (default 20000)"},
         {"report", "FILE", "where the bot writes its JSON report; - for standard output"},
         {"bot-name", "NAME", "the leaderboard name the bot enters when asked (default Bot)"},
+        {"events", "FILE", "write every analytics event line to FILE as well; - for standard output"},
     };
 }
 /// Hands the service settings to their clients; false (after a message) for an unusable value.
@@ -161,6 +163,16 @@ int PomeladeMain(int argc, const char* const* argv) {
         return 2;
     }
     if (auto dir = cli.Value("data-dir")) eng::DataDir::SetOverride(*dir);
+
+    if (auto target = cli.Value("events")) {
+        if (target->empty() || !EventMirror::Open(*target)) {
+            std::fprintf(stderr, "pomelade: flag '--events' needs a file that can be written, or -, not '%s'\n", target->c_str());
+            return 2;
+        }
+    }
+    struct MirrorCloser {
+        ~MirrorCloser() { EventMirror::Close(); }
+    } mirrorCloser;
 
     eng::RegisterUiComponents();
     eng::RegisterPhysicsComponents();

@@ -6,6 +6,7 @@
 #include "game/data/PlayerPrefs.h"
 #include "game/data/UpdataManager.h"
 #include "game/localization/LocalizationMgr.h"
+#include "game/services/WatermelonEvent.h"
 #include "game/util/JsonHelper.h"
 
 namespace {
@@ -115,8 +116,7 @@ void GlobalDataManager::GameStartEvent() {
 }
 
 void GlobalDataManager::_ReportGameStart(int stageNumber) {
-    // WatermelonEvent::GameStart(stageNumber) is called here once the analytics facade exists.
-    (void)stageNumber;
+    WatermelonEvent::GameStart(stageNumber);
 }
 
 void GlobalDataManager::Load(const nlohmann::json& props, eng::TemplateContext& context) {
@@ -146,8 +146,8 @@ void GlobalDataManager::OnInit() {
     // 3. The check-point records, when there are any.
     _ReadCPInfo();
 
-    // 4. WMSDKManager::Instance().Init(), then AnalyticsSDKManager::Instance().Init(), go here
-    //    once the video and analytics managers exist.
+    // 4. WMSDKManager::Instance().Init() goes here once the video manager exists; the analytics
+    //    manager follows it at once (AppInit, right after this initialisation).
 }
 
 void GlobalDataManager::_ReadCPInfo() {

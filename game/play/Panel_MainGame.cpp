@@ -33,6 +33,7 @@
 #include "game/play/Watermelon.h"
 #include "game/resources/ResourceManager.h"
 #include "game/resources/SpTools.h"
+#include "game/services/WatermelonEvent.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/screens/Panel_Lose.h"
 #include "game/ui/screens/Panel_Result.h"
@@ -563,6 +564,7 @@ void Panel_MainGame::OnClickCollider(eng::GameObject* button, const std::vector<
     } else if (name == "btn_close" || name == "btn_continue") {
         if (eng::GameObject* pause = tra_pause.Get()) HideTransAnimation(pause);
     } else if (name == "btn_restart") {
+        WatermelonEvent::RetryClick(0);
         RestartGame();
         ++_canTouch;
         if (eng::GameObject* pause = tra_pause.Get()) HideTransAnimation(pause);
@@ -589,6 +591,7 @@ void Panel_MainGame::OnClickCollider(eng::GameObject* button, const std::vector<
         // The knife for a video joins with the knife; until then both buttons close the overlay.
         if (eng::GameObject* overlay = tra_challengeLose.Get()) HideTransAnimation(overlay);
     } else if (name == "btn_main") {
+        WatermelonEvent::ReturnClick();
         GlobalDataManager::Instance().score(0);
         UIManager& ui = UIManager::Instance();
         if (!ui.ShowWindow<Panel_Welcome>(nullptr)) {

@@ -33,6 +33,7 @@
 #include "game/play/Watermelon.h"
 #include "game/resources/ResourceManager.h"
 #include "game/resources/SpTools.h"
+#include "game/services/WatermelonEvent.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/screens/Panel_Lose.h"
 #include "game/ui/screens/Panel_Result.h"
@@ -92,7 +93,8 @@ void Panel_MainGame::LoseAction() {
     // A game being lost celebrates nothing more.
     eng::StopCoroutine(_chaWaitCor);
     _chaWaitCor = {};
-    // Analytics (the level reached, the game's length and revivals) join with the analytics hooks.
+    WatermelonEvent::AchievedLevel(GlobalDataManager::Instance().passLevel());
+    WatermelonEvent::GameFinish(static_cast<float>(eng::Time::time() - timeStart), aliveNum);
     if (isChallenge && offerRevival && tra_lose.Get()) {
         Alive();
         return;
@@ -146,7 +148,9 @@ void Panel_MainGame::Revived() {
             if (Panel_MainGame* game = self.Get()) game->_lockBtnAlive = false;
         });
     data.islose = false;
+    WatermelonEvent::RewardVideo("prop1");
     data.GameStartEvent();
+    WatermelonEvent::ReliveClick();
     timeStart = eng::Time::time();
     ++aliveNum;
     // The checks that ended while the offer showed are dropped with it: a fruit that touches the
@@ -203,6 +207,7 @@ void Panel_MainGame::ClickAlive() {
     };
     if (!WMSDKManager::Instance().ShowRewardAd(revived, "prop1", release)) {
         _lockBtnAlive = false;
+        WatermelonEvent::VideoNotReady();
         // The no-video tip window joins with the rewarded videos.
         eng::Log::Info(kTag, "no video is ready for the revival");
     }
@@ -228,6 +233,7 @@ void Panel_MainGame::ClickStepAlive() {
     if (!WMSDKManager::Instance().ShowRewardAd(granted, "prop3", release)) {
         eng::Log::Info(kTag, "<color=#9400D3>视频加载失败,初始化原因</color>");
         _lockBtnStepAlive = false;
+        WatermelonEvent::VideoNotReady();
         // The no-video tip window joins with the rewarded videos.
         eng::Log::Info(kTag, "no video is ready for more fruits");
     }
@@ -241,7 +247,9 @@ void Panel_MainGame::StepGranted() {
             if (Panel_MainGame* game = self.Get()) game->_lockBtnStepAlive = false;
         });
     data.islose = false;
+    WatermelonEvent::RewardVideo("prop3");
     data.GameStartEvent();
+    WatermelonEvent::ReliveClick();
     timeStart = eng::Time::time();
     ++aliveNum;
     step(_step + 10);

@@ -112,6 +112,7 @@ private:
         if (!m_Server->is_valid()) return;
         m_Server->set_keep_alive_max_count(1);
         m_Server->Post(".*", [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
+        m_Server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
         const int port = m_Server->bind_to_any_port("127.0.0.1");
         if (port <= 0) return;
         m_Thread = std::thread([this] { m_Server->listen_after_bind(); });

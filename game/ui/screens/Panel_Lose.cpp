@@ -11,6 +11,7 @@
 #include "game/leaderboard/Rank_DragModel.h"
 #include "game/localization/LocalizationMgr.h"
 #include "game/play/Panel_MainGame.h"
+#include "game/services/WatermelonEvent.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/screens/Panel_Welcome.h"
 
@@ -80,7 +81,7 @@ void Panel_Lose::Restart() {
     GlobalDataManager& data = GlobalDataManager::Instance();
     data.islose = false;
     data.score(0);
-    // Analytics: WatermelonEvent::RetryClick(1) goes here once the analytics facade exists.
+    WatermelonEvent::RetryClick(1);
     eng::Log::Info(kTag, "retry after a lost game");
     UIManager& ui = UIManager::Instance();
     if (Panel_MainGame* game = data.mainGame.Get()) {

@@ -162,6 +162,40 @@ TEST_F(HttpClientTest, AnswerAboveTheSizeLimitFails) {
     EXPECT_NE(r.error.find("larger than 1000 bytes"), std::string::npos) << r.error;
 }
 
+TEST_F(HttpClientTest, GetSendsNoBodyAndKeepsThePostRules) {
+    looptest::LoopbackHttpServer server;
+    ASSERT_TRUE(server.Running());
+    server.Respond([](const looptest::RecordedRequest& request, size_t) {
+        return looptest::CannedAnswer{request.path == "/big" ? 200 : 404, request.path == "/big" ? std::string(3000, 'b') : "no"};
+    });
+
+    const HttpResponse missing = Wait(HttpClient::Get(server.Url("/values"), {"X-Game: pomelade"}));
+    EXPECT_FALSE(missing.Succeeded());
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(missing.body, "no");
+    ASSERT_EQ(server.RequestCount(), 1u);
+    const looptest::RecordedRequest sent = server.Requests()[0];
+    EXPECT_EQ(sent.method, "GET");
+    EXPECT_EQ(sent.body, "");
+    std::vector<std::string> names;
+    for (const auto& [name, value] : sent.headers) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Host", "X-Game"}));
+
+    // The request's own cap is below the settings' one; the settings' cap holds for the rest.
+    const HttpResponse capped = Wait(HttpClient::Get(server.Url("/big"), {}, 1000));
+    EXPECT_FALSE(capped.Succeeded());
+    EXPECT_NE(capped.error.find("larger than 1000 bytes"), std::string::npos) << capped.error;
+    EXPECT_TRUE(Wait(HttpClient::Get(server.Url("/big"))).Succeeded());
+    eng::HttpSettings settings;
+    settings.maxResponseBytes = 2000;
+    HttpClient::SetSettings(settings);
+    EXPECT_FALSE(Wait(HttpClient::Get(server.Url("/big"), {}, 100000)).Succeeded());
+
+    // Time-outs and addresses that cannot be used fail GET as they fail POST.
+    EXPECT_EQ(Wait(HttpClient::Get("ftp://127.0.0.1/values")).status, 0);
+}
+
 TEST_F(HttpClientTest, SettingsGoBackToTheDefaultsAtShutdown) {
     eng::HttpSettings settings;
     settings.totalTimeoutMs = 5;

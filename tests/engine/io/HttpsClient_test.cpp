@@ -126,6 +126,27 @@ TEST_F(HttpsClientTest, TheRightCaIsTrustedAndAnyOtherIsRefused) {
     EXPECT_EQ(server.RequestCount(), 1u);  // refused before a byte of the request went out
 }
 
+TEST_F(HttpsClientTest, GetTrustsTheSameAuthoritiesAsPost) {
+    looptest::LoopbackHttpServer server(s_pki->ServerCert().string(), s_pki->ServerKey().string());
+    ASSERT_TRUE(server.Running());
+    server.Answer({200, "{\"generation_speed\":0.3}"});
+    auto get = [&](const fs::path& caFile) {
+        eng::HttpSettings settings;
+        settings.caFile = caFile.string();
+        HttpClient::SetSettings(settings);
+        const eng::Task<HttpResponse> task = HttpClient::Get(server.Url("/remote"));
+        EXPECT_TRUE(looptest::RunFramesUntil(runtime, [&] { return task.IsDone(); }));
+        return task.IsDone() ? task.Result() : HttpResponse{};
+    };
+    const HttpResponse trusted = get(s_pki->Ca());
+    EXPECT_TRUE(trusted.Succeeded()) << trusted.error;
+    EXPECT_EQ(trusted.body, "{\"generation_speed\":0.3}");
+    const HttpResponse wrongCa = get(s_pki->OtherCa());
+    EXPECT_EQ(wrongCa.status, 0);
+    EXPECT_NE(wrongCa.error.find("certificate"), std::string::npos) << wrongCa.error;
+    EXPECT_EQ(server.RequestCount(), 1u);
+}
+
 TEST_F(HttpsClientTest, ACertificateForAnotherNameIsRefused) {
     looptest::LoopbackHttpServer server(s_pki->ElsewhereCert().string(), s_pki->ElsewhereKey().string());
     ASSERT_TRUE(server.Running());
