@@ -14,6 +14,7 @@
 #include "game/data/GlobalDataManager.h"
 #include "game/leaderboard/PlayerDataManager.h"
 #include "game/leaderboard/RankManager.h"
+#include "game/platform/GooglePluginMgr.h"
 #include "game/ui/UIManager.h"
 
 void AppInit::Load(const nlohmann::json& props, eng::TemplateContext& context) {
@@ -27,7 +28,8 @@ eng::Routine AppInit::StartupRoutine() {
     // 1. Release runs write nothing; `--log` keeps the lines for development.
     eng::Log::SetEnabled(keepLogOn);
 
-    // 2. The platform games service signs in here once it exists.
+    // 2. The platform games service: its answer comes later, so nothing waits for it.
+    GooglePluginMgr::Instance().Login();
 
     // 3. The fruit sizes and the rank styles; without the size table no fruit can be sized.
     {

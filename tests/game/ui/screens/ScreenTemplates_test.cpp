@@ -24,6 +24,7 @@
 #include "game/localization/LocalizationText.h"
 #include "game/leaderboard/Rank_DragModel.h"
 #include "game/ui/screens/Panel_EditName.h"
+#include "game/ui/leaderboard/Panel_Rank.h"
 #include "game/ui/screens/Panel_Lose.h"
 #include "game/ui/screens/Panel_Result.h"
 #include "game/ui/screens/Panel_Setting.h"
@@ -135,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TemplateCase{"Lose", Panel_Lose::kPrefabPath, Panel_Lose::LookedUpNames()},
                       TemplateCase{"Result", Panel_Result::kPrefabPath, Panel_Result::LookedUpNames()},
                       TemplateCase{"EditName", Panel_EditName::kPrefabPath, Panel_EditName::LookedUpNames()},
+                      TemplateCase{"Rank", Panel_Rank::kPrefabPath, Panel_Rank::LookedUpNames()},
                       TemplateCase{"RankCarousel", Rank_DragModel::kCarouselTemplate, {"btn_Left", "btn_Right"}, false},
                       TemplateCase{"RankStrip", Rank_DragModel::kStripTemplate, {"btn_Left", "btn_Right"}, false}),
     [](const auto& info) { return std::string(info.param.label); });
