@@ -24,6 +24,7 @@
 #include "game/localization/LocalizationText.h"
 #include "game/leaderboard/Rank_DragModel.h"
 #include "game/ui/screens/Panel_EditName.h"
+#include "game/ui/leaderboard/GRadioButton.h"
 #include "game/ui/leaderboard/Panel_Rank.h"
 #include "game/ui/screens/Panel_Lose.h"
 #include "game/ui/screens/Panel_Result.h"
@@ -111,7 +112,8 @@ TEST_P(ScreenTemplates, BuildCleanlyWithEveryNodeTheCodeLooksUpAndKnownTextKeys)
         eng::GameObject* node = root->FindDeep(name);
         ASSERT_NE(node, nullptr) << name;
         if (name.substr(0, 4) == "btn_") {
-            EXPECT_NE(node->GetComponent<eng::Button>(), nullptr) << name;
+            // A tab is a button of its own kind.
+            EXPECT_TRUE(node->GetComponent<eng::Button>() || node->GetComponent<GRadioButton>()) << name;
         } else if (name.substr(0, 4) == "txt_") {
             EXPECT_NE(node->GetComponent<eng::Text>(), nullptr) << name;
         }
