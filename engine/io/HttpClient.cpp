@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -24,6 +25,7 @@ constexpr int kPollMs = 1000;  // the wake-up call ends a poll early; this only 
 std::mutex g_settingsMutex;
 HttpSettings g_settings;
 bool g_settingsResetArmed = false;
+std::set<std::string> g_caFilesReported;  ///< unreadable CA files logged this run (g_settingsMutex)
 std::atomic<std::size_t> g_inFlight{0};
 
 struct Transfer {
@@ -86,7 +88,10 @@ std::string TrustBundle(const std::string& caFile) {
     if (caFile.empty()) return {};
     std::string extra;
     if (!ReadWholeFile(caFile, extra) || extra.empty()) {
-        Log::Error(kTag, StrFormat("cannot read the CA file \"{0}\"; only the system's authorities are trusted", caFile));
+        // Said once per run and file: every request would repeat it otherwise.
+        std::lock_guard lock(g_settingsMutex);
+        if (g_caFilesReported.insert(caFile).second)
+            Log::Error(kTag, StrFormat("cannot read the CA file \"{0}\"; only the system's authorities are trusted", caFile));
         return {};
     }
     std::string bundle;
@@ -335,6 +340,7 @@ void HttpClient::SetSettings(const HttpSettings& settings) {
             std::lock_guard resetLock(g_settingsMutex);
             g_settings = HttpSettings{};
             g_settingsResetArmed = false;
+            g_caFilesReported.clear();
         });
     }
 }

@@ -16,6 +16,7 @@
 #include "game/leaderboard/RankManager.h"
 #include "game/services/AnalyticsSDKManager.h"
 #include "game/services/WatermelonEvent.h"
+#include "game/platform/GooglePluginMgr.h"
 #include "game/ui/UIManager.h"
 
 void AppInit::Load(const nlohmann::json& props, eng::TemplateContext& context) {
@@ -29,7 +30,8 @@ eng::Routine AppInit::StartupRoutine() {
     // 1. Release runs write nothing; `--log` keeps the lines for development.
     eng::Log::SetEnabled(keepLogOn);
 
-    // 2. The platform games service signs in here once it exists.
+    // 2. The platform games service: its answer comes later, so nothing waits for it.
+    GooglePluginMgr::Instance().Login();
 
     // 3. The fruit sizes and the rank styles; without the size table no fruit can be sized.
     {

@@ -22,6 +22,8 @@
 #include "game/ui/UIAdaptor.h"
 #include "game/ui/UIEventListener.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/leaderboard/GRadioButton.h"
+#include "game/ui/leaderboard/Rank_MainRank.h"
 #include "game/ui/screens/Screens.h"
 #include "game/util/SceneUtility.h"
 
@@ -55,6 +57,10 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<RankText>("RankText");
     ComponentRegistry::Register<PageIndicator>("PageIndicator");
     ComponentRegistry::Register<Rank_DragModel>("Rank_DragModel");
+    // The leaderboard window's tabs and body.
+    ComponentRegistry::Register<GRadioButton>("GRadioButton");
+    ComponentRegistry::Register<GRadioButtonLoader>("GRadioButtonLoader");
+    ComponentRegistry::Register<Rank_MainRank>("Rank_MainRank");
     // The welcome screen opens at start-up.
     RegisterScreens();
 }

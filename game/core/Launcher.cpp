@@ -41,7 +41,7 @@ std::vector<eng::FlagDef> Flags() {
         {"data-dir", "DIR", "where progress and settings are kept"},
         {"screenshot", "FILE", "draw a frame offscreen into a PNG file, then stop"},
         {"after", "SECONDS", "when to take the screenshot (default: at the last frame)"},
-        {"rank-url", "URL", "leaderboard service address (replaces the rank_host setting)"},
+        {"rank-url", "URL", "leaderboard service address (replaces rank_host); one without a path gets /tavrin-waterrank-user02"},
         {"lang", "NAME", "interface language, an English name such as French or ChineseTraditional"},
         {"size", "WxH", "window size in points, or the headless screen in pixels (default 450x800)"},
         {"autoplay", "N", "let the bot play N endless games, then stop (implies --headless)"},

@@ -73,13 +73,14 @@ void PlayerDataManager::RefershTime() {
     PlayerData& data = playerData();
     const hours resetHour{hh_mm_ss<seconds>{refreshTime - floor<days>(refreshTime)}.hours()};
 
-    if (now > data.nextRefeshRankTime_Daily_Personal_UTC) {
+    // The next reset is never further ahead than one day (one month): a later stored instant comes
+    // from a clock that was set ahead, and waiting for it would freeze the list that long.
+    const auto nextDaily = [&] {
         RankUtcTime next = floor<days>(now) + resetHour;
         if (next <= now) next += days{1};
-        data.rankData_Daily_Personal = {};
-        data.nextRefeshRankTime_Daily_Personal_UTC = next;
-    }
-    if (now > data.nextRefeshRankTime_Month_Personal_UTC) {
+        return next;
+    };
+    const auto nextMonthly = [&] {
         const year_month_day today{floor<days>(now)};
         year_month month = today.year() / today.month();
         RankUtcTime next = sys_days{month / 1} + resetHour;
@@ -87,8 +88,23 @@ void PlayerDataManager::RefershTime() {
             month += months{1};
             next = sys_days{month / 1} + resetHour;
         }
+        return next;
+    };
+
+    const RankUtcTime storedDaily = data.nextRefeshRankTime_Daily_Personal_UTC;
+    if (now > storedDaily || storedDaily - now > days{1}) {
+        const RankUtcTime next = nextDaily();
+        if (now <= storedDaily)
+            eng::Log::Warning(kTag, "the next daily reset lay more than a day ahead (the clock was ahead?); it is set anew");
+        data.rankData_Daily_Personal = {};
+        data.nextRefeshRankTime_Daily_Personal_UTC = next;
+    }
+    const RankUtcTime storedMonthly = data.nextRefeshRankTime_Month_Personal_UTC;
+    if (now > storedMonthly || (now <= storedMonthly && storedMonthly > nextMonthly())) {
+        if (now <= storedMonthly)
+            eng::Log::Warning(kTag, "the next monthly reset lay more than a month ahead (the clock was ahead?); it is set anew");
         data.rankData_Month_Personal = {};
-        data.nextRefeshRankTime_Month_Personal_UTC = next;
+        data.nextRefeshRankTime_Month_Personal_UTC = nextMonthly();
     }
 }
 

@@ -5,70 +5,121 @@
 #include <string>
 
 #include "engine/core/Object.h"
-#include "engine/routine/Routine.h"
 #include "engine/routine/Task.h"
 #include "game/data/GlobalDataManager.h"
-#include "game/leaderboard/GameRank.h"
 #include "game/leaderboard/PlayerDataManager.h"
 #include "game/leaderboard/RankManager.h"
+#include "game/leaderboard/RankText.h"
 #include "game/leaderboard/Rank_DragModel.h"
 #include "game/leaderboard/VantryRankHelper.h"
 #include "game/localization/LocalizationMgr.h"
 
 namespace {
 
-std::string Title(const char* key) { return LocalizationMgr::GetString(key).value_or(key); }
+const char* TitleKey(RankPeriod period, bool world) {
+    switch (period) {
+    case RankPeriod::Day: return world ? "Today's Global Ranking" : "Today's Personal Ranking";
+    case RankPeriod::Month: return world ? "Month's Global Ranking" : "Month's Personal Ranking";
+    case RankPeriod::All: break;
+    }
+    return world ? "All Time Global Ranking" : "All Time Personal Ranking";
+}
 
-eng::Routine RankFill(eng::Handle<Rank_DragModel> carousel) {
-    if (Rank_DragModel* c = carousel.Get()) c->CleanData();
-    else co_return;
-
-    GlobalDataManager& data = GlobalDataManager::Instance();
-    // The service has no request for one player's own ranks, so this stays empty; it is asked all
-    // the same so that a service that learns it fills the own row.
-    eng::Task<RankRecord> ownTask = VantryRankHelper::GetUserRankData(data.UserID());
-    const RankRecord own = co_await ownTask;
-    ServerUserRankData mine;
-    if (const auto* personal = dynamic_cast<const PersonalAllRankData*>(own.get()); personal && personal->Rank)
-        mine = *personal->Rank;
-    if (!carousel) co_return;
-
-    RankManager& ranks = RankManager::Instance();
-    auto dailyTask = ranks.GetRankData_daily_allServer();
-    const auto daily = co_await dailyTask;
-    if (Rank_DragModel* c = carousel.Get())
-        c->AddData(GameRank::RankData(Title("Today's Global Ranking"), daily.value_or(ServerAllRankData_Daily{})),
-                   mine.RankDay, data.UserName(), mine.Day_Score);
-    else
-        co_return;
-
-    auto monthTask = ranks.GetRankData_month_allServer();
-    const auto month = co_await monthTask;
-    if (Rank_DragModel* c = carousel.Get())
-        c->AddData(GameRank::RankData(Title("Month's Global Ranking"), month.value_or(ServerAllRankData_Month{})),
-                   mine.RankMonth, data.UserName(), mine.Month_Score);
-    else
-        co_return;
-
-    auto historyTask = ranks.GetRankData_history_allServer();
-    const auto history = co_await historyTask;
-    Rank_DragModel* c = carousel.Get();
-    if (!c) co_return;
-    c->AddData(GameRank::RankData(Title("All Time Global Ranking"), history.value_or(ServerAllRankData_HistoryBest{})),
-               mine.RankHistory, data.UserName(), mine.History_Score);
-
-    const PlayerData& personal = PlayerDataManager::Instance().playerData();
-    const std::string name = data.UserName();
-    const std::string last = std::to_string(data.last_Score());
-    c->AddData(GameRank::RankData(Title("Today's Personal Ranking"), personal.rankData_Daily_Personal, name), "", name, last);
-    c->AddData(GameRank::RankData(Title("Month's Personal Ranking"), personal.rankData_Month_Personal, name), "", name, last);
-    c->AddData(GameRank::RankData(Title("All Time Personal Ranking"), personal.rankData_All_Personal, name), "", name, last);
+template <class Board>
+void Deliver(eng::Task<std::optional<Board>> task, RankPeriod period, std::function<bool()> alive,
+             std::function<void(RankPeriod, GameRank::RankData)> onBoard) {
+    task.Then([period, alive = std::move(alive), onBoard = std::move(onBoard)](const std::optional<Board>& board) {
+        if (!alive()) return;
+        onBoard(period, WorldBoard(period, board ? &*board : nullptr));
+    });
 }
 
 }  // namespace
 
+std::string RankTitle(RankPeriod period, bool world) {
+    const char* key = TitleKey(period, world);
+    return LocalizationMgr::GetString(key).value_or(key);
+}
+
+GameRank::RankData EmptyWorldBoard(RankPeriod period) {
+    GameRank::RankData page;
+    page.name = RankTitle(period, true);
+    return page;
+}
+
+GameRank::RankData WorldBoard(RankPeriod period, const ServerRankData* board) {
+    const std::string title = RankTitle(period, true);
+    switch (period) {
+    case RankPeriod::Day:
+        if (const auto* b = dynamic_cast<const ServerAllRankData_Daily*>(board)) return GameRank::RankData(title, *b);
+        break;
+    case RankPeriod::Month:
+        if (const auto* b = dynamic_cast<const ServerAllRankData_Month*>(board)) return GameRank::RankData(title, *b);
+        break;
+    case RankPeriod::All:
+        if (const auto* b = dynamic_cast<const ServerAllRankData_HistoryBest*>(board)) return GameRank::RankData(title, *b);
+        break;
+    }
+    return EmptyWorldBoard(period);
+}
+
+GameRank::RankData PersonalBoard(RankPeriod period) {
+    const PlayerData& record = PlayerDataManager::Instance().playerData();
+    const std::vector<std::string>& list = period == RankPeriod::Day     ? record.rankData_Daily_Personal
+                                           : period == RankPeriod::Month ? record.rankData_Month_Personal
+                                                                         : record.rankData_All_Personal;
+    return GameRank::RankData(RankTitle(period, false), list, GlobalDataManager::Instance().UserName());
+}
+
+ServerUserRankData OwnWorldRanks() {
+    const eng::Task<RankRecord> task = VantryRankHelper::GetUserRankData(GlobalDataManager::Instance().UserID());
+    // Only an answer that is already there counts: the rows never wait for this one.
+    if (task.IsDone()) {
+        if (const auto* own = dynamic_cast<const PersonalAllRankData*>(task.Result().get()); own && own->Rank)
+            return *own->Rank;
+    }
+    return {};
+}
+
+const std::string& OwnRank(const ServerUserRankData& own, RankPeriod period) {
+    return period == RankPeriod::Day ? own.RankDay : period == RankPeriod::Month ? own.RankMonth : own.RankHistory;
+}
+
+const std::string& OwnScore(const ServerUserRankData& own, RankPeriod period) {
+    return period == RankPeriod::Day ? own.Day_Score : period == RankPeriod::Month ? own.Month_Score : own.History_Score;
+}
+
+void FetchWorldBoards(std::function<bool()> alive, std::function<void(RankPeriod, GameRank::RankData)> onBoard) {
+    RankManager& ranks = RankManager::Instance();
+    Deliver(ranks.GetRankData_daily_allServer(), RankPeriod::Day, alive, onBoard);
+    Deliver(ranks.GetRankData_month_allServer(), RankPeriod::Month, alive, onBoard);
+    Deliver(ranks.GetRankData_history_allServer(), RankPeriod::All, alive, onBoard);
+}
+
+void FillRankRows(const std::vector<eng::Handle<RankText>>& rows, const GameRank::RankData& board) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        RankText* row = rows[i].Get();
+        if (!row) continue;
+        if (i < board.scores.size() && i < board.data.size())
+            row->SetRow(board.data[i].Username, board.scores[i]);
+        else
+            row->SetRow(Rank_DragModel::kEmptyName, Rank_DragModel::kEmptyScore);
+    }
+}
+
 void StartRankFill(Rank_DragModel& carousel) {
-    // Not owned by the carousel: it may sit in an inactive part of a window, where a routine could
-    // not start; the handle ends the fill when the carousel goes.
-    eng::StartCoroutine(nullptr, RankFill(eng::Handle<Rank_DragModel>(&carousel)));
+    const int fill = carousel.BeginFill();
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    const std::string name = data.UserName();
+    const ServerUserRankData own = OwnWorldRanks();
+    for (RankPeriod period : kRankPeriods)
+        carousel.AddData(EmptyWorldBoard(period), OwnRank(own, period), name, OwnScore(own, period));
+    const std::string last = std::to_string(data.last_Score());
+    for (RankPeriod period : kRankPeriods) carousel.AddData(PersonalBoard(period), "", name, last);
+
+    eng::Handle<Rank_DragModel> target(&carousel);
+    FetchWorldBoards([target, fill] { return target && target->FillId() == fill; },
+                     [target](RankPeriod period, GameRank::RankData board) {
+                         target->SetPageBoard(static_cast<int>(period), std::move(board));
+                     });
 }

@@ -1,9 +1,50 @@
 #pragma once
-// Filling a board carousel: the three world boards, then the three personal lists.
-class Rank_DragModel;
+// Filling boards, for the lose window's carousel and the leaderboard window alike: the three
+// personal lists come from the device at once; the three world boards (from the rank cache, else
+// from the service) are asked for together and each fills its page in place when it arrives, so
+// a slow or silent service never holds up what the device already knows.
+#include <functional>
+#include <string>
+#include <vector>
 
-/// Empties `carousel` and adds its six pages in order as their data arrive: today's, this month's
-/// and the all-time world board (from the rank cache, empty when it has none and the service does
-/// not answer), then today's, this month's and the all-time personal list. Returns at once; the
-/// fill stops quietly when the carousel is destroyed before it ends.
+#include "engine/core/Object.h"
+#include "game/leaderboard/GameRank.h"
+#include "game/leaderboard/RankRecords.h"
+
+class Rank_DragModel;
+class RankText;
+
+/// The three periods of the boards.
+enum class RankPeriod { Day = 0, Month = 1, All = 2 };
+inline constexpr RankPeriod kRankPeriods[] = {RankPeriod::Day, RankPeriod::Month, RankPeriod::All};
+
+/// The localized title of the world (`world`) or personal page of `period`.
+[[nodiscard]] std::string RankTitle(RankPeriod period, bool world);
+/// The world page of `period` with its title and no rows: what shows until the board arrives.
+[[nodiscard]] GameRank::RankData EmptyWorldBoard(RankPeriod period);
+/// The world page of `period` built from `board` (a record of the period's kind; anything else,
+/// or nullptr, gives the empty page).
+[[nodiscard]] GameRank::RankData WorldBoard(RankPeriod period, const ServerRankData* board);
+/// The personal page of `period`: the stored list with the stored name on every row.
+[[nodiscard]] GameRank::RankData PersonalBoard(RankPeriod period);
+/// The player's own world places and scores. The service has no request for them, so this is
+/// the empty record; it is asked all the same so that a service that learns it fills the own row.
+[[nodiscard]] ServerUserRankData OwnWorldRanks();
+/// The own place and score of `period` in `own`.
+[[nodiscard]] const std::string& OwnRank(const ServerUserRankData& own, RankPeriod period);
+[[nodiscard]] const std::string& OwnScore(const ServerUserRankData& own, RankPeriod period);
+
+/// Asks for the three world boards at once (none waits for another) and calls `onBoard` on the
+/// main thread for each, in the order they arrive, with its page (the empty page when it can't be
+/// had). Nothing is called once `alive` returns false. Returns at once.
+void FetchWorldBoards(std::function<bool()> alive, std::function<void(RankPeriod, GameRank::RankData)> onBoard);
+
+/// Writes `board` into `rows`: row i shows entry i's name and score i while the board has both,
+/// "---------" and "0" after that. Missing rows are skipped.
+void FillRankRows(const std::vector<eng::Handle<RankText>>& rows, const GameRank::RankData& board);
+
+/// Gives `carousel` its six pages at once: today's, this month's and the all-time world board
+/// (each empty until its board arrives, then filled in place), then today's, this month's and the
+/// all-time personal list. A later fill of the same carousel replaces this one; the fill stops
+/// quietly when the carousel is destroyed. Returns at once.
 void StartRankFill(Rank_DragModel& carousel);

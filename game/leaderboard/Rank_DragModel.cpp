@@ -13,6 +13,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiJson.h"
 #include "game/leaderboard/PageIndicator.h"
+#include "game/leaderboard/RankCarouselFill.h"
 #include "game/leaderboard/RankText.h"
 #include "game/resources/ResourceManager.h"
 
@@ -52,6 +53,18 @@ void Rank_DragModel::CleanData() {
     nowIndex = 0;
 }
 
+int Rank_DragModel::BeginFill() {
+    CleanData();
+    return ++m_FillId;
+}
+
+void Rank_DragModel::SetPageBoard(int index, GameRank::RankData board) {
+    if (index < 0 || index >= static_cast<int>(rankDatas.size())) return;
+    rankDatas[index].rankData = std::move(board);
+    // Mid-turn nowIndex is already the page coming in once the old one has slid out.
+    if (index == nowIndex) SetSingleData(rankDatas[index], index);
+}
+
 void Rank_DragModel::AddData(const GameRank::RankData& rank, const std::string& userRank, const std::string& userName,
                              const std::string& scoreRank) {
     rankDatas.emplace_back(rank, userRank, userName, scoreRank);
@@ -71,14 +84,7 @@ void Rank_DragModel::AddData(const GameRank::RankData& rank, const std::string& 
 
 void Rank_DragModel::SetSingleData(const Rank_DragModelData& page, int index) {
     const GameRank::RankData& board = page.rankData;
-    for (size_t i = 0; i < rankTextList.size(); ++i) {
-        RankText* row = rankTextList[i].Get();
-        if (!row) continue;
-        if (i < board.scores.size() && i < board.data.size())
-            row->SetRow(board.data[i].Username, board.scores[i]);
-        else
-            row->SetRow(kEmptyName, kEmptyScore);
-    }
+    FillRankRows(rankTextList, board);
 
     // "0" is the service's mark for a place outside its list.
     Write(txt_Rank, page.userRank == "0" ? std::string() : page.userRank);

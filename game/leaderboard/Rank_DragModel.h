@@ -75,6 +75,14 @@ public:
     void Init();
     /// Drops every page; the view keeps what it shows until the next AddData.
     void CleanData();
+    /// CleanData for a new fill, and a new fill number: a fill that is not the latest any more
+    /// drops what it still receives.
+    int BeginFill();
+    /// The number of the latest fill.
+    [[nodiscard]] int FillId() const { return m_FillId; }
+    /// Replaces the board of page `index` (ignored when there is no such page); the view shows it
+    /// at once when that page is on show.
+    void SetPageBoard(int index, GameRank::RankData board);
     /// Appends a page, rebuilds the dots and shows the first page. A page turn in progress is
     /// cut short, so the view always lands on the first page.
     void AddData(const GameRank::RankData& rank, const std::string& userRank, const std::string& userName,
@@ -96,4 +104,5 @@ public:
 
 private:
     int m_LeftListener = 0, m_RightListener = 0;
+    int m_FillId = 0;
 };

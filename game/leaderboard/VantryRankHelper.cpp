@@ -1,11 +1,13 @@
 #include "game/leaderboard/VantryRankHelper.h"
 
+#include <algorithm>
 #include <cctype>
 #include <mutex>
 #include <utility>
 
 #include "engine/core/Lifetime.h"
 #include "engine/core/Log.h"
+#include "engine/routine/Background.h"
 #include "game/leaderboard/AsciiJsonWriter.h"
 
 namespace {
@@ -47,6 +49,10 @@ bool IsPlainHost(std::string_view host) {
     }
     return value >= 1 && value <= 65535;
 }
+
+/// The status to report for a failed request: a transfer that did not complete (no answer, or one
+/// cut off for its size) has none, whatever the server's first line said.
+int StatusOf(const eng::HttpResponse& response) { return response.error.empty() ? response.status : 0; }
 
 bool ContainsNoCase(std::string_view text, std::string_view word) {
     if (word.size() > text.size()) return false;
@@ -90,10 +96,38 @@ bool VantryRankHelper::SetRankUrl(std::string_view url) {
                                              "it is not used", std::string(url)));
         return false;
     }
+    std::string address(url);
+    if (!address.empty()) {
+        // The authority ends at the first "/", "?" or "#"; nothing after it but "/" means no path.
+        const size_t authority = address.find("://") + 3;
+        const size_t end = address.find_first_of("/?#", authority);
+        if (end == std::string::npos) address += kRankPath;
+        else if (address[end] != '/') address.insert(end, kRankPath);
+        else if (end + 1 == address.size()) address.replace(end, 1, kRankPath);
+    }
     std::lock_guard lock(g_mutex);
     ArmReset();
-    g_urlOverride = std::string(url);
+    g_urlOverride = std::move(address);
     return true;
+}
+
+std::string VantryRankHelper::LogText(std::string_view text, std::size_t limit) {
+    size_t cut = std::min(limit, text.size());
+    // Back to the start of a UTF-8 sequence rather than half a letter.
+    if (cut < text.size())
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    std::string out;
+    out.reserve(cut + 32);
+    for (size_t i = 0; i < cut; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (c < 0x20 || c == 0x7F) out += eng::StrFormat("\\x{0}{1}", "0123456789ABCDEF"[c >> 4], "0123456789ABCDEF"[c & 15]);
+        else out += static_cast<char>(c);
+    }
+    if (cut < text.size()) out += eng::StrFormat("... ({0} bytes in all)", text.size());
+    return out;
 }
 
 std::string VantryRankHelper::PostBody(std::string_view userid, std::string_view username, int32_t score,
@@ -159,7 +193,7 @@ eng::Task<bool> VantryRankHelper::PostRankData(const std::string& userid, const 
             done.SetResult(true);
             return;
         }
-        eng::Log::Error(kTag, "请求发送分数接口返回了错误码:" + std::to_string(response.status));
+        eng::Log::Error(kTag, "请求发送分数接口返回了错误码:" + std::to_string(StatusOf(response)));
         done.SetResult(false);
     });
     return done.GetTask();
@@ -179,15 +213,31 @@ eng::Task<RankRecord> VantryRankHelper::GetRankData(RankRequestType requestType,
     HttpPost(url, std::move(body)).Then([done, requestType](const eng::HttpResponse& response) mutable {
         const std::string kind = ToString(requestType);
         if (!response.Succeeded()) {
-            eng::Log::Error(kTag, "请求排行榜类型:" + kind + "-->接口返回了错误码:" + std::to_string(response.status));
+            eng::Log::Error(kTag, "请求排行榜类型:" + kind + "-->接口返回了错误码:" + std::to_string(StatusOf(response)));
             done.SetResult(nullptr);
             return;
         }
-        eng::Log::Info(kTag, "请求排行榜类型:" + kind + "结果成功：" + response.body);
-        std::string error;
-        std::shared_ptr<ServerRankData> record = ParseRankResponse(requestType, response.body, error);
-        if (!record) eng::Log::Error(kTag, error);
-        done.SetResult(std::move(record));
+        if (eng::Log::IsEnabled()) eng::Log::Info(kTag, "请求排行榜类型:" + kind + "结果成功：" + LogText(response.body));
+        if (response.body.size() < kBackgroundParseBytes) {
+            std::string error;
+            std::shared_ptr<ServerRankData> record = ParseRankResponse(requestType, response.body, error);
+            if (!record) eng::Log::Error(kTag, error);
+            done.SetResult(std::move(record));
+            return;
+        }
+        // A board of thousands of rows takes longer than a frame to read.
+        struct Parsed {
+            std::shared_ptr<ServerRankData> record;
+            std::string error;
+        };
+        eng::RunInBackground<Parsed>([requestType, text = response.body] {
+            Parsed p;
+            p.record = ParseRankResponse(requestType, text, p.error);
+            return p;
+        }).Then([done](const Parsed& p) mutable {
+            if (!p.record) eng::Log::Error(kTag, p.error);
+            done.SetResult(p.record);
+        });
     });
     return done.GetTask();
 }

@@ -2,6 +2,7 @@
 // The client of the game's own leaderboard service: score posts and board requests, one HTTPS POST
 // each to one address. It keeps nothing between calls, never retries and never fails loudly: a
 // failed post completes with false, a failed board request with nothing.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,8 +24,10 @@ public:
     /// The service's host: a plain DNS name, optionally with ":port". False (logged; the host is
     /// then unset) for anything else, as it would change the address. Empty unsets it.
     static bool SetHost(std::string_view host);
-    /// Replaces the whole address (`--rank-url`, a local or test server). It must start with
-    /// "http://" or "https://"; false (logged, nothing changes) otherwise. Empty goes back to the host.
+    /// Sets the service's address (`--rank-url`, a local or test server): a base address without a
+    /// path ("http://127.0.0.1:8080" or ".../") gets kRankPath appended; one with a path is used as
+    /// it stands. It must start with "http://" or "https://"; false (logged, nothing changes)
+    /// otherwise. Empty goes back to the host.
     static bool SetRankUrl(std::string_view url);
     // Both settings go back to unset when the runtime shuts down.
 
@@ -48,6 +51,16 @@ public:
                                               std::string_view country);
     /// The body of a board request: {"RankID":n}, with "Country" first for kinds 1 and 2.
     [[nodiscard]] static std::string RankRequestBody(RankRequestType requestType, std::string_view country);
+    /// Answers of at least this many bytes are parsed on the worker thread, so no frame waits
+    /// for a board of thousands of rows.
+    static constexpr std::size_t kBackgroundParseBytes = 64 * 1024;
+    /// The longest part of an answer that goes into the log.
+    static constexpr std::size_t kLoggedAnswerBytes = 2048;
+
+    /// `text` made fit for one log line: control characters escaped (\n, \r, \t, else \xNN),
+    /// cut after `limit` bytes (never inside a UTF-8 sequence) with the full size said.
+    [[nodiscard]] static std::string LogText(std::string_view text, std::size_t limit = kLoggedAnswerBytes);
+
     /// The "Country" of a score post for a device language name ("French"): any name containing
     /// "Chinese" (ignoring case) becomes "Chinese"; an empty name becomes "Unknown".
     [[nodiscard]] static std::string CountryForLanguage(std::string_view deviceLanguage);

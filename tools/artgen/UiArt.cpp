@@ -386,8 +386,21 @@ PathFn sparklePath(double x, double y, double r) {
 
 // ---- panels and plates ----
 
-// The window panel: cream inside an orange rim and a dark edge, on a soft shadow.
-Sprite panel(int ppu) {
+// The window panel: cream inside an orange rim and a dark edge, on a soft shadow. The leaderboard
+// window's period backgrounds are the same panel in their own colours.
+struct PanelColours {
+    const char* name;
+    Rgb rim, rimLight, rimMid, rimDeep, fillTop, fillBottom;
+};
+
+const PanelColours kPanels[] = {
+    {"panel", hex(0xFFB04A), hex(0xFFD27A), hex(0xFFAE45), hex(0xF28A25), hex(0xFFFDF6), hex(0xFFEFD8)},
+    {"panel_day", hex(0xFFB04A), hex(0xFFD27A), hex(0xFFAE45), hex(0xF28A25), hex(0xFFFDF6), hex(0xFFEFD8)},
+    {"panel_month", hex(0x5DB8F5), hex(0x9ADAFF), hex(0x4FAEF0), hex(0x2C86D6), hex(0xF8FCFF), hex(0xE2F1FD)},
+    {"panel_all", hex(0xF2788F), hex(0xFFB0BF), hex(0xF27189), hex(0xD44A66), hex(0xFFF9FA), hex(0xFDE6EA)},
+};
+
+Sprite panel(int ppu, const PanelColours& c) {
     const double W = 220, H = 220;
     Canvas cv = begin(W, H, ppu);
     const double m = 26;  // rim, edge and shadow room
@@ -395,7 +408,7 @@ Sprite panel(int ppu) {
     Sticker st;
     st.edge = 4;
     st.rim = 9;
-    st.rimColour = hex(0xFFB04A);
+    st.rimColour = c.rim;
     st.shadowDy = 8;
     st.shadowBlur = 6;
     st.shadowAlpha = 0.32;
@@ -404,17 +417,16 @@ Sprite panel(int ppu) {
     {
         Mask rim(cv);
         shapeMask(cv, rim, body, st.rim);
-        paintPattern(cv, rim,
-                     vertical(m - 15, H - m + 3, {{0, hex(0xFFD27A)}, {0.5, hex(0xFFAE45)}, {1, hex(0xF28A25)}}));
+        paintPattern(cv, rim, vertical(m - 15, H - m + 3, {{0, c.rimLight}, {0.5, c.rimMid}, {1, c.rimDeep}}));
     }
-    paintFill(cv, body, vertical(m, H - m, {{0, hex(0xFFFDF6)}, {1, hex(0xFFEFD8)}}));
+    paintFill(cv, body, vertical(m, H - m, {{0, c.fillTop}, {1, c.fillBottom}}));
     // A light bevel just inside the top edge.
     cairo_t* cr = cv.cr;
     roundRect(cr, m + 4, m - 2, W - 2 * m - 8, H - 2 * m - 8, 30);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
     cairo_set_line_width(cr, 2.5);
     cairo_stroke(cr);
-    return finish(cv, "panel", {70, 76, 70, 66});
+    return finish(cv, c.name, {70, 76, 70, 66});
 }
 
 // The ribbon that carries a window's title, with folded tails at both ends.
@@ -1124,7 +1136,7 @@ Sprite medal(int ppu, const char* name, Rgb light, Rgb deep, Rgb edge, Rgb tail)
 
 std::vector<Sprite> paintInterface(int ppu) {
     std::vector<Sprite> out;
-    out.push_back(panel(ppu));
+    for (const PanelColours& c : kPanels) out.push_back(panel(ppu, c));
     out.push_back(ribbon(ppu));
     out.push_back(row(ppu));
     out.push_back(plate(ppu));

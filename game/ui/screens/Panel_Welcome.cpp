@@ -12,6 +12,7 @@
 #include "game/localization/LocalizationMgr.h"
 #include "game/play/Panel_MainGame.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/leaderboard/Panel_Rank.h"
 #include "game/ui/screens/Panel_EditName.h"
 #include "game/ui/screens/Panel_Setting.h"
 
@@ -93,8 +94,7 @@ void Panel_Welcome::OnClickCollider(eng::GameObject* button, const std::vector<s
         // The level map (Panel_MapCheckPoint) opens here once it exists.
         eng::Log::Info(kTag, "the level map is not part of the game yet");
     } else if (name == "btn_rank") {
-        // The leaderboard window (Panel_Rank) opens here once it exists.
-        eng::Log::Info(kTag, "the leaderboard window is not part of the game yet");
+        UIManager::Instance().ShowWindow<Panel_Rank>(nullptr);
     } else if (name == "btn_setting") {
         UIManager::Instance().ShowWindow<Panel_Setting>(nullptr);
     }

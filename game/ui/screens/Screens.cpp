@@ -4,6 +4,7 @@
 
 #include "game/core/AppInit.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/leaderboard/Panel_Rank.h"
 #include "game/ui/screens/Panel_EditName.h"
 #include "game/ui/screens/Panel_Lose.h"
 #include "game/ui/screens/Panel_Result.h"
@@ -16,5 +17,6 @@ void RegisterScreens() {
     UIResPathAttribute::Register(typeid(Panel_Lose), Panel_Lose::kPrefabPath);
     UIResPathAttribute::Register(typeid(Panel_Result), Panel_Result::kPrefabPath);
     UIResPathAttribute::Register(typeid(Panel_EditName), Panel_EditName::kPrefabPath);
+    UIResPathAttribute::Register(typeid(Panel_Rank), Panel_Rank::kPrefabPath);
     AppInit::firstWindow = [](UIManager& ui) { ui.ShowWindow<Panel_Welcome>(nullptr); };
 }

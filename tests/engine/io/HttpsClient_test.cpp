@@ -165,6 +165,7 @@ TEST_F(HttpsClientTest, AnUnreadableCaFileIsLoggedAndTrustsNothingExtra) {
     eng::Log::SetEnabled(true);
     eng::Log::SetSink([&](eng::LogLevel, std::string_view, std::string_view m) { lines.emplace_back(m); });
     const HttpResponse r = PostWithCa(server, s_pki->dir / "missing.pem");
+    PostWithCa(server, s_pki->dir / "missing.pem");  // said once a run, not once a request
     eng::Log::SetSink({});
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(lines.size(), 1u);

@@ -159,6 +159,44 @@ TEST_F(PlayerDataManagerTest, TheMonthTurnsAtFifteenHundredUtcOnTheFirst) {
     EXPECT_EQ(FormatRankDateTime(Data().nextRefeshRankTime_Daily_Personal_UTC), "02/02/2024 15:00:00");
 }
 
+TEST_F(PlayerDataManagerTest, AResetInstantFarAheadFromAClockSetAheadIsComputedAgain) {
+    struct Case {
+        system_clock::time_point clockWasAt;  // when the games of the stored lists were played
+        bool dayRedone, monthRedone;
+    };
+    const Case cases[] = {
+        {At(2024, 3, 10, 12), false, false},   // later today, before the reset: both instants are right
+        {At(2024, 3, 10, 16), true, false},    // after today's reset: the daily instant is 29 h ahead
+        {At(2024, 5, 2, 9), true, true},       // in May: both far ahead
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(FormatRankDateTime(floor<seconds>(c.clockWasAt)));
+        Relaunch();
+        PlayerPrefs::DeleteKey("playerData");
+        now = c.clockWasAt;
+        UseClock();
+        Pdm();
+        Frames(1);
+        Pdm().SaveScore(100);
+        // The clock is put right again, and the game started anew.
+        Relaunch();
+        now = At(2024, 3, 10, 10);
+        UseClock();
+        Pdm();
+        Frames(1);
+        EXPECT_EQ(Data().rankData_Daily_Personal.empty(), c.dayRedone);
+        EXPECT_EQ(Data().rankData_Month_Personal.empty(), c.monthRedone);
+        EXPECT_EQ(FormatRankDateTime(Data().nextRefeshRankTime_Daily_Personal_UTC), "03/10/2024 15:00:00");
+        EXPECT_EQ(FormatRankDateTime(Data().nextRefeshRankTime_Month_Personal_UTC), "04/01/2024 15:00:00");
+        EXPECT_EQ(Data().rankData_All_Personal, Scores{"100"});
+        // From then on the lists work: today's game stays until today's reset.
+        Pdm().SaveScore(60);
+        now = At(2024, 3, 10, 14, 59);
+        Frames(1);
+        EXPECT_FALSE(Data().rankData_Daily_Personal.empty());
+    }
+}
+
 TEST_F(PlayerDataManagerTest, EachFrameChecksThenNotifiesWithTheRemainingTimes) {
     int raised = 0;
     bool neverNegative = true;

@@ -101,13 +101,16 @@ TEST_F(CarouselFill, WithoutAServerSixPagesInOrderWorldBoardsEmptyPersonalListsF
     EXPECT_EQ(c->txt_myScore->text, "300");
 }
 
-TEST_F(CarouselFill, PagesArriveAsTheServiceAnswersAndAGoneCarouselEndsTheFill) {
+TEST_F(CarouselFill, WorldPagesFillInPlaceAsTheyArriveWithoutWaitingForOneAnother) {
     looptest::LoopbackHttpServer server;
     ASSERT_TRUE(server.Running());
     ASSERT_TRUE(Boot({.userName = "Kiwi"}));
+    PlayerDataManager::Instance().SaveScore(70);
+    Frames(1);  // the start-up fetch (no address then) has failed and left the cache empty
+    // Today's board is slow; the other two answer at once.
     server.Respond([](const looptest::RecordedRequest& r, size_t) {
         looptest::CannedAnswer a = ranktest::BoardsByKind(r);
-        a.delayMs = 150;
+        if (r.body == R"({"RankID":3})") a.delayMs = 1500;
         return a;
     });
     ASSERT_TRUE(VantryRankHelper::SetRankUrl(server.Url()));
@@ -115,24 +118,59 @@ TEST_F(CarouselFill, PagesArriveAsTheServiceAnswersAndAGoneCarouselEndsTheFill) 
     Rank_DragModel* c = NewCarousel();
     ASSERT_NE(c, nullptr);
     StartRankFill(*c);
-    ASSERT_TRUE(looptest::RunFramesUntil(*runtime, [&] { return c->rankDatas.size() == 6; }));
+    // Every page is there before any answer: titled world pages without rows, the personal lists.
+    ASSERT_EQ(c->rankDatas.size(), 6u);
     EXPECT_EQ(Titles(*c), LocalizedTitles());
-    EXPECT_EQ(c->rankDatas[0].rankData.scores, (std::vector<std::string>{"300", "120"}));
+    const std::string empty = std::string(Rank_DragModel::kEmptyName) + "/0";
+    EXPECT_EQ(Rows(*c), std::vector<std::string>(5, empty));
+    EXPECT_EQ(c->rankDatas[3].rankData.scores, (std::vector<std::string>{"70"}));
+
+    // The month and all-time boards land while today's is still on its way.
+    ASSERT_TRUE(looptest::RunFramesUntil(*runtime, [&] {
+        return !c->rankDatas[1].rankData.scores.empty() && !c->rankDatas[2].rankData.scores.empty();
+    }));
+    EXPECT_TRUE(c->rankDatas[0].rankData.scores.empty());
     EXPECT_EQ(c->rankDatas[1].rankData.scores, (std::vector<std::string>{"900"}));
     EXPECT_EQ(c->rankDatas[2].rankData.scores, (std::vector<std::string>{"5000"}));
-    EXPECT_EQ(Rows(*c)[1], "Bo/120");
-    const size_t asked = server.RequestCount();
-    EXPECT_EQ(asked, 3u);
+    EXPECT_EQ(server.RequestCount(), 3u);
 
-    // A second carousel goes after its first page: no more requests, nothing written.
+    // Today's page is on show and fills in place when its board comes.
+    ASSERT_TRUE(looptest::RunFramesUntil(*runtime, [&] { return !c->rankDatas[0].rankData.scores.empty(); }));
+    EXPECT_EQ(c->rankDatas[0].rankData.scores, (std::vector<std::string>{"300", "120"}));
+    EXPECT_EQ(Rows(*c)[1], "Bo/120");
+    EXPECT_EQ(c->nowIndex, 0);
+}
+
+TEST_F(CarouselFill, AGoneCarouselOrAnEarlierFillReceivesNothing) {
+    looptest::LoopbackHttpServer server;
+    ASSERT_TRUE(server.Running());
+    ASSERT_TRUE(Boot({.userName = "Kiwi"}));
+    Frames(1);
+    // The first three requests get other boards, late: those of the first fills.
+    server.Respond([](const looptest::RecordedRequest& r, size_t index) {
+        looptest::CannedAnswer a = ranktest::BoardsByKind(r);
+        if (index < 3) {
+            a.delayMs = 400;
+            a.body = R"({"Rank":[{"Username":"Old","Day_Score":"1","Month_Score":"1","History_Score":"1"}]})";
+        }
+        return a;
+    });
+    ASSERT_TRUE(VantryRankHelper::SetRankUrl(server.Url()));
+
+    Rank_DragModel* c = NewCarousel();
     Rank_DragModel* gone = NewCarousel();
-    ASSERT_NE(gone, nullptr);
+    ASSERT_TRUE(c && gone);
+    StartRankFill(*c);
     StartRankFill(*gone);
-    ASSERT_TRUE(looptest::RunFramesUntil(*runtime, [&] { return gone->rankDatas.size() == 1; }));
     eng::DestroyImmediate(&gone->gameObject());
-    looptest::RunFramesFor(*runtime, 600);
-    EXPECT_EQ(server.RequestCount(), asked + 2);  // the month board was asked for before it went
-    EXPECT_EQ(c->rankDatas.size(), 6u);
+    ASSERT_TRUE(looptest::RunFramesUntil(*runtime, [&] { return server.RequestCount() == 6; }));
+    StartRankFill(*c);  // reopened before the first fill's answers came
+    ASSERT_TRUE(looptest::RunFramesUntil(*runtime, [&] { return server.RequestCount() == 9; }));
+    looptest::RunFramesFor(*runtime, 900);
+    ASSERT_EQ(c->rankDatas.size(), 6u);
+    EXPECT_EQ(c->rankDatas[0].rankData.scores, (std::vector<std::string>{"300", "120"}));
+    EXPECT_EQ(c->rankDatas[1].rankData.scores, (std::vector<std::string>{"900"}));
+    EXPECT_EQ(Rows(*c)[0], "Ann/300");
 }
 
 TEST_F(CarouselFill, BothCarouselsDrawFilledForAScreenshot) {

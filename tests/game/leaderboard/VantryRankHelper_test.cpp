@@ -69,6 +69,92 @@ TEST_F(VantryRankHelperTest, AddressComesFromTheHostOrTheOverride) {
     EXPECT_EQ(VantryRankHelper::rankUrl(), "");
 }
 
+TEST_F(VantryRankHelperTest, ABaseAddressGetsTheServicePath) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"http://127.0.0.1:9", "http://127.0.0.1:9/tavrin-waterrank-user02"},
+        {"https://rank.example.com/", "https://rank.example.com/tavrin-waterrank-user02"},
+        {"http://h:8080?debug=1", "http://h:8080/tavrin-waterrank-user02?debug=1"},
+        {"http://h/tavrin-waterrank-user02", "http://h/tavrin-waterrank-user02"},
+        {"http://h/other/path", "http://h/other/path"},
+    };
+    for (const auto& [given, used] : cases) {
+        ASSERT_TRUE(VantryRankHelper::SetRankUrl(given)) << given;
+        EXPECT_EQ(VantryRankHelper::rankUrl(), used) << given;
+    }
+
+    looptest::LoopbackHttpServer server;
+    ASSERT_TRUE(server.Running());
+    server.Answer({200, "{}"});
+    ASSERT_TRUE(VantryRankHelper::SetRankUrl(server.Url("")));
+    EXPECT_NE(Wait(VantryRankHelper::GetRankData(RankRequestType::DailyWithAllServer, "")), nullptr);
+    ASSERT_EQ(server.RequestCount(), 1u);
+    EXPECT_EQ(server.Requests()[0].path, "/tavrin-waterrank-user02");
+}
+
+TEST(VantryRankHelper, LoggedAnswersAreOneEscapedLineOfBoundedLength) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"{\"a\":1}", "{\"a\":1}"},
+        {"a\nb\r\tc\x01\x7F", "a\\nb\\r\\tc\\x01\\x7F"},
+        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},            // letters outside ASCII stay
+        {std::string(10, 'x'), "xxxxxxxx... (10 bytes in all)"},
+        {"abcdefg\xC3\xA9", "abcdefg... (9 bytes in all)"},      // never half a letter
+    };
+    for (const auto& [text, logged] : cases) EXPECT_EQ(VantryRankHelper::LogText(text, 8), logged);
+    EXPECT_EQ(VantryRankHelper::LogText(std::string(100000, 'y')).size(),
+              VantryRankHelper::kLoggedAnswerBytes + std::string("... (100000 bytes in all)").size());
+}
+
+TEST_F(VantryRankHelperTest, AnOverSizeAnswerFailsWithoutClaimingItsStatus) {
+    looptest::LoopbackHttpServer server;
+    ASSERT_TRUE(server.Running());
+    server.Answer({200, std::string(5000, ' ') + ranktest::kDailyAnswer});
+    VantryRankHelper::SetRankUrl(server.Url());
+    eng::HttpSettings settings;
+    settings.maxResponseBytes = 1000;
+    eng::HttpClient::SetSettings(settings);
+    EXPECT_EQ(Wait(VantryRankHelper::GetRankData(RankRequestType::DailyWithAllServer, "")), nullptr);
+    EXPECT_EQ(log.Count("请求排行榜类型:DailyWithAllServer-->接口返回了错误码:0"), 1);
+    EXPECT_EQ(log.Count("错误码:200"), 0);
+    EXPECT_EQ(log.Count("larger than 1000 bytes"), 1);
+    EXPECT_FALSE(Wait(VantryRankHelper::PostRankData("id", "n", 1, "English")));
+    EXPECT_EQ(log.Count("请求发送分数接口返回了错误码:0"), 1);
+}
+
+TEST_F(VantryRankHelperTest, BigBoardsAreReadInFullAndTheirLogLineIsCut) {
+    // 5000 rows with line breaks between them: well above the size read off the main thread.
+    std::string answer = "{\"Rank\":[\n";
+    for (int i = 0; i < 5000; ++i)
+        answer += std::string(i ? ",\n" : "") + R"({"UserID":"u","Username":"P)" + std::to_string(i) +
+                  R"(","Country":"English","Month_Score":")" + std::to_string(100000 - i) + R"("})";
+    answer += "]}";
+    ASSERT_GT(answer.size(), VantryRankHelper::kBackgroundParseBytes);
+    looptest::LoopbackHttpServer server;
+    ASSERT_TRUE(server.Running());
+    server.Respond([&](const looptest::RecordedRequest&, size_t i) {
+        // The second answer is the same board cut off: not JSON any more.
+        return looptest::CannedAnswer{200, i == 0 ? answer : answer.substr(0, answer.size() - 2)};
+    });
+    VantryRankHelper::SetRankUrl(server.Url());
+
+    const RankRecord record = Wait(VantryRankHelper::GetRankData(RankRequestType::MonthWithAllServer, ""));
+    const auto* board = dynamic_cast<const ServerAllRankData_Month*>(record.get());
+    ASSERT_NE(board, nullptr);
+    ASSERT_EQ(board->Rank.size(), 5000u);
+    EXPECT_EQ(board->Rank[4999].Username, "P4999");
+    EXPECT_EQ(board->Rank[4999].Month_Score, "95001");
+    const std::string cut = "... (" + std::to_string(answer.size()) + " bytes in all)";
+    ASSERT_EQ(log.Count(cut), 1);
+    for (const std::string& line : log.lines) {
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+        EXPECT_LT(line.size(), VantryRankHelper::kLoggedAnswerBytes + 200);
+    }
+    EXPECT_EQ(log.Count("结果成功：{\"Rank\":[\\n{"), 1);
+
+    log.lines.clear();
+    EXPECT_EQ(Wait(VantryRankHelper::GetRankData(RankRequestType::MonthWithAllServer, "")), nullptr);
+    EXPECT_EQ(log.Count("parse error"), 1);
+}
+
 TEST_F(VantryRankHelperTest, ScorePostSendsExactlyTheBodyAndTheOneHeader) {
     looptest::LoopbackHttpServer server;
     ASSERT_TRUE(server.Running());

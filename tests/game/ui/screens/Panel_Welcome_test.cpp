@@ -11,6 +11,7 @@
 #include "game/data/GlobalDataManager.h"
 #include "game/data/UpdataManager.h"
 #include "game/play/Panel_MainGame.h"
+#include "game/ui/leaderboard/Panel_Rank.h"
 #include "game/ui/screens/Panel_Setting.h"
 #include "tests/game/ui/screens/ScreenFixture.h"
 
@@ -87,11 +88,21 @@ TEST_F(WelcomeScreen, ButtonsLeadToTheirWindows) {
     ASSERT_TRUE(Boot({.userName = "Kiwi"}));  // no name popup on top
     Panel_Welcome* w = Window<Panel_Welcome>();
     ASSERT_NE(w, nullptr);
-    // Windows that are not part of the game yet: nothing opens, the screen stays.
+    // The level map is not part of the game yet: nothing opens, the screen stays.
     Tap(w, "btn_lvl");
-    Tap(w, "btn_rank");
     EXPECT_EQ(log->Count("the level map is not part of the game yet"), 1);
-    EXPECT_EQ(log->Count("the leaderboard window is not part of the game yet"), 1);
+    EXPECT_EQ(Ui().GetCurrentTopWindow(), w);
+
+    // The trophy opens the leaderboard over the welcome screen; its back button closes it.
+    Tap(w, "btn_rank");
+    Panel_Rank* rank = Window<Panel_Rank>();
+    ASSERT_NE(rank, nullptr);
+    EXPECT_TRUE(rank->IsShown());
+    EXPECT_EQ(Ui().GetCurrentTopWindow(), rank);
+    Frames(30);
+    Tap(rank, "btn_Back");
+    Frames(40);
+    EXPECT_FALSE(rank->IsShown());
     EXPECT_EQ(Ui().GetCurrentTopWindow(), w);
 
     Tap(w, "btn_setting");

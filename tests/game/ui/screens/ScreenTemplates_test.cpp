@@ -24,6 +24,8 @@
 #include "game/localization/LocalizationText.h"
 #include "game/leaderboard/Rank_DragModel.h"
 #include "game/ui/screens/Panel_EditName.h"
+#include "game/ui/leaderboard/GRadioButton.h"
+#include "game/ui/leaderboard/Panel_Rank.h"
 #include "game/ui/screens/Panel_Lose.h"
 #include "game/ui/screens/Panel_Result.h"
 #include "game/ui/screens/Panel_Setting.h"
@@ -110,7 +112,8 @@ TEST_P(ScreenTemplates, BuildCleanlyWithEveryNodeTheCodeLooksUpAndKnownTextKeys)
         eng::GameObject* node = root->FindDeep(name);
         ASSERT_NE(node, nullptr) << name;
         if (name.substr(0, 4) == "btn_") {
-            EXPECT_NE(node->GetComponent<eng::Button>(), nullptr) << name;
+            // A tab is a button of its own kind.
+            EXPECT_TRUE(node->GetComponent<eng::Button>() || node->GetComponent<GRadioButton>()) << name;
         } else if (name.substr(0, 4) == "txt_") {
             EXPECT_NE(node->GetComponent<eng::Text>(), nullptr) << name;
         }
@@ -135,6 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TemplateCase{"Lose", Panel_Lose::kPrefabPath, Panel_Lose::LookedUpNames()},
                       TemplateCase{"Result", Panel_Result::kPrefabPath, Panel_Result::LookedUpNames()},
                       TemplateCase{"EditName", Panel_EditName::kPrefabPath, Panel_EditName::LookedUpNames()},
+                      TemplateCase{"Rank", Panel_Rank::kPrefabPath, Panel_Rank::LookedUpNames()},
                       TemplateCase{"RankCarousel", Rank_DragModel::kCarouselTemplate, {"btn_Left", "btn_Right"}, false},
                       TemplateCase{"RankStrip", Rank_DragModel::kStripTemplate, {"btn_Left", "btn_Right"}, false}),
     [](const auto& info) { return std::string(info.param.label); });

@@ -1,0 +1,195 @@
+#include "game/ui/leaderboard/Panel_Rank.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "game/data/GlobalDataManager.h"
+#include "game/leaderboard/PlayerDataManager.h"
+#include "game/localization/LocalizationMgr.h"
+#include "game/ui/UIManager.h"
+#include "game/ui/leaderboard/GRadioButton.h"
+#include "game/ui/leaderboard/Rank_MainRank.h"
+
+namespace {
+constexpr const char* kTag = "Panel_Rank";
+
+eng::GameObject* FindNode(const eng::GameObject& root, std::string_view name) {
+    eng::GameObject* node = root.FindDeep(name);
+    if (!node) eng::Log::Warning(kTag, eng::StrFormat("the template has no \"{0}\"", std::string(name)));
+    return node;
+}
+
+template <class C>
+C* FindComponent(const eng::GameObject& root, std::string_view name) {
+    eng::GameObject* node = FindNode(root, name);
+    C* c = node ? node->GetComponent<C>() : nullptr;
+    if (node && !c) eng::Log::Warning(kTag, eng::StrFormat("\"{0}\" lacks the component the window needs", std::string(name)));
+    return c;
+}
+
+std::shared_ptr<eng::Sprite> PictureOf(const eng::GameObject& root, std::string_view name) {
+    eng::Image* image = FindComponent<eng::Image>(root, name);
+    return image ? image->sprite : nullptr;
+}
+
+void Write(const eng::Handle<eng::Text>& text, const std::string& value) {
+    if (eng::Text* t = text.Get()) t->text = value;
+}
+}  // namespace
+
+const std::vector<std::string_view>& Panel_Rank::LookedUpNames() {
+    static const std::vector<std::string_view> names = {
+        "tra_animation",           "btn_Back",
+        "rank_MainRank",           "btn_GRadioButton_Day",
+        "btn_GRadioButton_Mon",    "btn_GRadioButton_All",
+        "txt_RemainingTime_Day_1", "txt_RemainingTime_Day_2",
+        "txt_RemainingTime_Month_1", "txt_RemainingTime_Month_2",
+        "bg",                      "sprite_Day",
+        "sprite_Month",            "sprite_All"};
+    return names;
+}
+
+std::string Panel_Rank::CountdownText(std::chrono::system_clock::duration remaining, bool withDays) {
+    using namespace std::chrono;
+    // A clock put back past the reset instant would read negative until the next frame's check.
+    long long total = std::max<long long>(0, duration_cast<seconds>(remaining).count());
+    const long long s = total % 60, m = total / 60 % 60;
+    long long h = total / 3600;
+    std::string text;
+    if (withDays) {
+        text = std::to_string(h / 24) + ":";
+        h %= 24;
+    }
+    return text + std::to_string(h) + ":" + std::to_string(m) + ":" + std::to_string(s);
+}
+
+void Panel_Rank::OnInitProperty(UIWindowProperty& property) {
+    property.windowType = UIWindowType::Popup;
+    _showAnimation = gameObject().FindDeep("tra_animation");
+}
+
+void Panel_Rank::OnInit() {
+    const eng::GameObject& root = gameObject();
+    btn_Back = FindNode(root, "btn_Back");
+    rank_MainRank = FindComponent<Rank_MainRank>(root, "rank_MainRank");
+    btn_GRadioButton_Day = FindComponent<GRadioButton>(root, "btn_GRadioButton_Day");
+    btn_GRadioButton_Mon = FindComponent<GRadioButton>(root, "btn_GRadioButton_Mon");
+    btn_GRadioButton_All = FindComponent<GRadioButton>(root, "btn_GRadioButton_All");
+    txt_RemainingTime_Day_1 = FindComponent<eng::Text>(root, "txt_RemainingTime_Day_1");
+    txt_RemainingTime_Day_2 = FindComponent<eng::Text>(root, "txt_RemainingTime_Day_2");
+    txt_RemainingTime_Month_1 = FindComponent<eng::Text>(root, "txt_RemainingTime_Month_1");
+    txt_RemainingTime_Month_2 = FindComponent<eng::Text>(root, "txt_RemainingTime_Month_2");
+    bg = FindComponent<eng::Image>(root, "bg");
+    sprite_Day = PictureOf(root, "sprite_Day");
+    sprite_Month = PictureOf(root, "sprite_Month");
+    sprite_All = PictureOf(root, "sprite_All");
+
+    if (Rank_MainRank* body = rank_MainRank.Get()) {
+        body->Init();
+        // The layout shows one list before any tab is chosen; its tab is marked to match, so the
+        // player sees which list it is.
+        GRadioButton* personal = body->btn_GRadioButton_Personal.Get();
+        GRadioButton* server = body->btn_GRadioButton_Server.Get();
+        eng::GameObject* personalList = body->parent_Texts_Personal.Get();
+        if (personal && server && !personal->isSelected && !server->isSelected)
+            (personalList && !personalList->activeSelf() ? server : personal)->Click();
+    }
+    eng::Handle<Panel_Rank> self(this);
+    for (RankPeriod period : kRankPeriods) {
+        if (GRadioButton* tab = Tab(period)) {
+            tab->Init();
+            tab->onSelected.Subscribe([self, period] {
+                if (Panel_Rank* window = self.Get()) window->ShowPeriod(period);
+            });
+        }
+    }
+    if (m_RefreshTimeSubscription == 0)
+        m_RefreshTimeSubscription = PlayerDataManager::Instance().onRefreshTime.Subscribe([this] { RefreshTime(); });
+    RefreshTime();
+}
+
+void Panel_Rank::OnAfterShow(UIWindowContextData*) { RefreshRank(); }
+
+void Panel_Rank::RefreshRank() {
+    const int fill = ++m_Fill;
+    // Everything the device knows is there at once; the world pages start empty.
+    for (RankPeriod period : kRankPeriods) {
+        WorldData(period) = EmptyWorldBoard(period);
+        PersonalData(period) = PersonalBoard(period);
+    }
+    data_UserRankData_Server = PersonalAllRankData{};
+    data_UserRankData_Server.Rank = OwnWorldRanks();
+    SelectPeriod(RankPeriod::Day);
+
+    eng::Handle<Panel_Rank> self(this);
+    FetchWorldBoards([self, fill] { return self && self->m_Fill == fill; },
+                     [self](RankPeriod period, GameRank::RankData board) {
+                         self->WorldData(period) = std::move(board);
+                         if (self->m_Shown == period) self->ShowPeriod(period);
+                     });
+
+    if (Rank_MainRank* body = rank_MainRank.Get()) body->SetLastScore(GlobalDataManager::Instance().last_Score());
+}
+
+void Panel_Rank::SelectPeriod(RankPeriod period) {
+    GRadioButton* tab = Tab(period);
+    if (tab && !tab->isSelected) tab->Click();
+    else ShowPeriod(period);
+}
+
+void Panel_Rank::ShowPeriod(RankPeriod period) {
+    m_Shown = period;
+    const ServerUserRankData own = data_UserRankData_Server.Rank.value_or(ServerUserRankData{});
+    if (Rank_MainRank* body = rank_MainRank.Get())
+        body->SetData(&PersonalData(period), &WorldData(period), OwnRank(own, period),
+                      GlobalDataManager::Instance().UserName(), OwnScore(own, period));
+    const std::shared_ptr<eng::Sprite>& picture =
+        period == RankPeriod::Day ? sprite_Day : period == RankPeriod::Month ? sprite_Month : sprite_All;
+    if (eng::Image* image = bg.Get(); image && picture) image->sprite = picture;
+}
+
+void Panel_Rank::RefreshTime() {
+    PlayerDataManager& manager = PlayerDataManager::Instance();
+    const std::string label = LocalizationMgr::GetString("Time Remaining").value_or("Time Remaining");
+    const std::string day = label + CountdownText(manager.GetRefeshRankRemainingTime_Daily(), false);
+    const std::string month = label + CountdownText(manager.GetRefeshRankRemainingTime_Month(), true);
+    Write(txt_RemainingTime_Day_1, day);
+    Write(txt_RemainingTime_Day_2, day);
+    Write(txt_RemainingTime_Month_1, month);
+    Write(txt_RemainingTime_Month_2, month);
+}
+
+void Panel_Rank::OnClickCollider(eng::GameObject* button, const std::vector<std::any>&) {
+    if (button && button->GetName() == "btn_Back") UIManager::Instance().HideWindow(this, true, nullptr);
+}
+
+void Panel_Rank::OnAndroidBackDown() { UIManager::Instance().HideWindow(this, true, nullptr); }
+
+void Panel_Rank::OnDestroyWindow() {
+    if (PlayerDataManager* manager = PlayerDataManager::InstanceNotAutoCreate())
+        manager->onRefreshTime.Unsubscribe(m_RefreshTimeSubscription);
+    m_RefreshTimeSubscription = 0;
+}
+
+GRadioButton* Panel_Rank::Tab(RankPeriod period) const {
+    switch (period) {
+    case RankPeriod::Day: return btn_GRadioButton_Day.Get();
+    case RankPeriod::Month: return btn_GRadioButton_Mon.Get();
+    case RankPeriod::All: break;
+    }
+    return btn_GRadioButton_All.Get();
+}
+
+GameRank::RankData& Panel_Rank::WorldData(RankPeriod period) {
+    return period == RankPeriod::Day ? data_Daily_Server : period == RankPeriod::Month ? data_Month_Server : data_All_Server;
+}
+
+GameRank::RankData& Panel_Rank::PersonalData(RankPeriod period) {
+    return period == RankPeriod::Day     ? data_Daily_Personal
+           : period == RankPeriod::Month ? data_Month_Personal
+                                         : data_All_Personal;
+}
