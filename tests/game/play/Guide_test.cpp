@@ -189,4 +189,13 @@ TEST_F(FirstGame, ItsFruitsNeverMeetTheGame) {
     EXPECT_FALSE(Gdm().islose);
 }
 
+TEST_F(FirstGame, ScreenshotsOfTheDemonstration) {
+    const char* dir = std::getenv("POMELADE_SCREENSHOT_DIR");
+    if (!dir) GTEST_SKIP() << "set POMELADE_SCREENSHOT_DIR to write the pictures";
+    EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 750, 1334, std::filesystem::path(dir) / "guide_first.png"));
+    EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 1280, 720, std::filesystem::path(dir) / "guide_16x9.png"));
+    while (Guide() && !Active(Guide()->tra_guideWM2)) Frame();
+    RunFor(0.3f);
+    EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 750, 1334, std::filesystem::path(dir) / "guide_second.png"));
+}
 }  // namespace

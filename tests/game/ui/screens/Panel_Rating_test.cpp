@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/app/Platform.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
 #include "game/core/Settings.h"
 #include "game/data/GlobalDataManager.h"
@@ -148,5 +149,14 @@ TEST_F(RatingScreen, ABadPackageOrAddressOpensNothing) {
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(log->Count("is not a package name"), 1);
     EXPECT_EQ(log->Count("is not a mail address"), 1);
+}
+TEST_F(RatingScreen, DrawsForAScreenshot) {
+    const char* dir = std::getenv("POMELADE_SCREENSHOT_DIR");
+    if (!dir) GTEST_SKIP() << "set POMELADE_SCREENSHOT_DIR to write the picture";
+    Panel_Rating* r = Open();
+    ASSERT_NE(r, nullptr);
+    Frames(40);
+    Tap(r, "2");
+    EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 750, 1334, std::filesystem::path(dir) / "rating.png"));
 }
 }  // namespace
