@@ -20,6 +20,8 @@
 #include "game/services/ShareScript.h"
 #include "game/ui/screens/Panel_Lose.h"
 #include "game/ui/screens/Panel_Note.h"
+#include "game/play/Panel_MainGame.h"
+#include "game/ui/screens/Panel_Result.h"
 #include "game/ui/screens/Panel_Setting.h"
 #include "game/ui/screens/Panel_Welcome.h"
 #include "tests/game/data/DataTestFolder.h"
@@ -158,6 +160,20 @@ TEST_F(SharingOnScreen, TheSettingsButtonsRateMailAndShare) {
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(log->Count("not a package name"), 1);
     EXPECT_EQ(log->Count("not a mail address"), 1);
+}
+
+TEST_F(SharingOnScreen, TheEndOfGameWindowsShareAndStayOpen) {
+    ASSERT_TRUE(Boot());
+    UIWindowContextData win("win", ResultType::Win);
+    BaseWindow* windows[] = {Ui().ShowWindow<Panel_Lose>(nullptr), Ui().ShowWindow<Panel_Result>(&win)};
+    for (BaseWindow* w : windows) {
+        ASSERT_NE(w, nullptr);
+        eng::Input::SetClipboardText("");
+        Frames(30);  // the open animation
+        Tap(w, "btn_share");
+        EXPECT_EQ(eng::Input::GetClipboardText(), ShareScript::ShareText());
+        EXPECT_TRUE(w->IsShown());
+    }
 }
 
 TEST_F(SharingOnScreen, AScreenshotIsAPngInThePicturesFolderAndTheNoteSaysWhere) {
