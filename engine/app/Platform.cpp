@@ -26,12 +26,21 @@ std::function<bool(std::string_view)>& UrlOpener() {
 }  // namespace
 
 bool OpenUrl(std::string_view url) {
-    constexpr std::string_view kScheme = "https://";
-    // Anything else (file:, javascript:, a bare path) could hand the browser something it should not open.
-    if (url.size() <= kScheme.size() || url.substr(0, kScheme.size()) != kScheme) {
-        Log::Warning("Platform", StrFormat("refused to open \"{0}\": only https:// addresses are opened", std::string(url)));
+    // Anything else (file:, javascript:, a bare path) could hand the system something it should not open.
+    auto starts = [url](std::string_view scheme) {
+        return url.size() > scheme.size() && url.substr(0, scheme.size()) == scheme;
+    };
+    if (!starts("https://") && !starts("mailto:")) {
+        Log::Warning("Platform", StrFormat("refused to open \"{0}\": only https:// and mailto: addresses are opened",
+                                           std::string(url)));
         return false;
     }
+    // A line break or another control byte could smuggle a second command or header past the handler.
+    for (const char c : url)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            Log::Warning("Platform", "refused to open an address with a control character in it");
+            return false;
+        }
     if (const auto& opener = UrlOpener()) return opener(url);
     const std::string address(url);
     if (SDL_OpenURL(address.c_str()) != 0) {

@@ -231,7 +231,11 @@ private:
             }
             return out;
         };
-        p.setClipboard = [](const std::string& text) { SDL_SetClipboardText(text.c_str()); };
+        p.setClipboard = [](const std::string& text) {
+            if (SDL_SetClipboardText(text.c_str()) == 0) return true;
+            Log::Warning(kTag, StrFormat("the clipboard did not take the text: {0}", SDL_GetError()));
+            return false;
+        };
         Input::SetPlatform(std::move(p));
     }
 

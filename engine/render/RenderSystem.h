@@ -1,6 +1,7 @@
 #pragma once
 // Drawing the scene's canvases each frame, and drawing one frame offscreen to a PNG.
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "engine/app/Runtime.h"
@@ -15,8 +16,12 @@ class Scene;
 /// every canvas in order and presents. The renderer must outlive the system.
 class RenderSystem : public System {
 public:
-    explicit RenderSystem(Renderer& renderer) : m_Renderer(renderer) {}
+    explicit RenderSystem(Renderer& renderer);
+    ~RenderSystem() override;
+    RenderSystem(const RenderSystem&) = delete;
+    RenderSystem& operator=(const RenderSystem&) = delete;
     Color clearColor = Color::Black();
+    /// Draws the frame; frame captures asked for meanwhile are read back before it is shown.
     void Draw() override;
 
 private:
@@ -30,5 +35,11 @@ private:
                                                         Color clear = Color::Black());
 /// RenderOffscreen, then writes the frame as a PNG. False (logged) on failure.
 bool RenderToPng(Scene& scene, int width, int height, const std::filesystem::path& file);
+
+/// Writes the frame the player sees as a PNG at `file`. With a window (a RenderSystem drawing),
+/// the next frame drawn is read back before it is shown; without one (headless), `scene` is drawn
+/// offscreen at the Screen size at once. `done(ok)` runs on the main thread when the file is
+/// written (true) or could not be (false, logged); at the latest when the drawing system goes.
+void CaptureFrameToPng(Scene& scene, std::filesystem::path file, std::function<void(bool)> done);
 
 }  // namespace eng

@@ -206,12 +206,11 @@ std::string Input::GetClipboardText() {
     return s.platform.getClipboard ? s.platform.getClipboard() : s.localClipboard;
 }
 
-void Input::SetClipboardText(const std::string& utf8) {
+bool Input::SetClipboardText(const std::string& utf8) {
     State& s = S();
-    if (s.platform.setClipboard)
-        s.platform.setClipboard(utf8);
-    else
-        s.localClipboard = utf8;
+    if (s.platform.setClipboard) return s.platform.setClipboard(utf8);
+    s.localClipboard = utf8;
+    return true;
 }
 
 void Input::StartTextInput(Rect screenRect) {

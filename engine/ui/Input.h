@@ -60,7 +60,7 @@ struct InputPlatform {
     std::function<void(Rect screenRect)> startTextInput;   ///< rect: screen pixels, y up
     std::function<void()> stopTextInput;
     std::function<std::string()> getClipboard;
-    std::function<void(const std::string&)> setClipboard;
+    std::function<bool(const std::string&)> setClipboard;  ///< false: the system refused it
 };
 
 /// Process-wide input state. The shells queue events; the EventSystem takes them at the input
@@ -106,7 +106,8 @@ public:
     // Platform services.
     static void SetPlatform(InputPlatform platform);
     [[nodiscard]] static std::string GetClipboardText();
-    static void SetClipboardText(const std::string& utf8);
+    /// False when the system's clipboard did not take the text.
+    static bool SetClipboardText(const std::string& utf8);
     static void StartTextInput(Rect screenRect);
     static void StopTextInput();
     [[nodiscard]] static bool IsTextInputActive();

@@ -130,6 +130,11 @@ void AutoPlay::StepWelcome() {
 
 void AutoPlay::StepPlaying(Panel_MainGame& game) {
     ++m_Current.frames;
+    // A first game opens with its demonstration: the bot watches it play out.
+    if (Panel_MainGame::GuideShowing()) {
+        HoldKey(eng::Key::Unknown);
+        return;
+    }
     eng::GameObject* pileRoot = game.tra_wm.Get();
     if (!pileRoot || !game.cloud) return;
 

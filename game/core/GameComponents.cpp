@@ -15,10 +15,16 @@
 #include "game/leaderboard/Rank_DragModel.h"
 #include "game/localization/LocalizationText.h"
 #include "game/play/BubbleAnimation.h"
+#include "game/play/GuideWM.h"
+#include "game/play/Panel_Guide.h"
 #include "game/play/Panel_MainGame.h"
 #include "game/play/Tra_pause.h"
 #include "game/play/Watermelon.h"
 #include "game/resources/ResourceManager.h"
+#include "game/services/EmailManager.h"
+#include "game/services/NativeShareMgr.h"
+#include "game/services/ScreenShot.h"
+#include "game/services/ShareScript.h"
 #include "game/ui/UIAdaptor.h"
 #include "game/ui/UIEventListener.h"
 #include "game/ui/UIManager.h"
@@ -61,6 +67,13 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<GRadioButton>("GRadioButton");
     ComponentRegistry::Register<GRadioButtonLoader>("GRadioButtonLoader");
     ComponentRegistry::Register<Rank_MainRank>("Rank_MainRank");
+    // The first-game demonstration, and the sharing, mail and screenshot parts.
+    ComponentRegistry::Register<GuideWM>("GuideWM");
+    UIResPathAttribute::Register(typeid(Panel_Guide), Panel_Guide::kPrefabPath);
+    ComponentRegistry::Register<NativeShareMgr>("NativeShareMgr");
+    ComponentRegistry::Register<ShareScript>("ShareScript");
+    ComponentRegistry::Register<EmailManager>("EmailManager");
+    ComponentRegistry::Register<ScreenShot>("ScreenShot");
     // The welcome screen opens at start-up.
     RegisterScreens();
 }

@@ -21,6 +21,7 @@
 #include "game/core/Settings.h"
 #include "game/core/WindowState.h"
 #include "game/leaderboard/VantryRankHelper.h"
+#include "game/services/ScreenShot.h"
 #include "engine/io/HttpClient.h"
 #include "game/data/ExcelDataMgr.h"
 #include "game/localization/LocalizationMgr.h"
@@ -189,6 +190,7 @@ int PomeladeMain(int argc, const char* const* argv) {
     if (headless) eng::Audio::Open(true);
     eng::GameObject* first = runtime.GetScene().CreateGameObject("AppInit");
     first->AddComponent<AppInit>();
+    first->AddComponent<ScreenShot>();  // F12, anywhere in the game
 
     eng::ShellDef shell;
     shell.headless = headless;

@@ -313,6 +313,7 @@ void Panel_MainGame::OnStart() {
     if (eng::GameObject* line = Collider_lose.Get()) line->transform().SetLocalPosition({_losePos.x, _losePos.y, 0});
     data.mainGame = this;
     eng::StartCoroutine(this, _CheckShowImg());
+    _Guide();
     if (!isChallenge) {
         const std::string caption =
             eng::StrFormat(LocalizationMgr::GetString("Get {0} fruits for free").value_or("Get {0} fruits for free"), 10);
@@ -406,8 +407,9 @@ void Panel_MainGame::AddWatermelon() {
 }
 
 void Panel_MainGame::Fire() {
-    // A game being lost takes no more drops; a revival or the restart lifts that.
-    if (_canTouch > 0 || GlobalDataManager::Instance().islose) return;
+    // A game being lost takes no more drops; a revival or the restart lifts that. Nor does the
+    // game while its demonstration shows.
+    if (_canTouch > 0 || GlobalDataManager::Instance().islose || GuideShowing()) return;
     isReady = true;
     _isKnife = false;
 }

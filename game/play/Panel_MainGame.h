@@ -232,6 +232,10 @@ public:
     /// End of a lost endless game: best and last score, rank cache, lose window, score post.
     void EndLoseAction();
     void ShowWinOrLose(ResultType resultType);
+    /// The first-game demonstration, when the stored counter says it has not been seen.
+    void _Guide();
+    /// The demonstration shows (no fruit may drop meanwhile).
+    [[nodiscard]] static bool GuideShowing();
     /// The revival: clears every pile fruit up to curMaxLevel - 2, adding their levels to the score.
     void Live();
     void ImageLoseAction();

@@ -1,9 +1,10 @@
 // pomelade_artgen: draws the fruit, goal and interface atlases at build time.
 //   pomelade_artgen <WatermelonSizeConfig.json> <out-dir>
-// Writes <out-dir>/Watermelon.{png,json}, <out-dir>/Target.{png,json}, <out-dir>/UI.{png,json} and <out-dir>/Effects.{png,json}.
+// Writes <out-dir>/Watermelon.{png,json}, <out-dir>/Target.{png,json}, <out-dir>/UI.{png,json}, <out-dir>/Guide.{png,json} and <out-dir>/Effects.{png,json}.
 #include "tools/artgen/Atlas.h"
 #include "tools/artgen/Effects.h"
 #include "tools/artgen/Fruits.h"
+#include "tools/artgen/GuideArt.h"
 #include "tools/artgen/UiArt.h"
 
 #include <fontconfig/fontconfig.h>
@@ -118,6 +119,10 @@ int main(int argc, char** argv) {
         std::vector<artgen::Sprite> ui = artgen::paintInterface(kPixelsPerUnit);
         artgen::writeAtlas(out, "UI", ui, artgen::pack(ui), kPixelsPerUnit);
         release(ui);
+
+        std::vector<artgen::Sprite> guide = artgen::paintGuide(kPixelsPerUnit);
+        artgen::writeAtlas(out, "Guide", guide, artgen::pack(guide), kPixelsPerUnit);
+        release(guide);
 
         std::vector<artgen::Sprite> effects = artgen::paintEffects();
         artgen::writeAtlas(out, "Effects", effects, artgen::pack(effects), kPixelsPerUnit);

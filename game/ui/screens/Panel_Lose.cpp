@@ -12,6 +12,7 @@
 #include "game/localization/LocalizationMgr.h"
 #include "game/play/Panel_MainGame.h"
 #include "game/services/WatermelonEvent.h"
+#include "game/services/ShareScript.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/screens/Panel_Welcome.h"
 
@@ -28,7 +29,7 @@ eng::Text* FindText(const eng::GameObject& root, std::string_view name) {
 
 const std::vector<std::string_view>& Panel_Lose::LookedUpNames() {
     static const std::vector<std::string_view> names = {"tra_animation", "txt_score", "txt_highest", "txt_tip",
-                                                        "txt_Nmae",      kRankHolder, "btn_restart"};
+                                                        "txt_Nmae",      kRankHolder, "btn_restart", "btn_share"};
     return names;
 }
 
@@ -74,7 +75,9 @@ void Panel_Lose::RefreshRank() {
 }
 
 void Panel_Lose::OnClickCollider(eng::GameObject* button, const std::vector<std::any>&) {
-    if (button && button->GetName() == "btn_restart") Restart();
+    if (!button) return;
+    if (button->GetName() == "btn_restart") Restart();
+    else if (button->GetName() == "btn_share") ShareScript::ShareBtnPress();
 }
 
 void Panel_Lose::Restart() {

@@ -11,6 +11,7 @@
 #include "game/core/Settings.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/play/Panel_MainGame.h"
+#include "game/services/ShareScript.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/screens/Panel_Welcome.h"
 
@@ -34,7 +35,8 @@ std::optional<ResultType> ResultOf(const UIWindowContextData* showData) {
 
 const std::vector<std::string_view>& Panel_Result::LookedUpNames() {
     static const std::vector<std::string_view> names = {"tra_animation", "tra_win",    "tra_lose",
-                                                        "btn_next",      "btn_main",   "btn_restart", "btn_wrif"};
+                                                        "btn_next",      "btn_main",   "btn_restart", "btn_wrif",
+                                                        "btn_share"};
     return names;
 }
 
@@ -89,6 +91,8 @@ void Panel_Result::OnClickCollider(eng::GameObject* button, const std::vector<st
     } else if (name == "btn_main") {
         ui.DestroyWindow(this);
         GoHome();
+    } else if (name == "btn_share") {
+        ShareScript::ShareBtnPress();
     } else if (name == "btn_wrif") {
         const std::string url = Settings::PromotionUrl();
         if (!eng::OpenUrl(url)) eng::Log::Warning(kTag, eng::StrFormat("the promotion link {0} did not open", url));

@@ -6,6 +6,9 @@
 #include "engine/core/Log.h"
 #include "engine/ui/Canvas.h"
 #include "game/audio/SoundSwitches.h"
+#include "game/core/Settings.h"
+#include "game/services/EmailManager.h"
+#include "game/services/ShareScript.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/ui/UIManager.h"
 
@@ -15,6 +18,7 @@ constexpr const char* kTag = "Panel_Setting";
 
 const std::vector<std::string_view>& Panel_Setting::LookedUpNames() {
     static const std::vector<std::string_view> names = {"tra_animation", "btn_bgMusic", "btn_musicEffect", "btn_close",
+                                                        "btn_rate", "btn_feedback", "btn_share",
                                                         kOpenImage, kCloseImage};
     return names;
 }
@@ -50,6 +54,12 @@ void Panel_Setting::OnClickCollider(eng::GameObject* button, const std::vector<s
         ToggleEffects();
     } else if (name == "btn_close") {
         UIManager::Instance().DestroyWindow(this);
+    } else if (name == "btn_rate") {
+        EmailManager::Open(EmailManager::StorePageUrl(Settings::Get("app_package")));
+    } else if (name == "btn_feedback") {
+        EmailManager::Open(EmailManager::FeedbackMailUrl(Settings::Get("feedback_address")));
+    } else if (name == "btn_share") {
+        ShareScript::ShareBtnPress();
     }
     // "btn_watchAds" and the rest: nothing.
 }

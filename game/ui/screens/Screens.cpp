@@ -7,6 +7,8 @@
 #include "game/ui/leaderboard/Panel_Rank.h"
 #include "game/ui/screens/Panel_EditName.h"
 #include "game/ui/screens/Panel_Lose.h"
+#include "game/ui/screens/Panel_Note.h"
+#include "game/ui/screens/Panel_Rating.h"
 #include "game/ui/screens/Panel_Result.h"
 #include "game/ui/screens/Panel_Setting.h"
 #include "game/ui/screens/Panel_Welcome.h"
@@ -18,5 +20,7 @@ void RegisterScreens() {
     UIResPathAttribute::Register(typeid(Panel_Result), Panel_Result::kPrefabPath);
     UIResPathAttribute::Register(typeid(Panel_EditName), Panel_EditName::kPrefabPath);
     UIResPathAttribute::Register(typeid(Panel_Rank), Panel_Rank::kPrefabPath);
+    UIResPathAttribute::Register(typeid(Panel_Rating), Panel_Rating::kPrefabPath);
+    UIResPathAttribute::Register(typeid(Panel_Note), Panel_Note::kPrefabPath);
     AppInit::firstWindow = [](UIManager& ui) { ui.ShowWindow<Panel_Welcome>(nullptr); };
 }

@@ -1,4 +1,4 @@
-// Opening web pages: only https addresses get through to the browser.
+// Opening addresses: only https pages and mail addresses get through to the system.
 #include "engine/app/Platform.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 
 #include "engine/core/Log.h"
 
-TEST(OpenUrl, OnlyHttpsAddressesReachTheBrowser) {
+TEST(OpenUrl, OnlyHttpsAndMailAddressesReachTheSystem) {
     std::vector<std::string> opened;
     eng::SetUrlOpener([&opened](std::string_view url) {
         opened.emplace_back(url);
@@ -28,6 +28,11 @@ TEST(OpenUrl, OnlyHttpsAddressesReachTheBrowser) {
         {"javascript:alert(1)", false},
         {" https://pomelade.example", false},
         {"", false},
+        {"mailto:help@pomelade.example?subject=Pomelade", true},
+        {"mailto:", false},
+        {"MAILTO:help@pomelade.example", false},
+        {"mailto:a@b.example\n--upload-file=/etc/passwd", false},
+        {"https://pomelade.example/\r\nx", false},
     };
     for (const auto& [url, opens] : cases) {
         SCOPED_TRACE(url);

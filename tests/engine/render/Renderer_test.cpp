@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 
 #include "../ui/UiTestKit.h"
 #include "engine/core/Log.h"
@@ -221,4 +223,42 @@ TEST_F(RenderTest, BadInputIsLoggedOnceAndNeverCrashes) {
     auto r = RenderOffscreen(scene, 10, 10);
     ASSERT_NE(r, nullptr);
     EXPECT_FALSE(r->SavePng("/nonexistent-dir/x.png"));
+}
+
+TEST_F(RenderTest, AFrameCaptureIsTheNextFrameDrawnOrTheSceneOffscreenWithoutAWindow) {
+    GameObject* canvas = MakeCanvas("C", 0);
+    Full(canvas, {1, 0, 0, 1});
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("pomelade-capture-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    auto red = [](const std::filesystem::path& file) {
+        auto t = Texture::FromFile(file);
+        return t && t->Width() > 0 && t->Pixels()[0] > 230 && t->Pixels()[1] < 25;
+    };
+    std::vector<bool> done;
+    {
+        // With a window's drawing system: nothing until it draws; then the frame it drew.
+        auto renderer = Renderer::CreateOffscreen(60, 100);
+        ASSERT_NE(renderer, nullptr);
+        RenderSystem drawing(*renderer);
+        runtime.AddSystem(&drawing);
+        CaptureFrameToPng(scene, dir / "window.png", [&done](bool ok) { done.push_back(ok); });
+        EXPECT_TRUE(done.empty());
+        Frame();
+        EXPECT_EQ(done, std::vector<bool>{true});
+        EXPECT_TRUE(red(dir / "window.png"));
+        // One it never draws fails when it goes.
+        CaptureFrameToPng(scene, dir / "never.png", [&done](bool ok) { done.push_back(ok); });
+        runtime.RemoveSystem(&drawing);
+    }
+    EXPECT_EQ(done, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "never.png"));
+    // Headless: at once.
+    CaptureFrameToPng(scene, dir / "headless.png", [&done](bool ok) { done.push_back(ok); });
+    EXPECT_EQ(done.size(), 3u);
+    EXPECT_TRUE(done.back());
+    EXPECT_TRUE(red(dir / "headless.png"));
+    // A folder that is not there: false.
+    CaptureFrameToPng(scene, dir / "missing" / "x.png", [&done](bool ok) { done.push_back(ok); });
+    EXPECT_FALSE(done.back());
+    std::filesystem::remove_all(dir);
 }

@@ -57,6 +57,8 @@ protected:
         eng::Resources::SetRoot(POMELADE_ASSETS_DIR);
         ExcelDataMgr::SetResourceRoot(POMELADE_ASSETS_DIR);
         eng::DataDir::SetOverride(data.path);
+        // A player who has seen the demonstration, unless the case wants a first game.
+        if (!firstGame) PlayerPrefs::SetInt(GlobalDataManager::kGuide, 1);
         eng::Random::Seed(11);
         eng::RegisterUiComponents();
         eng::RegisterPhysicsComponents();
@@ -141,6 +143,8 @@ protected:
     }
     float CloudX() const { return game->cloud->transform().position().x; }
 
+    /// Set in a derived fixture's constructor: the game starts as a first game, with its demonstration.
+    bool firstGame = false;
     datatest::TempFolder data;
     std::unique_ptr<eng::Runtime> runtime;
     std::unique_ptr<eng::EventSystem> events;

@@ -106,7 +106,7 @@ TEST_F(ResultScreen, ButtonsLeadOnAgainOrHomeAndThePromotionOpensOnlyItsLink) {
     Settings::Set("promotion_link", "http://pomelade.example/more");
     Tap(Show(&win), "btn_wrif");
     EXPECT_TRUE(opened.empty());
-    EXPECT_EQ(log->Count("only https:// addresses are opened"), 1);
+    EXPECT_EQ(log->Count("only https:// and mailto: addresses are opened"), 1);
 }
 
 TEST_F(ResultScreen, BothVariantsDrawForAScreenshot) {

@@ -37,6 +37,8 @@ constexpr int kPastClickGuard = 8;
 struct Stored {
     std::optional<int> bgMusic = {}, effectMusic = {}, highestScore = {}, passCP = {};
     std::optional<std::string> userName = {};
+    /// The demonstration has been seen, unless a case asks for a first game.
+    std::optional<int> guide = 1;
 };
 
 class ScreenFixture : public ::testing::Test {
@@ -75,6 +77,7 @@ protected:
         if (stored.highestScore) PlayerPrefs::SetInt("HighestScore", *stored.highestScore);
         if (stored.passCP) PlayerPrefs::SetInt("PassCP", *stored.passCP);
         if (stored.userName) PlayerPrefs::SetString("UserName", *stored.userName);
+        if (stored.guide) PlayerPrefs::SetInt("Guide", *stored.guide);
         if (!LocalizationMgr::SetDeviceLanguageOverride(language)) return false;
         eng::Audio::Open(true);
         rec = eng::Audio::Recorder();

@@ -23,10 +23,14 @@
 #include "game/leaderboard/RankText.h"
 #include "game/localization/LocalizationText.h"
 #include "game/leaderboard/Rank_DragModel.h"
+#include "game/play/GuideWM.h"
+#include "game/play/Panel_Guide.h"
 #include "game/ui/screens/Panel_EditName.h"
 #include "game/ui/leaderboard/GRadioButton.h"
 #include "game/ui/leaderboard/Panel_Rank.h"
 #include "game/ui/screens/Panel_Lose.h"
+#include "game/ui/screens/Panel_Note.h"
+#include "game/ui/screens/Panel_Rating.h"
 #include "game/ui/screens/Panel_Result.h"
 #include "game/ui/screens/Panel_Setting.h"
 #include "game/ui/screens/Panel_Welcome.h"
@@ -139,6 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TemplateCase{"Result", Panel_Result::kPrefabPath, Panel_Result::LookedUpNames()},
                       TemplateCase{"EditName", Panel_EditName::kPrefabPath, Panel_EditName::LookedUpNames()},
                       TemplateCase{"Rank", Panel_Rank::kPrefabPath, Panel_Rank::LookedUpNames()},
+                      TemplateCase{"Guide", Panel_Guide::kPrefabPath, Panel_Guide::LookedUpNames()},
+                      TemplateCase{"Rating", Panel_Rating::kPrefabPath, Panel_Rating::LookedUpNames()},
+                      TemplateCase{"Note", Panel_Note::kPrefabPath, {"txt_note"}},
+                      TemplateCase{"GuideFruit", GuideWM::kTemplatePath, {}, false},
                       TemplateCase{"RankCarousel", Rank_DragModel::kCarouselTemplate, {"btn_Left", "btn_Right"}, false},
                       TemplateCase{"RankStrip", Rank_DragModel::kStripTemplate, {"btn_Left", "btn_Right"}, false}),
     [](const auto& info) { return std::string(info.param.label); });
