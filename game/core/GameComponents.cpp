@@ -5,6 +5,8 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/io/ComponentRegistry.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "game/ads/Panel_NoADTip.h"
+#include "game/ads/Panel_RewardBreak.h"
 #include "game/audio/SoundManager.h"
 #include "game/core/AppInit.h"
 #include "game/core/CoroutineController.h"
@@ -15,6 +17,7 @@
 #include "game/leaderboard/Rank_DragModel.h"
 #include "game/localization/LocalizationText.h"
 #include "game/play/BubbleAnimation.h"
+#include "game/play/Knife.h"
 #include "game/play/Panel_MainGame.h"
 #include "game/play/Tra_pause.h"
 #include "game/play/Watermelon.h"
@@ -57,4 +60,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Rank_DragModel>("Rank_DragModel");
     // The welcome screen opens at start-up.
     RegisterScreens();
+    ComponentRegistry::Register<Knife>("Knife");
+    UIResPathAttribute::Register(typeid(Panel_NoADTip), Panel_NoADTip::kPrefabPath);
+    UIResPathAttribute::Register(typeid(Panel_RewardBreak), Panel_RewardBreak::kPrefabPath);
 }

@@ -21,6 +21,7 @@
 #include "engine/ui/Input.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiJson.h"
+#include "game/ads/Panel_NoADTip.h"
 #include "game/ads/WMSDKManager.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/data/Table.h"
@@ -93,7 +94,8 @@ void Panel_MainGame::LoseAction() {
     eng::StopCoroutine(_chaWaitCor);
     _chaWaitCor = {};
     // Analytics (the level reached, the game's length and revivals) join with the analytics hooks.
-    if (isChallenge && offerRevival && tra_lose.Get()) {
+    // Two revivals at most, or an endless game could go on for ever and the boards would mean nothing.
+    if (isChallenge && offerRevival && tra_lose.Get() && revivalsThisGame < kMaxRevivals) {
         Alive();
         return;
     }
@@ -149,6 +151,7 @@ void Panel_MainGame::Revived() {
     data.GameStartEvent();
     timeStart = eng::Time::time();
     ++aliveNum;
+    ++revivalsThisGame;
     // The checks that ended while the offer showed are dropped with it: a fruit that touches the
     // line again from here on gets a check of its own.
     canLose.clear();
@@ -195,16 +198,21 @@ void Panel_MainGame::ClickAlive() {
         return;
     }
     eng::Handle<Panel_MainGame> self(this);
-    auto revived = [self] {
-        if (Panel_MainGame* game = self.Get()) game->Revived();
+    const int serial = m_GameSerial;
+    auto revived = [self, serial] {
+        Panel_MainGame* game = self.Get();
+        if (game && game->OfferStillOpen(serial, game->tra_lose.Get()))
+            game->Revived();
+        else
+            eng::Log::Info(kTag, "a revival video paid after its offer had gone; nothing is granted");
     };
     auto release = [self] {
         if (Panel_MainGame* game = self.Get()) game->_lockBtnAlive = false;
     };
     if (!WMSDKManager::Instance().ShowRewardAd(revived, "prop1", release)) {
         _lockBtnAlive = false;
-        // The no-video tip window joins with the rewarded videos.
-        eng::Log::Info(kTag, "no video is ready for the revival");
+        eng::Log::Info(kTag, "s_video_notready");
+        Panel_NoADTip::Open();
     }
 }
 
@@ -218,8 +226,13 @@ void Panel_MainGame::ClickStepAlive() {
         return;
     }
     eng::Handle<Panel_MainGame> self(this);
-    auto granted = [self] {
-        if (Panel_MainGame* game = self.Get()) game->StepGranted();
+    const int serial = m_GameSerial;
+    auto granted = [self, serial] {
+        Panel_MainGame* game = self.Get();
+        if (game && game->OfferStillOpen(serial, game->tra_stepLose.Get()))
+            game->StepGranted();
+        else
+            eng::Log::Info(kTag, "a refill video paid after its offer had gone; nothing is granted");
     };
     auto release = [self] {
         if (Panel_MainGame* game = self.Get()) game->_lockBtnStepAlive = false;
@@ -228,8 +241,8 @@ void Panel_MainGame::ClickStepAlive() {
     if (!WMSDKManager::Instance().ShowRewardAd(granted, "prop3", release)) {
         eng::Log::Info(kTag, "<color=#9400D3>视频加载失败,初始化原因</color>");
         _lockBtnStepAlive = false;
-        // The no-video tip window joins with the rewarded videos.
-        eng::Log::Info(kTag, "no video is ready for more fruits");
+        eng::Log::Info(kTag, "s_video_notready");
+        Panel_NoADTip::Open();
     }
 }
 
