@@ -244,8 +244,9 @@ public:
     void AddKinfe();
     /// The two halves of the cut fruit `wm` fly apart.
     void AddKnifeAction(eng::GameObject* wm);
-    /// A knife could be used now: the game runs, no overlay or break is up, drops are left.
-    [[nodiscard]] bool CanUseKnife() const;
+    /// A knife could be used now: the game runs, no overlay or break is up (a break is allowed
+    /// with `duringBreak`: a reward arrives while it shows), drops are left.
+    [[nodiscard]] bool CanUseKnife(bool duringBreak = false) const;
     /// A knife granted and not yet dropped (asked for, being made or waiting).
     [[nodiscard]] bool KnifeHeld() const { return m_KnifeHeld; }
 

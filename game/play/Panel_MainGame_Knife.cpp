@@ -49,8 +49,8 @@ void Panel_MainGame::_UpdateKnife() {
     if (eng::GameObject* spend = button->Find("img_spend")) spend->SetActive(n <= 0);
 }
 
-bool Panel_MainGame::CanUseKnife() const {
-    if (!m_Started || GlobalDataManager::Instance().islose || eng::Time::held()) return false;
+bool Panel_MainGame::CanUseKnife(bool duringBreak) const {
+    if (!m_Started || GlobalDataManager::Instance().islose || (eng::Time::held() && !duringBreak)) return false;
     if (!curShowTrans.empty() || !curHideTrans.empty()) return false;
     for (const auto& overlay : {tra_pause, tra_lose, tra_stepLose, tra_challengeLose})
         if (const eng::GameObject* go = overlay.Get(); go && go->activeSelf()) return false;
@@ -98,7 +98,8 @@ void Panel_MainGame::_ClickKnife(const std::string& prop, bool isAccumulate) {
         }
         GlobalDataManager& d = GlobalDataManager::Instance();
         // A knife earned for later, or one that can no longer be used now, is kept in the store.
-        if (isAccumulate || game->m_KnifeHeld || game->_knife || !game->CanUseKnife()) {
+        // The reward comes while the break still holds the game; that hold does not count.
+        if (isAccumulate || game->m_KnifeHeld || game->_knife || !game->CanUseKnife(true)) {
             d.knife(d.knife() + 1);
             game->_UpdateKnife();
             return;
