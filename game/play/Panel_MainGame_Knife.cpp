@@ -71,7 +71,9 @@ void Panel_MainGame::ClickKnifeButton() {
 }
 
 void Panel_MainGame::_ClickKnife(const std::string& prop, bool isAccumulate) {
-    if (_knife) return;
+    // A knife earned for later does not care about the one in hand: the overlay that offers it
+    // closes either way.
+    if (_knife && !isAccumulate) return;
     if (_lockBtnKnife) return;
     // A knife to use now needs a game that can drop it; an earned one only goes into the store.
     if (!isAccumulate && (m_KnifeHeld || !CanUseKnife())) return;

@@ -241,6 +241,10 @@ TEST_F(KnifeGame, AKnifeVideoThatPaysAfterItsGameIsOverGrantsNothing) {
 
 TEST_F(KnifeGame, TheAchievementsKnifeIsEarnedForTheStore) {
     Watermelon* hanging = game->GetCurWM();
+    Gdm().knife(2);
+    PressK();  // one in hand does not stop the earning of another
+    RunFor(0.3f);
+    ASSERT_NE(game->_knife.Get(), nullptr);
     game->ShowTransAnimation(game->tra_challengeLose.Get());
     RunFor(0.5f);
     Click("btn_chaKnife");
@@ -253,7 +257,7 @@ TEST_F(KnifeGame, TheAchievementsKnifeIsEarnedForTheStore) {
     EXPECT_EQ(Count(), "x2");
     EXPECT_FALSE(game->tra_challengeLose->activeSelf());
     EXPECT_EQ(game->GetCurWM(), hanging) << "earning a knife drops nothing";
-    EXPECT_EQ(game->_knife.Get(), nullptr);
+    EXPECT_NE(game->_knife.Get(), nullptr) << "the knife in hand still waits";
 }
 
 }  // namespace
