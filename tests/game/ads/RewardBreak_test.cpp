@@ -1,6 +1,10 @@
 // The reward break, the game's own rewarded video, in the running game: it holds game time, takes
 // every tap, pays when waited out and fails on purpose when the settings say so.
+#include <cstdlib>
+#include <filesystem>
+
 #include "engine/core/Time.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/Image.h"
 #include "game/ads/Panel_RewardBreak.h"
 #include "game/core/Settings.h"
@@ -149,6 +153,29 @@ TEST_P(FailingBreak, AFailedBreakLeavesTheButtonFreeAndGrantsNothing) {
     RealFor(1.f);
     EXPECT_EQ(game->_knife.Get(), nullptr);
     EXPECT_EQ(Gdm().knife(), 0);
+}
+
+TEST_F(RewardBreak, ScreenshotsOfTheKnifeTheBreakAndTheTip) {
+    const char* dir = std::getenv("POMELADE_SCREENSHOT_DIR");
+    if (!dir) GTEST_SKIP() << "set POMELADE_SCREENSHOT_DIR to write the pictures";
+    const std::filesystem::path out(dir);
+    for (auto [level, y] : {std::pair{3, -430.f}, {5, -300.f}, {7, -120.f}}) PlaceFruit(level, {0, y});
+    PressK();
+    RunFor(0.4f);
+    EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 750, 1334, out / "knife_waits.png"));
+    eng::Input::QueueKey(eng::Key::Space, true);
+    Frame();
+    eng::Input::QueueKey(eng::Key::Space, false);
+    RunFor(0.4f);
+    EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 750, 1334, out / "knife_cuts.png"));
+    RunFor(2.f);
+    PressK();  // no knife left: a reward break
+    RealFor(1.5f);
+    EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 750, 1334, out / "reward_break.png"));
+    RealFor(Panel_RewardBreak::kSeconds + 1.f);
+    Panel_NoADTip::Open();
+    RunFor(1.f);
+    EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 750, 1334, out / "no_video_tip.png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, FailingBreak, ::testing::Values("load", "display"));
