@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "engine/app/Haptics.h"
 #include "engine/app/Runtime.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -174,6 +175,7 @@ public:
         m_WindowedW = std::max(1, def.width);
         m_WindowedH = std::max(1, def.height);
         m_Fullscreen = def.fullscreen;
+        InstallRumble();
 
         EventSystem events;
         RenderSystem render(*m_Renderer);
@@ -257,7 +259,31 @@ private:
         SDL_GetWindowSize(m_Window, &m_WindowedW, &m_WindowedH);
     }
 
+    /// Vibration goes to the first game controller that can rumble; without one it is only counted.
+    void InstallRumble() {
+        Haptics::SetDevice([this](float seconds) {
+            if (!m_RumbleTried) {
+                m_RumbleTried = true;
+                m_RumbleInit = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+            }
+            if (!m_RumbleInit) return false;
+            if (m_Pad && !SDL_GameControllerGetAttached(m_Pad)) {
+                SDL_GameControllerClose(m_Pad);
+                m_Pad = nullptr;
+            }
+            for (int i = 0; !m_Pad && i < SDL_NumJoysticks(); ++i)
+                if (SDL_IsGameController(i)) m_Pad = SDL_GameControllerOpen(i);
+            if (!m_Pad) return false;
+            return SDL_GameControllerRumble(m_Pad, 0xFFFF, 0xFFFF, static_cast<Uint32>(seconds * 1000)) == 0;
+        });
+    }
+
     void Shutdown() {
+        Haptics::SetDevice({});
+        if (m_Pad) SDL_GameControllerClose(m_Pad);
+        m_Pad = nullptr;
+        if (m_RumbleInit) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        m_RumbleInit = m_RumbleTried = false;
         Input::StopTextInput();
         Input::SetPlatform({});
         m_Renderer.reset();
@@ -368,6 +394,8 @@ private:
     }
 
     SDL_Window* m_Window = nullptr;
+    SDL_GameController* m_Pad = nullptr;  // the controller that rumbles, opened at the first vibration
+    bool m_RumbleTried = false, m_RumbleInit = false;
     std::unique_ptr<Renderer> m_Renderer;
     Mapping m_Map;
     std::map<SDL_FingerID, int> m_Fingers;

@@ -15,9 +15,11 @@
 #include "engine/core/Transform.h"
 #include "engine/ui/CanvasWalk.h"
 #include "engine/io/HttpClient.h"
+#include "engine/physics/Collider2D.h"
 #include "engine/ui/InputField.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/data/UpdataManager.h"
+#include "game/play/Knife.h"
 #include "game/play/Panel_MainGame.h"
 #include "game/play/Watermelon.h"
 #include "game/ui/screens/Panel_EditName.h"
@@ -70,6 +72,10 @@ void AutoPlay::EndFrame() {
     if (m_SpaceDown) {
         eng::Input::QueueKey(eng::Key::Space, false);
         m_SpaceDown = false;
+    }
+    if (m_KnifeKeyDown) {
+        eng::Input::QueueKey(eng::Key::K, false);
+        m_KnifeKeyDown = false;
     }
     if (m_Wait > 0) --m_Wait;
     Panel_MainGame* game = Gdm().mainGame.Get();
@@ -139,12 +145,15 @@ void AutoPlay::StepPlaying(Panel_MainGame& game) {
     if (!pileRoot || !game.cloud) return;
 
     std::vector<PileFruit> pile;
+    float pileTop = -1e6f;
     for (eng::GameObject* child : pileRoot->Children()) {
         auto* wm = child->GetComponent<Watermelon>();
         if (!wm || child->IsDestroying()) continue;
         const eng::Vec3 p = child->transform().localPosition();
         const float width = wm->rectTransform ? wm->rectTransform->rect().width : 0.f;
         pile.push_back({{p.x, p.y}, width * 0.5f * child->transform().localScale().x, wm->cur_level});
+        if (child->GetParent() == pileRoot && wm->_collider && wm->_collider->enabled())
+            pileTop = std::max(pileTop, p.y + pile.back().radius);
         m_Current.max_level = std::max(m_Current.max_level, wm->cur_level);
     }
 
@@ -167,6 +176,8 @@ void AutoPlay::StepPlaying(Panel_MainGame& game) {
         }
         return;
     }
+
+    if (m_Def.useKnife && StepKnife(game, pileTop)) return;
 
     Watermelon* hanging = game.GetCurWM();
     if (m_Aimed.Get() != hanging) {
@@ -282,8 +293,33 @@ void AutoPlay::StepEnding(Panel_MainGame& game) {
     }
 }
 
+bool AutoPlay::StepKnife(Panel_MainGame& game, float pileTop) {
+    // Close to the line: cut through the pile with a knife from the store (never a video's).
+    constexpr float kHighPile = 260.f;
+    if (game._knife) {
+        HoldKey(eng::Key::Unknown);
+        if (game._canTouch == 0 && !m_SpaceDown && m_Wait == 0) {
+            eng::Input::QueueKey(eng::Key::Space, true);
+            m_SpaceDown = true;
+            m_Wait = 10;
+        }
+        return true;
+    }
+    if (game.KnifeHeld()) return true;  // on its way to the dropper
+    const bool high = pileTop > game._losePos.y - kHighPile;
+    if (high && Gdm().knife() > 0 && game.CanUseKnife() && game.curClickBtnName.empty() && !m_KnifeKeyDown) {
+        HoldKey(eng::Key::Unknown);
+        eng::Input::QueueKey(eng::Key::K, true);
+        m_KnifeKeyDown = true;
+        m_Wait = 0;
+        return true;
+    }
+    return false;
+}
+
 void AutoPlay::FinishGame(bool capped) {
     m_Current.score = Gdm().score();
+    if (Panel_MainGame* game = Gdm().mainGame.Get()) m_Current.knives = game->knivesUsed;
     m_Current.capped = capped;
     // Milliseconds are all a report needs, and they print the same on every run.
     m_Current.game_seconds = std::round((eng::Time::time() - m_GameStart) * 1000.0) / 1000.0;
@@ -341,8 +377,9 @@ float AutoPlay::ChooseTarget(int level, float radius, const std::vector<PileFrui
 std::string AutoPlay::ReportJson() const {
     nlohmann::json games = nlohmann::json::array();
     for (const AutoPlayGame& g : m_Games) {
-        nlohmann::json one = {{"score", g.score},   {"drops", g.drops},   {"merges", g.merges},
-                              {"max_level", g.max_level}, {"frames", g.frames}, {"game_seconds", g.game_seconds}};
+        nlohmann::json one = {{"score", g.score},         {"drops", g.drops},   {"merges", g.merges},
+                              {"max_level", g.max_level}, {"frames", g.frames}, {"game_seconds", g.game_seconds},
+                              {"knives", g.knives}};
         if (g.capped) one["capped"] = true;
         games.push_back(std::move(one));
     }

@@ -25,6 +25,7 @@ struct AutoPlayGame {
     int frames = 0;
     double game_seconds = 0;
     bool capped = false;  ///< stopped at the frame cap instead of being lost
+    int knives = 0;       ///< knives dropped
 };
 
 /// How the auto player runs.
@@ -33,6 +34,7 @@ struct AutoPlayDef {
     int maxFramesPerGame = 20000;  ///< a game still running after this many frames counts as ended
     std::string report;            ///< report file, "-" for standard output, empty for none
     std::string botName = "Bot";   ///< typed into the name popup when it asks for a leaderboard name
+    bool useKnife = false;         ///< uses stored knives (never a paid one) when the pile is high
 };
 
 class AutoPlay : public eng::System {
@@ -73,6 +75,9 @@ private:
     void FinishGame(bool capped);
     void ClickNode(eng::GameObject* node);
     void HoldKey(eng::Key key);  // Unknown releases
+    /// With useKnife: a stored knife for a high pile, and the waiting knife dropped. True while
+    /// the knife has the dropper.
+    bool StepKnife(Panel_MainGame& game, float pileTop);
 
     eng::Runtime& m_Runtime;
     AutoPlayDef m_Def;
@@ -84,6 +89,7 @@ private:
     int m_Wait = 0;  // frames before the next click may be tried
     eng::Key m_Held = eng::Key::Unknown;
     bool m_SpaceDown = false;
+    bool m_KnifeKeyDown = false;
     eng::Handle<Watermelon> m_Aimed;  // the hanging fruit the target belongs to
     float m_TargetX = 0;              // world x
     float m_LastCloudX = 0;

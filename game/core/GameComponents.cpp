@@ -5,6 +5,8 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/io/ComponentRegistry.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "game/ads/Panel_NoADTip.h"
+#include "game/ads/Panel_RewardBreak.h"
 #include "game/audio/SoundManager.h"
 #include "game/core/AppInit.h"
 #include "game/core/CoroutineController.h"
@@ -17,6 +19,7 @@
 #include "game/play/BubbleAnimation.h"
 #include "game/play/GuideWM.h"
 #include "game/play/Panel_Guide.h"
+#include "game/play/Knife.h"
 #include "game/play/Panel_MainGame.h"
 #include "game/play/Tra_pause.h"
 #include "game/play/Watermelon.h"
@@ -76,4 +79,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<ScreenShot>("ScreenShot");
     // The welcome screen opens at start-up.
     RegisterScreens();
+    ComponentRegistry::Register<Knife>("Knife");
+    UIResPathAttribute::Register(typeid(Panel_NoADTip), Panel_NoADTip::kPrefabPath);
+    UIResPathAttribute::Register(typeid(Panel_RewardBreak), Panel_RewardBreak::kPrefabPath);
 }

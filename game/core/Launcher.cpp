@@ -50,6 +50,7 @@ std::vector<eng::FlagDef> Flags() {
         {"report", "FILE", "where the bot writes its JSON report; - for standard output"},
         {"bot-name", "NAME", "the leaderboard name the bot enters when asked (default Bot)"},
         {"events", "FILE", "write every analytics event line to FILE as well; - for standard output"},
+        {"bot-knife", "", "the bot uses its stored knives when the pile is high (needs --autoplay)"},
     };
 }
 /// Hands the service settings to their clients; false (after a message) for an unusable value.
@@ -119,6 +120,10 @@ int PomeladeMain(int argc, const char* const* argv) {
     }
     if (cli.Has("bot-name") && (!autoplay || cli.Value("bot-name").value_or("").empty())) {
         std::fprintf(stderr, "pomelade: flag '--bot-name' needs a name and '--autoplay N'\n");
+        return 2;
+    }
+    if (cli.Has("bot-knife") && !autoplay) {
+        std::fprintf(stderr, "pomelade: flag '--bot-knife' needs '--autoplay N'\n");
         return 2;
     }
     if (cli.Has("report") && !autoplay) {
@@ -225,6 +230,7 @@ int PomeladeMain(int argc, const char* const* argv) {
         if (autoplayFrames) def.maxFramesPerGame = static_cast<int>(*autoplayFrames);
         if (auto file = cli.Value("report")) def.report = *file;
         if (auto name = cli.Value("bot-name")) def.botName = *name;
+        def.useKnife = cli.Has("bot-knife");
         bot = std::make_unique<AutoPlay>(runtime, def);
         runtime.AddSystem(bot.get());
     }

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "game/ads/WMSDKManager.h"
 #include "game/data/ExcelDataMgr.h"
 #include "game/data/PlayerPrefs.h"
 #include "game/data/UpdataManager.h"
@@ -146,8 +147,8 @@ void GlobalDataManager::OnInit() {
     // 3. The check-point records, when there are any.
     _ReadCPInfo();
 
-    // 4. WMSDKManager::Instance().Init() goes here once the video manager exists; the analytics
-    //    manager follows it at once (AppInit, right after this initialisation).
+    // 4. The rewarded videos (the analytics manager comes right after them).
+    WMSDKManager::Instance().Init();
 }
 
 void GlobalDataManager::_ReadCPInfo() {

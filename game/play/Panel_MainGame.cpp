@@ -30,6 +30,7 @@
 #include "game/leaderboard/Rank_DragModel.h"
 #include "game/leaderboard/PlayerDataManager.h"
 #include "game/localization/LocalizationMgr.h"
+#include "game/play/Knife.h"
 #include "game/play/Watermelon.h"
 #include "game/resources/ResourceManager.h"
 #include "game/resources/SpTools.h"
@@ -229,6 +230,8 @@ void Panel_MainGame::OnInit() {
     txt_step = FindComponent<eng::Text>(root, "txt_step");
     input_Button_Fire = FindComponent<Input_Button_Fire>(root, "tra_touch");
     tra_part = FindNode(root, "tra_part");
+    btn_knife = FindNode(root, "btn_knife");
+    tra_knife = FindNode(root, "tra_knife");
     tra_rank = FindNode(root, "tra_rank");
     if (eng::GameObject* holder = tra_rank.Get())
         rank = Rank_DragModel::InstantiateFromTemplate(Rank_DragModel::kCarouselTemplate, holder);
@@ -298,6 +301,8 @@ void Panel_MainGame::OnStart() {
 
     _UpdateScore(data.score());
     if (m_ScoreToken == 0) m_ScoreToken = UpdataManager::UpdateScore.Subscribe([this](int s) { _UpdateScore(s); });
+    if (m_KnifeToken == 0) m_KnifeToken = UpdataManager::UpdateKnife.Subscribe([this] { _UpdateKnife(); });
+    _UpdateKnife();
 
     if (eng::GameObject* holder = tra_randWM.Get()) {
         if (eng::GameObject* a = holder->Find("img_wm1")) _bubbleMidPos = a->transform().localPosition();
@@ -338,6 +343,10 @@ void Panel_MainGame::ReadLevelStep() {
 void Panel_MainGame::OnDestroyWindow() {
     if (m_ScoreToken != 0) UpdataManager::UpdateScore.Unsubscribe(m_ScoreToken);
     m_ScoreToken = 0;
+    if (m_KnifeToken != 0) UpdataManager::UpdateKnife.Unsubscribe(m_KnifeToken);
+    m_KnifeToken = 0;
+    // Leaving the game with a knife in hand keeps it for the next one.
+    ReturnHeldKnife();
     // Never through Instance(): while the scene is torn down that would build a new manager in it.
     if (GlobalDataManager* data = GlobalDataManager::InstanceNotAutoCreate(); data && data->mainGame.Get() == this)
         data->mainGame = {};
@@ -410,21 +419,41 @@ void Panel_MainGame::Fire() {
     // A game being lost takes no more drops; a revival or the restart lifts that. Nor does the
     // game while its demonstration shows.
     if (_canTouch > 0 || GlobalDataManager::Instance().islose || GuideShowing()) return;
+    // A knife on its way to the dropper is not there to drop yet; the fire must not turn into a
+    // plain drop either (that would lose the knife).
+    if (_isKnife && !_knife) return;
     isReady = true;
     _isKnife = false;
 }
 
 void Panel_MainGame::OnUpdate() {
     if (!m_Started) return;
-    if (eng::Input::GetKeyDown(eng::Key::Space)) Fire();
-    if (cloud) cloud->ShowTargetLine();
+    SweepKnifeLeftovers();
+    // While game time is held (a pause, a reward break) the keys belong to what holds it.
+    if (!eng::Time::held()) {
+        if (eng::Input::GetKeyDown(eng::Key::Space)) Fire();
+        if (eng::Input::GetKeyDown(eng::Key::K)) ClickKnifeButton();
+    }
+    if (cloud) {
+        if (_knife || KnifeHeld())
+            cloud->HideTargetLine();
+        else
+            cloud->ShowTargetLine();
+    }
     if (!isReady) return;
     isReady = false;
-    // The knife arrives with its own part; until then every cycle drops.
-    _CreateWatermelonCallBack();
+    if (!_isKnife) {
+        _CreateWatermelonCallBack();
+        return;
+    }
+    // A knife takes the hanging fruit's place for one drop.
+    if (Watermelon* wm = _watermelon.Get()) wm->gameObject().SetActive(false);
+    eng::StopCoroutine(m_CreateKnife);
+    m_CreateKnife = eng::StartCoroutine(this, _CreateKnife());
 }
 
 void Panel_MainGame::_CreateWatermelonCallBack() {
+    if (DropKnife()) return;
     if (Watermelon* wm = _watermelon.Get(); wm && !wm->gameObject().IsDestroying()) {
         eng::GameObject& go = wm->gameObject();
         if (!go.activeSelf()) {
@@ -480,6 +509,9 @@ void Panel_MainGame::_UpdatePieline() {
     }
     AddWatermelon();
     _bubbleNextLvl = next;
+    // A knife asked for keeps the new fruit hidden until it has fallen.
+    if (_isKnife)
+        if (Watermelon* wm = _watermelon.Get()) wm->gameObject().SetActive(false);
 }
 
 void Panel_MainGame::RestartGame() {
@@ -501,8 +533,16 @@ void Panel_MainGame::RestartGame() {
         *r = {};
     }
     for (const auto& overlay : {tra_lose, tra_stepLose, tra_challengeLose}) DropOverlay(overlay.Get());
-    _lockBtnAlive = _lockBtnStepAlive = false;
+    _lockBtnAlive = _lockBtnStepAlive = _lockBtnKnife = false;
     _chaWaitMax = 0;
+    ++m_GameSerial;
+    revivalsThisGame = 0;
+    knivesUsed = 0;
+    ReturnHeldKnife();
+    // A knife still falling would cut the new game's first fruits.
+    if (eng::GameObject* pile = tra_wm.Get())
+        for (eng::GameObject* child : pile->Children())
+            if (child->GetComponent<Knife>()) eng::Destroy(child);
     if (Watermelon* wm = _watermelon.Get()) eng::Destroy(&wm->gameObject());
     if (eng::GameObject* pile = tra_wm.Get())
         for (eng::GameObject* child : pile->Children())
@@ -589,8 +629,10 @@ void Panel_MainGame::OnClickCollider(eng::GameObject* button, const std::vector<
         eng::StopCoroutine(_stepAlive);
         _stepAlive = {};
         ShowWinOrLose(ResultType::Lose);
+    } else if (name == "btn_knife") {
+        ClickKnifeButton();
     } else if ((name == "btn_chaKnife" || name == "btn_chaInterAds") && OfferOpen(tra_challengeLose.Get())) {
-        // The knife for a video joins with the knife; until then both buttons close the overlay.
+        if (name == "btn_chaKnife") _ClickKnife("prop5", true);
         if (eng::GameObject* overlay = tra_challengeLose.Get()) HideTransAnimation(overlay);
     } else if (name == "btn_main") {
         WatermelonEvent::ReturnClick();

@@ -8,6 +8,7 @@
 // recording window in the real one's place.
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -27,6 +28,7 @@ class Text;
 
 class Watermelon;
 class Rank_DragModel;
+class Knife;
 
 /// Result of a check-point game, shared with the result window.
 enum class ResultType : int { Win = 0, Lose = 1 };
@@ -156,6 +158,14 @@ public:
     Input_Button_Fire* input_Button_Fire = nullptr;
     eng::Handle<eng::GameObject> tra_rank;  ///< holder of the board carousel, beside the field
     eng::Handle<Rank_DragModel> rank;       ///< the board carousel (none without its holder)
+    eng::Handle<eng::GameObject> btn_knife;  ///< the knife button ("img_free/txt_knife", "img_spend")
+    eng::Handle<eng::GameObject> tra_knife;  ///< holder of the halves of cut fruits
+    eng::Handle<Knife> _knife;               ///< the knife waiting under the dropper, if any
+    std::string curClickBtnName;             ///< the button that armed the double-press guard
+    int knivesUsed = 0;                      ///< knives dropped in this game
+    /// Revivals of an endless game: the free one and one by video; after that the sweep.
+    static constexpr int kMaxRevivals = 2;
+    int revivalsThisGame = 0;
 
     eng::Handle<Watermelon> _watermelon;
     int _bubbleNextLvl = 1;
@@ -225,6 +235,21 @@ public:
     /// The fruit `wm` (its object) entered the losing line's trigger: starts its losing check.
     virtual void CheckCanDeath(eng::GameObject* wm);
 
+    /// Refreshes the knife button from the stored knife count.
+    void _UpdateKnife();
+    /// A knife request for the video placement `prop`; `isAccumulate` adds an earned knife to the
+    /// store instead of using it. A stored knife is used when there is one.
+    void _ClickKnife(const std::string& prop, bool isAccumulate);
+    /// Places a knife under the dropper (in the pile holder, at its x 0).
+    void AddKinfe();
+    /// The two halves of the cut fruit `wm` fly apart.
+    void AddKnifeAction(eng::GameObject* wm);
+    /// A knife could be used now: the game runs, no overlay or break is up (a break is allowed
+    /// with `duringBreak`: a reward arrives while it shows), drops are left.
+    [[nodiscard]] bool CanUseKnife(bool duringBreak = false) const;
+    /// A knife granted and not yet dropped (asked for, being made or waiting).
+    [[nodiscard]] bool KnifeHeld() const { return m_KnifeHeld; }
+
     /// The game is lost: starts the sweep.
     void LoseAction();
     /// The sweep of the losing line down the screen.
@@ -275,6 +300,17 @@ private:
     eng::Routine _ShakeScreen();
     eng::Routine ShowComboAction();
     eng::Routine _ChaWaitCor(float second);
+    eng::Routine _CreateKnife();
+    /// The knife button, with its double-press guard (the K key comes here too).
+    void ClickKnifeButton();
+    /// The waiting knife falls; false when there is none.
+    bool DropKnife();
+    /// A knife granted and not yet dropped goes back into the store (a restart, leaving).
+    void ReturnHeldKnife();
+    /// Halves that fell off the screen and finished knives go.
+    void SweepKnifeLeftovers();
+    /// A revival or refill asked for in game `game` may still be granted: same game, offer up.
+    [[nodiscard]] bool OfferStillOpen(int game, const eng::GameObject* overlay) const;
     void StepGranted();
     void ClickAlive();
     void ClickStepAlive();
@@ -293,4 +329,7 @@ private:
     bool m_Started = false;
     EventToken m_ScoreToken{};
     EventToken m_KnifeToken{};
+    bool m_KnifeHeld = false;
+    eng::RoutineHandle m_CreateKnife;
+    int m_GameSerial = 0;  ///< raised by every restart: a late reward knows its game is gone
 };

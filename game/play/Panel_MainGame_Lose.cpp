@@ -21,6 +21,7 @@
 #include "engine/ui/Input.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiJson.h"
+#include "game/ads/Panel_NoADTip.h"
 #include "game/ads/WMSDKManager.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/data/Table.h"
@@ -95,7 +96,8 @@ void Panel_MainGame::LoseAction() {
     _chaWaitCor = {};
     WatermelonEvent::AchievedLevel(GlobalDataManager::Instance().passLevel());
     WatermelonEvent::GameFinish(static_cast<float>(eng::Time::time() - timeStart), aliveNum);
-    if (isChallenge && offerRevival && tra_lose.Get()) {
+    // Two revivals at most, or an endless game could go on for ever and the boards would mean nothing.
+    if (isChallenge && offerRevival && tra_lose.Get() && revivalsThisGame < kMaxRevivals) {
         Alive();
         return;
     }
@@ -153,6 +155,7 @@ void Panel_MainGame::Revived() {
     WatermelonEvent::ReliveClick();
     timeStart = eng::Time::time();
     ++aliveNum;
+    ++revivalsThisGame;
     // The checks that ended while the offer showed are dropped with it: a fruit that touches the
     // line again from here on gets a check of its own.
     canLose.clear();
@@ -199,8 +202,13 @@ void Panel_MainGame::ClickAlive() {
         return;
     }
     eng::Handle<Panel_MainGame> self(this);
-    auto revived = [self] {
-        if (Panel_MainGame* game = self.Get()) game->Revived();
+    const int serial = m_GameSerial;
+    auto revived = [self, serial] {
+        Panel_MainGame* game = self.Get();
+        if (game && game->OfferStillOpen(serial, game->tra_lose.Get()))
+            game->Revived();
+        else
+            eng::Log::Info(kTag, "a revival video paid after its offer had gone; nothing is granted");
     };
     auto release = [self] {
         if (Panel_MainGame* game = self.Get()) game->_lockBtnAlive = false;
@@ -208,8 +216,7 @@ void Panel_MainGame::ClickAlive() {
     if (!WMSDKManager::Instance().ShowRewardAd(revived, "prop1", release)) {
         _lockBtnAlive = false;
         WatermelonEvent::VideoNotReady();
-        // The no-video tip window joins with the rewarded videos.
-        eng::Log::Info(kTag, "no video is ready for the revival");
+        Panel_NoADTip::Open();
     }
 }
 
@@ -223,8 +230,13 @@ void Panel_MainGame::ClickStepAlive() {
         return;
     }
     eng::Handle<Panel_MainGame> self(this);
-    auto granted = [self] {
-        if (Panel_MainGame* game = self.Get()) game->StepGranted();
+    const int serial = m_GameSerial;
+    auto granted = [self, serial] {
+        Panel_MainGame* game = self.Get();
+        if (game && game->OfferStillOpen(serial, game->tra_stepLose.Get()))
+            game->StepGranted();
+        else
+            eng::Log::Info(kTag, "a refill video paid after its offer had gone; nothing is granted");
     };
     auto release = [self] {
         if (Panel_MainGame* game = self.Get()) game->_lockBtnStepAlive = false;
@@ -234,8 +246,7 @@ void Panel_MainGame::ClickStepAlive() {
         eng::Log::Info(kTag, "<color=#9400D3>视频加载失败,初始化原因</color>");
         _lockBtnStepAlive = false;
         WatermelonEvent::VideoNotReady();
-        // The no-video tip window joins with the rewarded videos.
-        eng::Log::Info(kTag, "no video is ready for more fruits");
+        Panel_NoADTip::Open();
     }
 }
 

@@ -79,7 +79,8 @@ void BaseWindow::RegisterButtonListeners() {
 
 void BaseWindow::HandleButtonClick(eng::GameObject* button) {
     // Every click schedules its own reset, whether it went through or not.
-    CoroutineController::Instance().DelayDoAction(touchDelay, [] { touchQuick = false; });
+    // Real time: while game time is held (a pause, a reward break) the guard must still lift.
+    CoroutineController::Instance().DelayDoAction(touchDelay, true, [] { touchQuick = false; });
     if (!m_IsLock && !touchQuick) OnClickCollider(button, {});
     touchQuick = true;
 }

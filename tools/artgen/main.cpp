@@ -5,6 +5,7 @@
 #include "tools/artgen/Effects.h"
 #include "tools/artgen/Fruits.h"
 #include "tools/artgen/GuideArt.h"
+#include "tools/artgen/Knife.h"
 #include "tools/artgen/UiArt.h"
 
 #include <fontconfig/fontconfig.h>
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
         release(guide);
 
         std::vector<artgen::Sprite> effects = artgen::paintEffects();
+        effects.push_back(artgen::paintKnife(kPixelsPerUnit));
         artgen::writeAtlas(out, "Effects", effects, artgen::pack(effects), kPixelsPerUnit);
         release(effects);
         // The logos' lettering leaves font caches behind; free them so leak checks stay quiet.

@@ -34,6 +34,7 @@ TEST_F(AutoPlayRun, PlaysWholeGamesAndTheSameSeedPlaysTheSameGames) {
         EXPECT_GT(g["frames"].get<int>(), 0) << g;
         EXPECT_NEAR(g["game_seconds"].get<double>(), g["frames"].get<int>() / 70.0, 0.5) << g;
         EXPECT_FALSE(g.contains("capped")) << "a game the bot could not lose: " << g;
+        EXPECT_EQ(g["knives"].get<int>(), 0) << "no knife without --bot-knife: " << g;
     }
     const auto& t = report["frame_us"];
     EXPECT_GT(t["median"].get<double>(), 0);
@@ -75,6 +76,7 @@ TEST_F(AutoPlayRun, BadFlagsAndAnUnwritableReportSayWhy) {
         {"--autoplay two", 2, "needs a whole number"},
         {"--headless --frames 10 --report -", 2, "'--report' needs '--autoplay N'"},
         {"--headless --frames 10 --bot-name Ann", 2, "'--bot-name' needs a name and '--autoplay N'"},
+        {"--headless --frames 10 --bot-knife", 2, "'--bot-knife' needs '--autoplay N'"},
         {"--autoplay 1 --autoplay-frames 50 --report '" + (dir / "no/such/folder/r.json").string() + "'", 1,
          "cannot write the report"},
     };
@@ -95,4 +97,16 @@ TEST(AutoPlayTarget, AimsAtAnExposedFruitOfTheSameLevelElseAtTheLowestPoint) {
     EXPECT_LT(x, -200 - 40 - 45 + 1);
     // Out of reach of the dropper: the closest point it can reach over that fruit.
     EXPECT_NEAR(AutoPlay::ChooseTarget(5, 50, {{{330, -500}, 50, 5}}, -300, 300), 300, 1);
+}
+
+TEST_F(AutoPlayRun, WithBotKnifeItCutsThePileWithItsStoredKnife) {
+    const RunResult run = Run("--autoplay 2 --seed 1 --bot-knife --report -", "k");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto report = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << run.out;
+    ASSERT_EQ(report["games"].size(), 2u) << run.out;
+    // A new player holds one knife; the bot spends it once the pile is high and never pays a
+    // video for another.
+    EXPECT_EQ(report["games"][0]["knives"].get<int>(), 1) << report;
+    EXPECT_EQ(report["games"][1]["knives"].get<int>(), 0) << report;
 }

@@ -147,7 +147,10 @@ TEST_F(RankWindow, EachTabShowsItsPeriodsBoardsFromTheService) {
     GlobalDataManager::Instance().last_Score(40);
     Panel_Rank* w = Open();
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(looptest::RunFramesUntil(*runtime, [&] { return !w->data_All_Server.scores.empty(); }));
+    // The three answers come in any order.
+    ASSERT_TRUE(looptest::RunFramesUntil(*runtime, [&] {
+        return !w->data_Daily_Server.scores.empty() && !w->data_Month_Server.scores.empty() && !w->data_All_Server.scores.empty();
+    }));
     EXPECT_EQ(server.RequestCount(), 3u);
 
     EXPECT_EQ(World(w), Padded({"W1/1000", "W2/990", "W3/980"}));
@@ -206,6 +209,8 @@ TEST_F(RankWindow, ReopeningShowsFreshRowsAndDropsTheEarlierOpeningsBoards) {
     Panel_Rank* w = Open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(Personal(w), Padded({"Kiwi/10"}));
+    // The server numbers requests as they arrive: let the first opening's three arrive first.
+    ASSERT_TRUE(looptest::RunFramesUntil(*runtime, [&] { return server.RequestCount() == 3; }));
     Tap(w, "btn_Back");
     Frames(40);
     ASSERT_FALSE(w->IsShown());

@@ -16,12 +16,15 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiComponents.h"
+#include "game/ads/Panel_NoADTip.h"
+#include "game/ads/Panel_RewardBreak.h"
 #include "game/core/GameComponents.h"
 #include "game/data/ExcelDataMgr.h"
 #include "game/localization/LocalizationMgr.h"
 #include "game/leaderboard/PageIndicator.h"
 #include "game/leaderboard/RankText.h"
 #include "game/localization/LocalizationText.h"
+#include "game/play/Knife.h"
 #include "game/leaderboard/Rank_DragModel.h"
 #include "game/play/GuideWM.h"
 #include "game/play/Panel_Guide.h"
@@ -147,6 +150,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TemplateCase{"Rating", Panel_Rating::kPrefabPath, Panel_Rating::LookedUpNames()},
                       TemplateCase{"Note", Panel_Note::kPrefabPath, {"txt_note"}},
                       TemplateCase{"GuideFruit", GuideWM::kTemplatePath, {}, false},
+                      TemplateCase{"NoADTip", Panel_NoADTip::kPrefabPath, Panel_NoADTip::LookedUpNames()},
+                      TemplateCase{"RewardBreak", Panel_RewardBreak::kPrefabPath, Panel_RewardBreak::LookedUpNames()},
+                      TemplateCase{"Knife", Knife::kPrefabPath, {}, false},
+                      TemplateCase{"KnifeAction", "UIPrefabs/Common/KnifeAction", {"img_left", "img_right"}, false},
                       TemplateCase{"RankCarousel", Rank_DragModel::kCarouselTemplate, {"btn_Left", "btn_Right"}, false},
                       TemplateCase{"RankStrip", Rank_DragModel::kStripTemplate, {"btn_Left", "btn_Right"}, false}),
     [](const auto& info) { return std::string(info.param.label); });
