@@ -40,6 +40,10 @@ void Panel_EditName::OnInit() {
     }
 }
 
+void Panel_EditName::OnAfterShow(UIWindowContextData*) {
+    if (eng::InputField* f = inputField.Get()) f->ActivateInputField();
+}
+
 void Panel_EditName::Confirm() {
     eng::InputField* field = inputField.Get();
     if (!field) return;

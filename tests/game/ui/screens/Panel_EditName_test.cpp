@@ -68,6 +68,7 @@ TEST_F(EditNameScreen, EnterConfirmsAndAnEmptyNameSaysWhyItIsNotTaken) {
     ASSERT_TRUE(popup->inputField && popup->txt_nameTip);
     Frames(30);
     EXPECT_FALSE(popup->txt_nameTip->activeSelf());
+    EXPECT_TRUE(popup->inputField->isFocused()) << "a name can be typed at once";
 
     Tap(popup, "btn_Ensure");
     EXPECT_TRUE(popup->IsShown());
