@@ -17,6 +17,7 @@ class RenderSystem : public System {
 public:
     explicit RenderSystem(Renderer& renderer) : m_Renderer(renderer) {}
     Color clearColor = Color::Black();
+    [[nodiscard]] bool DrawsFrame() const override { return true; }
     void Draw() override;
 
 private:
