@@ -1,7 +1,6 @@
 #include "engine/render/Renderer.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <unordered_set>
 
 #include "engine/core/Log.h"
+#include "engine/render/PngFile.h"
 #include "engine/render/Texture.h"
 
 namespace eng {
@@ -268,15 +268,9 @@ std::vector<uint8_t> Renderer::ReadPixels() const {
 bool Renderer::SavePng(const std::filesystem::path& file) const {
     std::vector<uint8_t> pixels = ReadPixels();
     const int w = OutputWidth(), h = OutputHeight();
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!s) {
-        Log::Error(kTag, StrFormat("cannot write {0}: {1}", file.string(), SDL_GetError()));
-        return false;
-    }
-    const int rc = IMG_SavePNG(s, file.string().c_str());
-    SDL_FreeSurface(s);
-    if (rc != 0) {
-        Log::Error(kTag, StrFormat("cannot write {0}: {1}", file.string(), IMG_GetError()));
+    std::string error;
+    if (!png::Write(file, w, h, pixels.data(), static_cast<size_t>(w) * 4, error)) {
+        Log::Error(kTag, StrFormat("cannot write {0}: {1}", file.string(), error));
         return false;
     }
     return true;

@@ -1,11 +1,7 @@
 #include "engine/render/Texture.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
-#include <cstring>  // Required for: std::memcpy
-
 #include "engine/core/Log.h"
+#include "engine/render/PngFile.h"
 
 namespace eng {
 namespace {
@@ -43,37 +39,9 @@ std::shared_ptr<Texture> Texture::FromFile(const std::filesystem::path& file) {
 }
 
 std::shared_ptr<Texture> Texture::ReadPng(const std::filesystem::path& file, std::string& error) {
-    SDL_Surface* loaded = IMG_Load(file.string().c_str());
-    if (!loaded) {
-        error = StrFormat("cannot decode: {0}", IMG_GetError());
-        return nullptr;
-    }
-    // Straight RGBA bytes in memory order, whatever the file held (palette, grey, RGB).
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) {
-        error = StrFormat("cannot convert to RGBA: {0}", SDL_GetError());
-        return nullptr;
-    }
-    std::shared_ptr<Texture> texture;
-    const int w = rgba->w, h = rgba->h;
-    if (w <= 0 || h <= 0 || int64_t{w} * h > kMaxPixels) {
-        error = StrFormat("bad texture size {0}x{1}", w, h);
-    } else if (SDL_LockSurface(rgba) != 0) {
-        error = StrFormat("cannot read pixels: {0}", SDL_GetError());
-    } else {
-        texture = std::make_shared<Texture>();
-        texture->m_Width = w;
-        texture->m_Height = h;
-        texture->m_Pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-        const size_t row = static_cast<size_t>(w) * 4;
-        const auto* src = static_cast<const uint8_t*>(rgba->pixels);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(texture->m_Pixels.data() + static_cast<size_t>(y) * row,
-                        src + static_cast<size_t>(y) * static_cast<size_t>(rgba->pitch), row);
-        SDL_UnlockSurface(rgba);
-    }
-    SDL_FreeSurface(rgba);
+    // Decoded straight into the texture's bytes: no intermediate surface, no conversion pass.
+    auto texture = std::make_shared<Texture>();
+    if (!png::Read(file, kMaxPixels, texture->m_Width, texture->m_Height, texture->m_Pixels, error)) return nullptr;
     return texture;
 }
 
@@ -102,17 +70,12 @@ bool Texture::SavePng(const std::filesystem::path& file) const {
         Log::Error("Texture", StrFormat("cannot write {0}: the texture has no pixels", file.string()));
         return false;
     }
-    // SDL only reads the pixels here; the surface borrows them.
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(m_Pixels.data()), m_Width,
-                                                              m_Height, 32, m_Width * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) {
-        Log::Error("Texture", StrFormat("cannot write {0}: {1}", file.string(), SDL_GetError()));
+    std::string error;
+    if (!png::Write(file, m_Width, m_Height, m_Pixels.data(), static_cast<size_t>(m_Width) * 4, error)) {
+        Log::Error("Texture", StrFormat("cannot write {0}: {1}", file.string(), error));
         return false;
     }
-    const bool ok = IMG_SavePNG(surface, file.string().c_str()) == 0;
-    if (!ok) Log::Error("Texture", StrFormat("cannot write {0}: {1}", file.string(), IMG_GetError()));
-    SDL_FreeSurface(surface);
-    return ok;
+    return true;
 }
 
 }  // namespace eng
