@@ -49,7 +49,7 @@ bool Read(const std::filesystem::path& file, int64_t maxPixels, int& width, int&
     }
     // Declared before the jump point, so a longjmp leaves them in a defined state.
     std::vector<png_bytep> rows;
-    bool ok = false;
+    volatile bool ok = false;
     if (setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, f.get());
         png_set_sig_bytes(png, 8);
@@ -106,7 +106,7 @@ bool Write(const std::filesystem::path& file, int width, int height, const uint8
         return false;
     }
     std::vector<png_bytep> rows(static_cast<size_t>(height));
-    bool ok = false;
+    volatile bool ok = false;
     if (setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, f.get());
         // Screenshots and test pictures: a fast deflate and one cheap filter, about four times

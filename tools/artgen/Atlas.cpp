@@ -1,6 +1,12 @@
 #include "tools/artgen/Atlas.h"
 
 #include <nlohmann/json.hpp>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include <algorithm>
 #include <fstream>
@@ -33,6 +39,57 @@ cairo_surface_t* halve(cairo_surface_t* sheet) {
     }
     cairo_surface_mark_dirty(out);
     return out;
+}
+
+// Writes a premultiplied ARGB32 surface as a straight RGBA PNG. Every row is filtered with "up",
+// the cheapest filter to undo: the game decodes these at start-up, and the adaptive choice
+// (mostly Paeth) took half again as long to decode for files only a little smaller.
+void writePng(cairo_surface_t* sheet, const std::filesystem::path& file) {
+    cairo_surface_flush(sheet);
+    const int w = cairo_image_surface_get_width(sheet), h = cairo_image_surface_get_height(sheet);
+    const int stride = cairo_image_surface_get_stride(sheet);
+    const unsigned char* data = cairo_image_surface_get_data(sheet);
+    std::vector<unsigned char> rgba(std::size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t argb;
+            std::memcpy(&argb, data + y * stride + x * 4, 4);
+            const unsigned a = argb >> 24;
+            unsigned char* out = &rgba[(std::size_t(y) * w + x) * 4];
+            auto straight = [a](unsigned c) { return a == 0 ? 0u : (c * 255 + a / 2) / a; };
+            out[0] = static_cast<unsigned char>(straight((argb >> 16) & 0xff));
+            out[1] = static_cast<unsigned char>(straight((argb >> 8) & 0xff));
+            out[2] = static_cast<unsigned char>(straight(argb & 0xff));
+            out[3] = static_cast<unsigned char>(a);
+        }
+    }
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) {
+        throw std::runtime_error("cannot write " + file.string());
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<png_bytep> rows(static_cast<std::size_t>(h));
+    volatile bool ok = false;
+    if (info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_set_compression_level(png, 9);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+        png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+        png_write_info(png, info);
+        for (int y = 0; y < h; ++y) {
+            rows[std::size_t(y)] = &rgba[std::size_t(y) * w * 4];
+        }
+        png_write_image(png, rows.data());
+        png_write_end(png, nullptr);
+        ok = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    const bool closed = std::fclose(f) == 0;
+    if (!ok || !closed) {
+        throw std::runtime_error("cannot write " + file.string());
+    }
 }
 
 // Places the sprites in rows of at most width pixels; returns the height used, or -1 if one is too wide.
@@ -142,13 +199,8 @@ void writeAtlas(const std::filesystem::path& dir, const std::string& name, const
         cairo_surface_destroy(sheet);
         sheet = small;
     }
-    // Cairo keeps premultiplied pixels; its PNG writer stores them straight, as the engine expects.
-    const std::filesystem::path png = dir / (name + ".png");
-    const cairo_status_t status = cairo_surface_write_to_png(sheet, png.c_str());
+    writePng(sheet, dir / (name + ".png"));
     cairo_surface_destroy(sheet);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        throw std::runtime_error("cannot write " + png.string() + ": " + cairo_status_to_string(status));
-    }
     // One sprite a line: short enough to read, easy to diff.
     std::ofstream out(dir / (name + ".json"));
     out << "{\n \"texture\": " << table["texture"].dump() << ",\n \"pixelsPerUnit\": " << kStoredPixelsPerUnit
