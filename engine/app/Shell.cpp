@@ -168,6 +168,7 @@ public:
             Shutdown();
             return 1;
         }
+        m_Renderer->SetReleasePixelsAfterUpload(true);
         SDL_StopTextInput();  // on by default on desktops; an input field turns it on
         InstallPlatform();
 

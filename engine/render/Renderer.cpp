@@ -80,6 +80,7 @@ struct Renderer::Impl {
     SDL_Texture* white = nullptr;    ///< 1x1 white, for plain colour quads
     bool software = false;
     bool vsync = false;
+    bool releaseAfterUpload = false;
     int frame = 0;
     int drawCalls = 0;
     int maxTextureW = 0, maxTextureH = 0;
@@ -87,7 +88,7 @@ struct Renderer::Impl {
     std::unordered_set<const Texture*> reported;  ///< bad textures already logged
     std::vector<SDL_Vertex> scratch;
     std::vector<int> scratchIndices;
-    std::vector<uint8_t> converted;
+    std::vector<uint8_t> converted;  ///< pixels in the renderer's format, during an upload
 
     ~Impl() {
         for (auto& [key, entry] : cache)
@@ -158,6 +159,9 @@ struct Renderer::Impl {
         converted.resize(static_cast<size_t>(w) * h * 4);
         SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, pixels.data(), w * 4, kFormat, converted.data(), w * 4);
         SDL_UpdateTexture(t, nullptr, converted.data(), w * 4);
+        // The scratch copy is as big as the atlas: not kept between uploads.
+        converted = std::vector<uint8_t>();
+        if (releaseAfterUpload) texture->ReleasePixels();
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
         cache[key] = CachedTexture{texture, t, texture->Revision(), w, h};
@@ -224,6 +228,7 @@ int Renderer::OutputWidth() const {
     return w;
 }
 int Renderer::OutputHeight() const { return m->Height(); }
+void Renderer::SetReleasePixelsAfterUpload(bool release) { m->releaseAfterUpload = release; }
 bool Renderer::IsSoftware() const { return m->software; }
 bool Renderer::HasVsync() const { return m->vsync; }
 size_t Renderer::CachedTextureCount() const { return m->cache.size(); }

@@ -42,7 +42,29 @@ std::shared_ptr<Texture> Texture::ReadPng(const std::filesystem::path& file, std
     // Decoded straight into the texture's bytes: no intermediate surface, no conversion pass.
     auto texture = std::make_shared<Texture>();
     if (!png::Read(file, kMaxPixels, texture->m_Width, texture->m_Height, texture->m_Pixels, error)) return nullptr;
+    texture->m_Source = file;
     return texture;
+}
+
+const std::vector<uint8_t>& Texture::Pixels() const {
+    if (m_Released) {
+        m_Released = false;
+        int w = 0, h = 0;
+        std::string error;
+        if (!png::Read(m_Source, kMaxPixels, w, h, m_Pixels, error) || w != m_Width || h != m_Height) {
+            if (error.empty()) error = StrFormat("the file is now {0}x{1}", w, h);
+            Log::Error("Texture", StrFormat("texture {0}: cannot read {1} again: {2}", m_ResourcePath, m_Source.string(), error));
+            m_Pixels.clear();
+        }
+    }
+    return m_Pixels;
+}
+
+bool Texture::ReleasePixels() {
+    if (m_Source.empty() || m_Released) return false;
+    m_Pixels = std::vector<uint8_t>();
+    m_Released = true;
+    return true;
 }
 
 std::shared_ptr<Texture> Texture::FromPixels(int width, int height, std::vector<uint8_t> rgba) {
@@ -61,12 +83,14 @@ bool Texture::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
     m_Width = width;
     m_Height = height;
     m_Pixels = std::move(rgba);
+    m_Source.clear();  // no longer what the file holds
+    m_Released = false;
     ++m_Revision;
     return true;
 }
 
 bool Texture::SavePng(const std::filesystem::path& file) const {
-    if (m_Pixels.empty()) {
+    if (Pixels().empty()) {
         Log::Error("Texture", StrFormat("cannot write {0}: the texture has no pixels", file.string()));
         return false;
     }

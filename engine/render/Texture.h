@@ -29,14 +29,22 @@ public:
 
     [[nodiscard]] int Width() const { return m_Width; }
     [[nodiscard]] int Height() const { return m_Height; }
-    /// Straight RGBA, 4 bytes a pixel, rows from the top.
-    [[nodiscard]] const std::vector<uint8_t>& Pixels() const { return m_Pixels; }
+    /// Straight RGBA, 4 bytes a pixel, rows from the top. Pixels let go by ReleasePixels() are
+    /// read from the file again first (empty, logged, when that fails).
+    [[nodiscard]] const std::vector<uint8_t>& Pixels() const;
+    /// Lets go of the decoded pixels of a texture read from a PNG, once a renderer holds its
+    /// own copy; size and revision stay, and Pixels() reads them again when another renderer
+    /// (a screenshot) asks. False, keeping them, for pixels that came from code.
+    bool ReleasePixels();
+    [[nodiscard]] bool PixelsReleased() const { return m_Released; }
     /// Bumped when the pixels change, so the renderer knows to upload again.
     [[nodiscard]] uint32_t Revision() const { return m_Revision; }
 
 private:
     int m_Width = 0, m_Height = 0;
-    std::vector<uint8_t> m_Pixels;
+    mutable std::vector<uint8_t> m_Pixels;
+    std::filesystem::path m_Source;  ///< the PNG the pixels came from; empty for pixels from code
+    mutable bool m_Released = false;
     uint32_t m_Revision = 1;
 };
 
