@@ -208,6 +208,10 @@ std::unique_ptr<Renderer> Renderer::CreateForWindow(void* sdlWindow, bool vsync)
     auto* window = static_cast<SDL_Window*>(sdlWindow);
     if (!window) return nullptr;
     auto impl = std::make_unique<Impl>();
+    // A software renderer draws into the window's own surface. Left to itself, SDL first makes a
+    // throwaway OpenGL context on Linux to see whether to back that surface with OpenGL, which
+    // keeps Mesa and its compiler loaded (60 MB resident) for a renderer that never uses them.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     Uint32 flags = SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     impl->renderer = SDL_CreateRenderer(window, -1, flags);
     if (!impl->renderer) {
