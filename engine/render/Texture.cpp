@@ -1,5 +1,10 @@
 #include "engine/render/Texture.h"
 
+#include <future>
+#include <map>
+#include <mutex>
+
+#include "engine/core/Lifetime.h"
 #include "engine/core/Log.h"
 #include "engine/render/PngFile.h"
 
@@ -38,9 +43,85 @@ std::shared_ptr<Texture> Texture::FromFile(const std::filesystem::path& file) {
     return texture;
 }
 
+namespace {
+struct Decoded {
+    bool ok = false;
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    std::string error;
+};
+
+// Decodes started by Prefetch, by file, until ReadPng claims them.
+struct Prefetched {
+    std::mutex mutex;
+    std::map<std::string, std::future<Decoded>> pending;
+    bool hooked = false;
+};
+Prefetched& Pending() {
+    static Prefetched p;
+    return p;
+}
+
+// One spelling per file, however the caller reached it (relative root, "a/../b").
+std::string Key(const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    return (ec ? file : absolute).lexically_normal().string();
+}
+
+std::future<Decoded> Claim(const std::filesystem::path& file) {
+    Prefetched& p = Pending();
+    std::lock_guard lock(p.mutex);
+    if (p.pending.empty()) return {};
+    auto it = p.pending.find(Key(file));
+    if (it == p.pending.end()) return {};
+    std::future<Decoded> f = std::move(it->second);
+    p.pending.erase(it);
+    return f;
+}
+}  // namespace
+
+void Texture::Prefetch(const std::vector<std::filesystem::path>& files) {
+    Prefetched& p = Pending();
+    std::lock_guard lock(p.mutex);
+    if (!p.hooked) {
+        p.hooked = true;
+        // Waits for decodes still running (a future from std::async joins its thread).
+        Lifetime::AtShutdown([] {
+            std::map<std::string, std::future<Decoded>> left;
+            {
+                std::lock_guard l(Pending().mutex);
+                left.swap(Pending().pending);
+                Pending().hooked = false;
+            }
+        });
+    }
+    for (const auto& file : files) {
+        const std::string key = Key(file);
+        if (p.pending.count(key)) continue;
+        p.pending.emplace(key, std::async(std::launch::async, [file] {
+                              Decoded d;
+                              d.ok = png::Read(file, kMaxPixels, d.width, d.height, d.rgba, d.error);
+                              return d;
+                          }));
+    }
+}
+
 std::shared_ptr<Texture> Texture::ReadPng(const std::filesystem::path& file, std::string& error) {
     // Decoded straight into the texture's bytes: no intermediate surface, no conversion pass.
     auto texture = std::make_shared<Texture>();
+    if (std::future<Decoded> early = Claim(file); early.valid()) {
+        Decoded d = early.get();
+        if (!d.ok) {
+            error = d.error;
+            return nullptr;
+        }
+        texture->m_Width = d.width;
+        texture->m_Height = d.height;
+        texture->m_Pixels = std::move(d.rgba);
+        texture->m_Source = file;
+        return texture;
+    }
     if (!png::Read(file, kMaxPixels, texture->m_Width, texture->m_Height, texture->m_Pixels, error)) return nullptr;
     texture->m_Source = file;
     return texture;

@@ -18,6 +18,11 @@ public:
     static std::shared_ptr<Texture> FromFile(const std::filesystem::path& file);
     /// The same without logging: nullptr with the reason in `error` (for loaders that report once).
     static std::shared_ptr<Texture> ReadPng(const std::filesystem::path& file, std::string& error);
+    /// Starts decoding PNG files on worker threads, one each; a later ReadPng (LoadResource,
+    /// an atlas) of the same file takes that result, waiting for it if need be, instead of
+    /// decoding again. For the pictures the first window draws with, so that their decoding
+    /// overlaps the rest of start-up. Results nobody claimed go at shutdown.
+    static void Prefetch(const std::vector<std::filesystem::path>& files);
     /// A texture from straight RGBA pixels, row-major from the top; `rgba` must hold
     /// width * height * 4 bytes. nullptr (logged) for a bad size.
     static std::shared_ptr<Texture> FromPixels(int width, int height, std::vector<uint8_t> rgba);

@@ -107,4 +107,23 @@ TEST_F(TextureTest, EveryKindOfPngComesBackAsStraightRgba) {
     EXPECT_NE(lines[0].find("cannot decode"), std::string::npos) << lines[0];
 }
 
+TEST_F(TextureTest, PrefetchedPicturesLoadAsIfReadThenAndBadOnesStillSaySo) {
+    auto texture = Texture::FromPixels(3, 2, kPixels);
+    std::filesystem::create_directories(root / "Pics");
+    ASSERT_TRUE(texture->SavePng(root / "Pics/Early.png"));
+    Write("Pics/Broken.png", "this is not a png");
+    ASSERT_TRUE(texture->SavePng(root / "Pics/Unused.png"));
+    // Spelled another way than the loader will: the same file all the same.
+    Texture::Prefetch({root / "Pics/../Pics/Early.png", root / "Pics/Broken.png", root / "Pics/Unused.png"});
+
+    auto early = eng::Resources::Load<Texture>("Pics/Early");
+    ASSERT_NE(early, nullptr) << Lines();
+    EXPECT_EQ(early->Pixels(), kPixels);
+    lines.clear();
+    EXPECT_EQ(eng::Resources::Load<Texture>("Pics/Broken"), nullptr);
+    ASSERT_EQ(lines.size(), 1u) << Lines();
+    EXPECT_NE(lines[0].find("Broken"), std::string::npos) << lines[0];
+    // Pics/Unused is never asked for: it goes when the runtime shuts down.
+}
+
 }  // namespace
