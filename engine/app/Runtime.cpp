@@ -81,7 +81,12 @@ void Runtime::Frame(float realSeconds) {
     for (System* s : systems) s->Animate();
 
     m_Scene->RunLateUpdates();
+    const bool drawn = std::any_of(systems.begin(), systems.end(), [](const System* s) { return s->DrawsFrame(); });
+    if (drawn)
+        for (System* s : systems) s->BeforeDraw();
     for (System* s : systems) s->Draw();
+    if (drawn)
+        for (System* s : systems) s->AfterDraw();
 
     m_Routines.TickEndOfFrame();
     for (System* s : systems) s->EndFrame();

@@ -20,7 +20,12 @@ public:
     virtual void Input() {}                 ///< step 1: events, pointer routing
     virtual void FixedStep(float dt) { (void)dt; }  ///< step 2: once per fixed step (seconds)
     virtual void Animate() {}              ///< step 4, after tweens
+    /// True for a system that draws the frame in `Draw`. Only frames that are drawn get the
+    /// `BeforeDraw` and `AfterDraw` calls, so a headless run pays nothing for them.
+    [[nodiscard]] virtual bool DrawsFrame() const { return false; }
+    virtual void BeforeDraw() {}           ///< step 5, after LateUpdate, before any system's Draw
     virtual void Draw() {}                 ///< step 5, after LateUpdate
+    virtual void AfterDraw() {}            ///< step 5, after every system's Draw
     virtual void EndFrame() {}             ///< step 6, after the end-of-frame routines
 };
 
@@ -36,7 +41,8 @@ public:
 
     /// Runs one frame that took `realSeconds` of real time:
     /// 1 input, 2 fixed steps (physics and its notifications), 3 dispatcher queue, Start, Update,
-    /// 4 routines, tweens, 5 LateUpdate, drawing, 6 end-of-frame routines, destroyed objects go.
+    /// 4 routines, tweens, 5 LateUpdate, drawing (between BeforeDraw and AfterDraw when a system
+    /// draws), 6 end-of-frame routines, destroyed objects go.
     void Frame(float realSeconds);
 
     [[nodiscard]] Scene& GetScene() { return *m_Scene; }

@@ -170,6 +170,7 @@ public:
             Shutdown();
             return 1;
         }
+        m_Renderer->SetReleasePixelsAfterUpload(true);
         SDL_StopTextInput();  // on by default on desktops; an input field turns it on
         InstallPlatform();
         m_WindowedW = std::max(1, def.width);

@@ -24,6 +24,8 @@ public:
     ~Component() override;
 
     [[nodiscard]] GameObject& gameObject() const { return *m_Owner; }
+    /// False while the component is not yet (or no longer) on an object: a prototype, a clone being made.
+    [[nodiscard]] bool IsAttached() const { return m_Owner != nullptr; }
     [[nodiscard]] Transform& transform() const;
     [[nodiscard]] bool enabled() const { return m_Enabled; }
     /// Enabling or disabling runs OnEnable / OnDisable when the object is active.

@@ -661,17 +661,49 @@ void PhysicsBridge::Step(float dt, int velocityIterations, int positionIteration
 
 void PhysicsBridge::WriteBack() {
     m_Cache.BeginPass();
+    ++m_Steps;
     for (Record& r : m_Records) {
         const b2Body* body = r.body;
         if (!r.rb || body->GetType() == b2_staticBody || !body->IsAwake() || !body->IsEnabled()) continue;
         const Vec2 position = FromB2(body->GetPosition());
         const float rotation = body->GetAngle() * kDegreesPerRadian;
         if (!Finite(position) || !std::isfinite(rotation)) continue;
+        // Where the step started from: what the last step wrote, or where code has put it since.
+        r.drawFrom = r.transform->anchoredPosition();
+        r.drawFromRotation = r.transform->localRotation();
         const PoseCache::Pose back = m_Cache.Write(*r.transform, position, rotation);
+        r.drawTo = r.transform->anchoredPosition();
+        r.drawToRotation = r.transform->localRotation();
+        r.writtenStep = m_Steps;
         r.position = back.position;
         r.rotation = back.rotation;
         r.inputs = m_Cache.InputsOf(*r.transform);
     }
+}
+
+void PhysicsBridge::ApplyDrawnPoses(float alpha) {
+    RestoreDrawnPoses();
+    if (m_Steps == 0 || !(alpha >= 0)) return;
+    alpha = std::min(alpha, 1.f);
+    for (const Record& r : m_Records) {
+        if (r.writtenStep != m_Steps || !r.rb) continue;
+        Transform& t = *r.transform;
+        // Code (a merge, a tween, the dropper) moved it after the step: draw it where it was put.
+        if (t.anchoredPosition() != r.drawTo || t.localRotation() != r.drawToRotation) continue;
+        if (r.drawFrom == r.drawTo && r.drawFromRotation == r.drawToRotation) continue;
+        m_Drawn.push_back(DrawnPose{Handle<GameObject>(r.object), r.drawTo, r.drawToRotation});
+        t.SetAnchoredPosition(r.drawFrom + (r.drawTo - r.drawFrom) * alpha);
+        t.SetLocalRotation(r.drawFromRotation + (r.drawToRotation - r.drawFromRotation) * alpha);
+    }
+}
+
+void PhysicsBridge::RestoreDrawnPoses() {
+    for (const DrawnPose& d : m_Drawn)
+        if (GameObject* o = d.object.Get()) {
+            o->transform().SetAnchoredPosition(d.anchored);
+            o->transform().SetLocalRotation(d.rotation);
+        }
+    m_Drawn.clear();
 }
 
 // --- Box2D callbacks: read and record only ----------------------------------------------------

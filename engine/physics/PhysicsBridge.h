@@ -120,6 +120,11 @@ public:
 
     void Step(float dt, int velocityIterations, int positionIterations);
     void Sync();
+    /// Moves the transforms of the bodies the last step moved to `alpha` (0..1) of the way from
+    /// their pose before that step to their pose after it, for drawing; a transform that code has
+    /// moved since the step is left where it is. RestoreDrawnPoses() puts the stepped poses back.
+    void ApplyDrawnPoses(float alpha);
+    void RestoreDrawnPoses();
     [[nodiscard]] RaycastHit2D Raycast(Vec2 origin, Vec2 direction, float distance, uint32_t layerMask);
 
     [[nodiscard]] b2World& World() { return m_World; }
@@ -164,6 +169,17 @@ private:
         Vec2 scale;                  ///< world scale the shapes on the object were built for
         int layer = -1;              ///< the object's layer when their filters were set
         bool onlyOwnObject = true;   ///< every collider sits on the object itself (no child colliders)
+        // For drawing between steps: the transform's local values before and after the last
+        // step that wrote them, and which step that was.
+        Vec2 drawFrom, drawTo;
+        float drawFromRotation = 0, drawToRotation = 0;
+        uint64_t writtenStep = 0;
+    };
+    /// A transform moved for drawing, with the stepped values to put back.
+    struct DrawnPose {
+        Handle<GameObject> object;
+        Vec2 anchored;
+        float rotation = 0;
     };
 
     Rigidbody2D* FindBodyFor(const Collider2D& c) const;
@@ -194,6 +210,8 @@ private:
     PhysicsWorld& m_Owner;
     b2World m_World;
     std::vector<Record> m_Records;               ///< every body synced with a transform
+    uint64_t m_Steps = 0;                        ///< steps taken
+    std::vector<DrawnPose> m_Drawn;              ///< moved by ApplyDrawnPoses, until restored
     std::vector<Collider2D*> m_Colliders;        ///< every enabled collider of this world
     std::vector<Handle<Collider2D>> m_Waiting;   ///< colliders waiting for a body (checked at sync)
     std::vector<ContactEvent> m_Events;          ///< recorded during the step, delivered after it

@@ -71,6 +71,20 @@ void PhysicsWorld::FixedStep(float dt) {
 
 void PhysicsWorld::SyncTransforms() { m_Bridge->Sync(); }
 
+void PhysicsWorld::BeforeDraw() {
+    if (!m_Def.interpolate || !m_RuntimeAlive) return;
+    const Clock& clock = m_Runtime.GetClock();
+    if (!(clock.fixedDeltaTime > 0)) return;
+    m_Bridge->ApplyDrawnPoses(static_cast<float>(clock.fixedAccumulator / clock.fixedDeltaTime));
+}
+
+void PhysicsWorld::AfterDraw() { m_Bridge->RestoreDrawnPoses(); }
+
+void PhysicsWorld::SetInterpolate(bool on) {
+    m_Def.interpolate = on;
+    if (!on) m_Bridge->RestoreDrawnPoses();
+}
+
 Vec2 PhysicsWorld::gravity() const {
     const b2Vec2 g = m_Bridge->World().GetGravity();
     return {g.x, g.y};

@@ -23,6 +23,12 @@ struct PhysicsWorldDef {
     int velocityIterations = 8;
     int positionIterations = 8;
     bool allowSleeping = true;    ///< resting bodies stop being simulated until touched
+    /// Frames come at the display's rate, steps every 0.02 s of game time, so a frame holds one
+    /// step, several or none. When on, every body the last step moved is drawn between its poses
+    /// before and after that step, as far along as the game time since then (the part of a step
+    /// the runtime has not stepped yet). Only the drawing sees these poses: the transforms hold the
+    /// stepped poses again once the frame is drawn, so the simulation is the same either way.
+    bool interpolate = true;
 };
 
 /// Steps Box2D once per fixed step of the runtime, then:
@@ -59,6 +65,11 @@ public:
     void FixedStep(float dt) override;
     /// Moves bodies to their transforms and rebuilds changed shapes now (step 1 above).
     void SyncTransforms();
+    /// In a drawn frame (see PhysicsWorldDef::interpolate): moves the bodies to their drawn
+    /// poses before the drawing and back to their stepped poses after it.
+    void BeforeDraw() override;
+    void AfterDraw() override;
+    void SetInterpolate(bool on);
 
     [[nodiscard]] Vec2 gravity() const;
     void SetGravity(Vec2 metresPerSecondSquared);

@@ -21,6 +21,7 @@ public:
     RenderSystem(const RenderSystem&) = delete;
     RenderSystem& operator=(const RenderSystem&) = delete;
     Color clearColor = Color::Black();
+    [[nodiscard]] bool DrawsFrame() const override { return true; }
     /// Draws the frame; frame captures asked for meanwhile are read back before it is shown.
     void Draw() override;
 

@@ -1,7 +1,6 @@
 #include "engine/render/Renderer.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <unordered_set>
 
 #include "engine/core/Log.h"
+#include "engine/render/PngFile.h"
 #include "engine/render/Texture.h"
 
 namespace eng {
@@ -80,6 +80,7 @@ struct Renderer::Impl {
     SDL_Texture* white = nullptr;    ///< 1x1 white, for plain colour quads
     bool software = false;
     bool vsync = false;
+    bool releaseAfterUpload = false;
     int frame = 0;
     int drawCalls = 0;
     int maxTextureW = 0, maxTextureH = 0;
@@ -87,7 +88,7 @@ struct Renderer::Impl {
     std::unordered_set<const Texture*> reported;  ///< bad textures already logged
     std::vector<SDL_Vertex> scratch;
     std::vector<int> scratchIndices;
-    std::vector<uint8_t> converted;
+    std::vector<uint8_t> converted;  ///< pixels in the renderer's format, during an upload
 
     ~Impl() {
         for (auto& [key, entry] : cache)
@@ -158,6 +159,9 @@ struct Renderer::Impl {
         converted.resize(static_cast<size_t>(w) * h * 4);
         SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, pixels.data(), w * 4, kFormat, converted.data(), w * 4);
         SDL_UpdateTexture(t, nullptr, converted.data(), w * 4);
+        // The scratch copy is as big as the atlas: not kept between uploads.
+        converted = std::vector<uint8_t>();
+        if (releaseAfterUpload) texture->ReleasePixels();
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
         cache[key] = CachedTexture{texture, t, texture->Revision(), w, h};
@@ -204,6 +208,10 @@ std::unique_ptr<Renderer> Renderer::CreateForWindow(void* sdlWindow, bool vsync)
     auto* window = static_cast<SDL_Window*>(sdlWindow);
     if (!window) return nullptr;
     auto impl = std::make_unique<Impl>();
+    // A software renderer draws into the window's own surface. Left to itself, SDL first makes a
+    // throwaway OpenGL context on Linux to see whether to back that surface with OpenGL, which
+    // keeps Mesa and its compiler loaded (60 MB resident) for a renderer that never uses them.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     Uint32 flags = SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     impl->renderer = SDL_CreateRenderer(window, -1, flags);
     if (!impl->renderer) {
@@ -224,6 +232,7 @@ int Renderer::OutputWidth() const {
     return w;
 }
 int Renderer::OutputHeight() const { return m->Height(); }
+void Renderer::SetReleasePixelsAfterUpload(bool release) { m->releaseAfterUpload = release; }
 bool Renderer::IsSoftware() const { return m->software; }
 bool Renderer::HasVsync() const { return m->vsync; }
 size_t Renderer::CachedTextureCount() const { return m->cache.size(); }
@@ -268,15 +277,9 @@ std::vector<uint8_t> Renderer::ReadPixels() const {
 bool Renderer::SavePng(const std::filesystem::path& file) const {
     std::vector<uint8_t> pixels = ReadPixels();
     const int w = OutputWidth(), h = OutputHeight();
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!s) {
-        Log::Error(kTag, StrFormat("cannot write {0}: {1}", file.string(), SDL_GetError()));
-        return false;
-    }
-    const int rc = IMG_SavePNG(s, file.string().c_str());
-    SDL_FreeSurface(s);
-    if (rc != 0) {
-        Log::Error(kTag, StrFormat("cannot write {0}: {1}", file.string(), IMG_GetError()));
+    std::string error;
+    if (!png::Write(file, w, h, pixels.data(), static_cast<size_t>(w) * 4, error)) {
+        Log::Error(kTag, StrFormat("cannot write {0}: {1}", file.string(), error));
         return false;
     }
     return true;

@@ -39,6 +39,11 @@ public:
     /// Writes the drawn pixels as a PNG; false (logged) when it cannot be written.
     bool SavePng(const std::filesystem::path& file) const;
 
+    /// After a texture read from a file is uploaded, its decoded pixels are let go (a window's
+    /// renderer does this: the pixels live on in the renderer's copy). Off for offscreen ones,
+    /// which are made for one picture.
+    void SetReleasePixelsAfterUpload(bool release);
+
     /// Number of textures currently uploaded (for tests).
     [[nodiscard]] size_t CachedTextureCount() const;
     /// Draw calls issued since BeginFrame.

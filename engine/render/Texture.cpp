@@ -1,11 +1,12 @@
 #include "engine/render/Texture.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
+#include <future>
+#include <map>
+#include <mutex>
 
-#include <cstring>  // Required for: std::memcpy
-
+#include "engine/core/Lifetime.h"
 #include "engine/core/Log.h"
+#include "engine/render/PngFile.h"
 
 namespace eng {
 namespace {
@@ -42,39 +43,109 @@ std::shared_ptr<Texture> Texture::FromFile(const std::filesystem::path& file) {
     return texture;
 }
 
+namespace {
+struct Decoded {
+    bool ok = false;
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    std::string error;
+};
+
+// Decodes started by Prefetch, by file, until ReadPng claims them.
+struct Prefetched {
+    std::mutex mutex;
+    std::map<std::string, std::future<Decoded>> pending;
+    bool hooked = false;
+};
+Prefetched& Pending() {
+    static Prefetched p;
+    return p;
+}
+
+// One spelling per file, however the caller reached it (relative root, "a/../b").
+std::string Key(const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    return (ec ? file : absolute).lexically_normal().string();
+}
+
+std::future<Decoded> Claim(const std::filesystem::path& file) {
+    Prefetched& p = Pending();
+    std::lock_guard lock(p.mutex);
+    if (p.pending.empty()) return {};
+    auto it = p.pending.find(Key(file));
+    if (it == p.pending.end()) return {};
+    std::future<Decoded> f = std::move(it->second);
+    p.pending.erase(it);
+    return f;
+}
+}  // namespace
+
+void Texture::Prefetch(const std::vector<std::filesystem::path>& files) {
+    Prefetched& p = Pending();
+    std::lock_guard lock(p.mutex);
+    if (!p.hooked) {
+        p.hooked = true;
+        // Waits for decodes still running (a future from std::async joins its thread).
+        Lifetime::AtShutdown([] {
+            std::map<std::string, std::future<Decoded>> left;
+            {
+                std::lock_guard l(Pending().mutex);
+                left.swap(Pending().pending);
+                Pending().hooked = false;
+            }
+        });
+    }
+    for (const auto& file : files) {
+        const std::string key = Key(file);
+        if (p.pending.count(key)) continue;
+        p.pending.emplace(key, std::async(std::launch::async, [file] {
+                              Decoded d;
+                              d.ok = png::Read(file, kMaxPixels, d.width, d.height, d.rgba, d.error);
+                              return d;
+                          }));
+    }
+}
+
 std::shared_ptr<Texture> Texture::ReadPng(const std::filesystem::path& file, std::string& error) {
-    SDL_Surface* loaded = IMG_Load(file.string().c_str());
-    if (!loaded) {
-        error = StrFormat("cannot decode: {0}", IMG_GetError());
-        return nullptr;
+    // Decoded straight into the texture's bytes: no intermediate surface, no conversion pass.
+    auto texture = std::make_shared<Texture>();
+    if (std::future<Decoded> early = Claim(file); early.valid()) {
+        Decoded d = early.get();
+        if (!d.ok) {
+            error = d.error;
+            return nullptr;
+        }
+        texture->m_Width = d.width;
+        texture->m_Height = d.height;
+        texture->m_Pixels = std::move(d.rgba);
+        texture->m_Source = file;
+        return texture;
     }
-    // Straight RGBA bytes in memory order, whatever the file held (palette, grey, RGB).
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) {
-        error = StrFormat("cannot convert to RGBA: {0}", SDL_GetError());
-        return nullptr;
-    }
-    std::shared_ptr<Texture> texture;
-    const int w = rgba->w, h = rgba->h;
-    if (w <= 0 || h <= 0 || int64_t{w} * h > kMaxPixels) {
-        error = StrFormat("bad texture size {0}x{1}", w, h);
-    } else if (SDL_LockSurface(rgba) != 0) {
-        error = StrFormat("cannot read pixels: {0}", SDL_GetError());
-    } else {
-        texture = std::make_shared<Texture>();
-        texture->m_Width = w;
-        texture->m_Height = h;
-        texture->m_Pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-        const size_t row = static_cast<size_t>(w) * 4;
-        const auto* src = static_cast<const uint8_t*>(rgba->pixels);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(texture->m_Pixels.data() + static_cast<size_t>(y) * row,
-                        src + static_cast<size_t>(y) * static_cast<size_t>(rgba->pitch), row);
-        SDL_UnlockSurface(rgba);
-    }
-    SDL_FreeSurface(rgba);
+    if (!png::Read(file, kMaxPixels, texture->m_Width, texture->m_Height, texture->m_Pixels, error)) return nullptr;
+    texture->m_Source = file;
     return texture;
+}
+
+const std::vector<uint8_t>& Texture::Pixels() const {
+    if (m_Released) {
+        m_Released = false;
+        int w = 0, h = 0;
+        std::string error;
+        if (!png::Read(m_Source, kMaxPixels, w, h, m_Pixels, error) || w != m_Width || h != m_Height) {
+            if (error.empty()) error = StrFormat("the file is now {0}x{1}", w, h);
+            Log::Error("Texture", StrFormat("texture {0}: cannot read {1} again: {2}", m_ResourcePath, m_Source.string(), error));
+            m_Pixels.clear();
+        }
+    }
+    return m_Pixels;
+}
+
+bool Texture::ReleasePixels() {
+    if (m_Source.empty() || m_Released) return false;
+    m_Pixels = std::vector<uint8_t>();
+    m_Released = true;
+    return true;
 }
 
 std::shared_ptr<Texture> Texture::FromPixels(int width, int height, std::vector<uint8_t> rgba) {
@@ -93,26 +164,23 @@ bool Texture::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
     m_Width = width;
     m_Height = height;
     m_Pixels = std::move(rgba);
+    m_Source.clear();  // no longer what the file holds
+    m_Released = false;
     ++m_Revision;
     return true;
 }
 
 bool Texture::SavePng(const std::filesystem::path& file) const {
-    if (m_Pixels.empty()) {
+    if (Pixels().empty()) {
         Log::Error("Texture", StrFormat("cannot write {0}: the texture has no pixels", file.string()));
         return false;
     }
-    // SDL only reads the pixels here; the surface borrows them.
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(m_Pixels.data()), m_Width,
-                                                              m_Height, 32, m_Width * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) {
-        Log::Error("Texture", StrFormat("cannot write {0}: {1}", file.string(), SDL_GetError()));
+    std::string error;
+    if (!png::Write(file, m_Width, m_Height, m_Pixels.data(), static_cast<size_t>(m_Width) * 4, error)) {
+        Log::Error("Texture", StrFormat("cannot write {0}: {1}", file.string(), error));
         return false;
     }
-    const bool ok = IMG_SavePNG(surface, file.string().c_str()) == 0;
-    if (!ok) Log::Error("Texture", StrFormat("cannot write {0}: {1}", file.string(), IMG_GetError()));
-    SDL_FreeSurface(surface);
-    return ok;
+    return true;
 }
 
 }  // namespace eng

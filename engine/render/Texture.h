@@ -18,6 +18,11 @@ public:
     static std::shared_ptr<Texture> FromFile(const std::filesystem::path& file);
     /// The same without logging: nullptr with the reason in `error` (for loaders that report once).
     static std::shared_ptr<Texture> ReadPng(const std::filesystem::path& file, std::string& error);
+    /// Starts decoding PNG files on worker threads, one each; a later ReadPng (LoadResource,
+    /// an atlas) of the same file takes that result, waiting for it if need be, instead of
+    /// decoding again. For the pictures the first window draws with, so that their decoding
+    /// overlaps the rest of start-up. Results nobody claimed go at shutdown.
+    static void Prefetch(const std::vector<std::filesystem::path>& files);
     /// A texture from straight RGBA pixels, row-major from the top; `rgba` must hold
     /// width * height * 4 bytes. nullptr (logged) for a bad size.
     static std::shared_ptr<Texture> FromPixels(int width, int height, std::vector<uint8_t> rgba);
@@ -29,14 +34,22 @@ public:
 
     [[nodiscard]] int Width() const { return m_Width; }
     [[nodiscard]] int Height() const { return m_Height; }
-    /// Straight RGBA, 4 bytes a pixel, rows from the top.
-    [[nodiscard]] const std::vector<uint8_t>& Pixels() const { return m_Pixels; }
+    /// Straight RGBA, 4 bytes a pixel, rows from the top. Pixels let go by ReleasePixels() are
+    /// read from the file again first (empty, logged, when that fails).
+    [[nodiscard]] const std::vector<uint8_t>& Pixels() const;
+    /// Lets go of the decoded pixels of a texture read from a PNG, once a renderer holds its
+    /// own copy; size and revision stay, and Pixels() reads them again when another renderer
+    /// (a screenshot) asks. False, keeping them, for pixels that came from code.
+    bool ReleasePixels();
+    [[nodiscard]] bool PixelsReleased() const { return m_Released; }
     /// Bumped when the pixels change, so the renderer knows to upload again.
     [[nodiscard]] uint32_t Revision() const { return m_Revision; }
 
 private:
     int m_Width = 0, m_Height = 0;
-    std::vector<uint8_t> m_Pixels;
+    mutable std::vector<uint8_t> m_Pixels;
+    std::filesystem::path m_Source;  ///< the PNG the pixels came from; empty for pixels from code
+    mutable bool m_Released = false;
     uint32_t m_Revision = 1;
 };
 

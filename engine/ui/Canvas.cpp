@@ -1,6 +1,8 @@
 #include "engine/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <set>
 
 #include "engine/core/GameObject.h"
@@ -13,6 +15,17 @@ namespace {
 std::vector<std::string>& LayerNames() {
     static std::vector<std::string> names{"Default", "pop"};
     return names;
+}
+
+// Every Canvas alive. Canvases are made and walked on the main thread; the lock only keeps a
+// stray maker on another thread (a test's) from tearing the list.
+struct CanvasList {
+    std::mutex mutex;
+    std::vector<Canvas*> all;
+};
+CanvasList& Canvases() {
+    static CanvasList list;
+    return list;
 }
 
 Vec2 ScreenSize() { return {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}; }
@@ -36,6 +49,44 @@ int SortingLayers::IndexOf(std::string_view name) {
 }
 
 // --- Canvas ---------------------------------------------------------------------------------------
+
+Canvas::Canvas() {
+    CanvasList& list = Canvases();
+    std::lock_guard lock(list.mutex);
+    list.all.push_back(this);
+}
+
+Canvas::Canvas(const Canvas& other)
+    : Component(other),
+      overrideSorting(other.overrideSorting),
+      sortingOrder(other.sortingOrder),
+      sortingLayerName(other.sortingLayerName),
+      m_ScaleFactor(other.m_ScaleFactor),
+      m_Driven(other.m_Driven),
+      m_SavedSizeDelta(other.m_SavedSizeDelta),
+      m_SavedAnchorMin(other.m_SavedAnchorMin),
+      m_SavedAnchorMax(other.m_SavedAnchorMax) {
+    CanvasList& list = Canvases();
+    std::lock_guard lock(list.mutex);
+    list.all.push_back(this);
+}
+
+Canvas::~Canvas() {
+    CanvasList& list = Canvases();
+    std::lock_guard lock(list.mutex);
+    auto it = std::find(list.all.begin(), list.all.end(), this);
+    if (it != list.all.end()) {
+        *it = list.all.back();
+        list.all.pop_back();
+    }
+}
+
+void Canvas::CanvasesOf(const Scene& scene, std::vector<Canvas*>& out) {
+    CanvasList& list = Canvases();
+    std::lock_guard lock(list.mutex);
+    for (Canvas* c : list.all)
+        if (c->IsAttached() && &c->gameObject().scene() == &scene) out.push_back(c);
+}
 
 bool Canvas::isRootCanvas() const {
     for (GameObject* p = gameObject().GetParent(); p; p = p->GetParent())

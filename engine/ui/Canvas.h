@@ -28,6 +28,16 @@ public:
 /// Draw order of the sorted canvases: sorting layer, then sortingOrder, then hierarchy order.
 class Canvas : public Component {
 public:
+    Canvas();
+    Canvas(const Canvas& other);
+    Canvas& operator=(const Canvas&) = delete;
+    ~Canvas() override;
+
+    /// Every canvas on an object of `scene`, enabled or not, in no set order (the drawing and
+    /// the pointer walks sort them). Each canvas notes itself from its making to its end, so
+    /// finding them never searches the scene.
+    static void CanvasesOf(const Scene& scene, std::vector<Canvas*>& out);
+
     bool overrideSorting = false;          ///< only for a canvas under another canvas
     int sortingOrder = 0;
     std::string sortingLayerName = "Default";

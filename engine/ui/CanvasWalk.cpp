@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <unordered_set>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -19,33 +20,47 @@ struct Unit {
     GameObject* object = nullptr;
     Canvas* canvas = nullptr;
     Canvas* root = nullptr;
-    int layer = 0, order = 0, index = 0;
+    int layer = 0, order = 0;
+    std::vector<int> path;  ///< sibling indices from the top of the scene: hierarchy order
 };
 
-void CollectUnits(GameObject& go, Canvas* root, int& counter, std::vector<Unit>& units) {
-    if (!go.activeInHierarchy()) return;
-    const int index = counter++;
-    if (Canvas* c = go.GetComponent<Canvas>()) {
-        if (!c->enabled()) return;
-        if (!root) {
-            units.push_back({&go, c, c, c->sortingLayerIndex(), c->sortingOrder, index});
-            root = c;
-        } else if (c->overrideSorting) {
-            units.push_back({&go, c, root, c->sortingLayerIndex(), c->sortingOrder, index});
-        }
-    }
-    for (size_t i = 0; i < go.ChildCount(); ++i) CollectUnits(*go.GetChild(i), root, counter, units);
-}
+/// The canvases of one walk: the sorted units, and the objects that hold a canvas (so the walk
+/// inside a unit meets nested canvases without asking every object for one).
+struct Units {
+    std::vector<Unit> sorted;
+    std::unordered_set<const GameObject*> holders;
+    [[nodiscard]] bool HoldsCanvas(const GameObject& go) const { return holders.count(&go) != 0; }
+};
 
-std::vector<Unit> SortedUnits(Scene& scene) {
-    std::vector<Unit> units;
-    int counter = 0;
-    GameObject& top = scene.HiddenRoot();
-    for (size_t i = 0; i < top.ChildCount(); ++i) CollectUnits(*top.GetChild(i), nullptr, counter, units);
-    std::stable_sort(units.begin(), units.end(), [](const Unit& a, const Unit& b) {
+Units SortedUnits(Scene& scene) {
+    Units units;
+    std::vector<Canvas*> canvases;
+    Canvas::CanvasesOf(scene, canvases);
+    units.holders.reserve(canvases.size() * 2);
+    for (const Canvas* c : canvases) units.holders.insert(&c->gameObject());
+    for (Canvas* c : canvases) {
+        GameObject& go = c->gameObject();
+        // The first canvas of an object speaks for it, and only an enabled one on an active object draws.
+        if (!go.activeInHierarchy() || !c->enabled() || go.GetComponent<Canvas>() != c) continue;
+        // A disabled canvas above hides this one; the outermost canvas above is its root.
+        Canvas* root = nullptr;
+        bool hidden = false;
+        for (GameObject* p = go.GetParent(); p && !hidden; p = p->GetParent()) {
+            if (!units.HoldsCanvas(*p)) continue;
+            Canvas* above = p->GetComponent<Canvas>();
+            hidden = !above->enabled();
+            root = above;
+        }
+        if (hidden || (root && !c->overrideSorting)) continue;
+        Unit u{&go, c, root ? root : c, c->sortingLayerIndex(), c->sortingOrder, {}};
+        for (const GameObject* o = &go; o; o = o->GetParent()) u.path.push_back(o->GetSiblingIndex());
+        std::reverse(u.path.begin(), u.path.end());
+        units.sorted.push_back(std::move(u));
+    }
+    std::sort(units.sorted.begin(), units.sorted.end(), [](const Unit& a, const Unit& b) {
         if (a.layer != b.layer) return a.layer < b.layer;
         if (a.order != b.order) return a.order < b.order;
-        return a.index < b.index;
+        return a.path < b.path;
     });
     return units;
 }
@@ -72,14 +87,15 @@ Rect Intersect(const Rect& a, const Rect& b) {
 }
 
 struct WalkState {
+    float scaleFactor = 1;
     GroupState group;
     bool hittable = false;
     const Rect* clip = nullptr;
 };
 
-void WalkNode(GameObject& go, const Affine2& m, WalkState s, const Unit& unit, bool isUnitRoot,
+void WalkNode(GameObject& go, const Affine2& m, WalkState s, const Unit& unit, const Units& units, bool isUnitRoot,
               const std::function<void(const GraphicVisit&)>& visit) {
-    if (!isUnitRoot) {
+    if (!isUnitRoot && units.HoldsCanvas(go)) {
         if (Canvas* c = go.GetComponent<Canvas>()) {
             if (!c->enabled() || c->overrideSorting) return;  // hidden, or drawn as its own unit
             s.hittable = HasRaycaster(c);
@@ -95,12 +111,12 @@ void WalkNode(GameObject& go, const Affine2& m, WalkState s, const Unit& unit, b
     for (const auto& component : go.Components()) {
         auto* graphic = dynamic_cast<Graphic*>(component.get());
         if (!graphic || !graphic->enabled()) continue;
-        visit(GraphicVisit{graphic, m, s.group.alpha, s.group.blocksRaycasts, s.hittable, s.clip, unit.root});
+        visit(GraphicVisit{graphic, m, s.group.alpha, s.group.blocksRaycasts, s.hittable, s.clip, unit.root, s.scaleFactor});
     }
     for (size_t i = 0; i < go.ChildCount(); ++i) {
         GameObject& child = *go.GetChild(i);
         if (!child.activeInHierarchy()) continue;
-        WalkNode(child, m * child.transform().LocalMatrix(), s, unit, false, visit);
+        WalkNode(child, m * child.transform().LocalMatrix(), s, unit, units, false, visit);
     }
 }
 
@@ -119,17 +135,19 @@ bool SameClip(const std::optional<Rect>& a, const std::optional<Rect>& b) {
 }  // namespace
 
 void FitRootCanvases(Scene& scene, Vec2 screen) {
-    for (const Unit& u : SortedUnits(scene)) u.canvas->FitToScreen(screen);
+    for (const Unit& u : SortedUnits(scene).sorted) u.canvas->FitToScreen(screen);
 }
 
 void WalkGraphics(Scene& scene, const std::function<void(const GraphicVisit&)>& visit) {
-    for (const Unit& u : SortedUnits(scene)) {
+    const Units units = SortedUnits(scene);
+    for (const Unit& u : units.sorted) {
         Affine2 m;
         if (!LocalToScreenMatrix(u.object->transform(), m)) continue;
         WalkState s;
         if (GameObject* parent = u.object->GetParent()) s.group = GroupStateOf(*parent);
         s.hittable = HasRaycaster(u.canvas);
-        WalkNode(*u.object, m, s, u, true, visit);
+        s.scaleFactor = u.root->scaleFactor();
+        WalkNode(*u.object, m, s, u, units, true, visit);
     }
 }
 
@@ -143,7 +161,7 @@ void DrawCanvases(Scene& scene, Painter& painter) {
             painter.SetClip(want);
             current = want;
         }
-        v.graphic->Paint(PaintContext{painter, v.toScreen, v.alpha, v.rootCanvas->scaleFactor()});
+        v.graphic->Paint(PaintContext{painter, v.toScreen, v.alpha, v.scaleFactor});
     });
     if (current) painter.SetClip(std::nullopt);
 }
@@ -186,7 +204,7 @@ bool ScreenToLocalPoint(const Transform& t, Vec2 screen, Vec2& local) {
 }
 
 bool ScreenToCanvasPoint(Scene& scene, Vec2 screen, Vec2& canvasPoint) {
-    const std::vector<Unit> units = SortedUnits(scene);
+    const std::vector<Unit> units = SortedUnits(scene).sorted;
     const Canvas* chosen = nullptr;
     for (auto it = units.rbegin(); it != units.rend(); ++it) {
         if (it->canvas != it->root) continue;

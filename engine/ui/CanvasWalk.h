@@ -24,6 +24,7 @@ struct GraphicVisit {
     bool hittable = false;        ///< its canvas has an enabled GraphicRaycaster
     const Rect* clip = nullptr;   ///< screen rectangle of the RectMask2Ds above, or nullptr
     Canvas* rootCanvas = nullptr;
+    float scaleFactor = 1;        ///< the root canvas's screen pixels per canvas unit
 };
 
 /// A graphic under a screen point.

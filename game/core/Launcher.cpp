@@ -1,5 +1,7 @@
 #include "game/core/Launcher.h"
 
+#include "engine/render/Texture.h"
+
 #include <cstdio>
 #include <filesystem>
 
@@ -14,6 +16,7 @@
 #include "engine/core/Random.h"
 #include "engine/io/DataDir.h"
 #include "engine/io/Resources.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/UiComponents.h"
 #include "game/core/AppInit.h"
 #include "game/core/AutoPlay.h"
@@ -162,6 +165,9 @@ int PomeladeMain(int argc, const char* const* argv) {
     }
     eng::Resources::SetRoot(assets);
     ExcelDataMgr::SetResourceRoot(assets);
+    // The welcome window draws with these two atlases: their decoding runs beside the rest of
+    // start-up (the data table, the store, the fonts, the window templates).
+    eng::Texture::Prefetch({assets / "Atlas" / "UI.png", assets / "Atlas" / "Watermelon.png"});
     if (auto lang = cli.Value("lang"); lang && !LocalizationMgr::SetDeviceLanguageOverride(*lang)) {
         std::string known;
         for (const auto& name : LocalizationMgr::KnownDeviceLanguages()) known += (known.empty() ? "" : ", ") + name;

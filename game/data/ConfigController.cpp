@@ -171,9 +171,13 @@ eng::Routine ConfigController::Load() {
     auto sizeRequest = LoadAsync(kWatermelonSizeConfigPath);
     // The waits are named: GCC 12 destroys a capturing lambda that is a temporary of a co_await
     // expression twice.
-    eng::WaitAwaiter sizeLoaded = eng::WaitUntil([sizeRequest] { return sizeRequest->isDone; });
-    co_await sizeLoaded;
-    if (!self) co_return;
+    // A request that is already done (every load here reads the disk at once) is not waited
+    // for: each wait would cost a frame, and the welcome window is to show in the first one.
+    if (!sizeRequest->isDone) {
+        eng::WaitAwaiter sizeLoaded = eng::WaitUntil([sizeRequest] { return sizeRequest->isDone; });
+        co_await sizeLoaded;
+        if (!self) co_return;
+    }
     if (sizeRequest->isDone) {
         watermelonSizeConfig.reset();
         m_SizeError.clear();
@@ -188,9 +192,11 @@ eng::Routine ConfigController::Load() {
 
     // The rank row styles: nothing reads them, so a missing or bad file is only logged.
     auto rankRequest = LoadAsync(kRankTextConfigPath);
-    eng::WaitAwaiter rankLoaded = eng::WaitUntil([rankRequest] { return rankRequest->isDone; });
-    co_await rankLoaded;
-    if (!self) co_return;
+    if (!rankRequest->isDone) {
+        eng::WaitAwaiter rankLoaded = eng::WaitUntil([rankRequest] { return rankRequest->isDone; });
+        co_await rankLoaded;
+        if (!self) co_return;
+    }
     if (rankRequest->isDone) {
         rankTextConfig.reset();
         std::string error;
@@ -200,8 +206,5 @@ eng::Routine ConfigController::Load() {
         }
     }
 
-    // One more frame before start-up goes on.
-    co_await eng::NextFrame();
-    if (!self) co_return;
     m_Loaded = true;
 }

@@ -74,7 +74,7 @@ public:
     std::shared_ptr<WatermelonSizeConfig> watermelonSizeConfig;
     std::shared_ptr<RankTextConfig> rankTextConfig;
 
-    /// Loads the size table, then the rank styles, waiting for each load, then one more frame.
+    /// Loads the size table, then the rank styles, waiting for a load only while it is not done.
     /// Start-up awaits it. Afterwards IsSizeTableReady() says whether the game can go on.
     eng::Routine Load();
 

@@ -24,14 +24,23 @@ struct Packing {
     int width = 0, height = 0;
 };
 
-constexpr int kPadding = 2;     // transparent pixels between sprites and round the edge
+constexpr int kPadding = 2;     // transparent pixels between sprites and round the edge, as stored
+
+// Atlases are stored at this many pixels per canvas unit: the reference canvas (750 x 1334 units)
+// comes out 1:1 and smaller windows scale down. Painters draw at the finer scale they are written
+// for; writeAtlas shrinks the packed sheet to this, so every atlas, whoever adds it, costs a quarter
+// of the pixels to decode and keep. Sprites are packed on even pixels so the rects stay whole.
+constexpr int kStoredPixelsPerUnit = 1;
+constexpr int kAlign = 2;
 constexpr int kMaxWidth = 4096;
 
 // Shelf packing, tallest first; tries a few widths and keeps the smallest texture.
 // Throws std::runtime_error when a sprite cannot fit in kMaxWidth.
 Packing pack(std::vector<Sprite>& sprites);
 
-// Writes the texture and its sprite table. Sprites keep their order in the table.
+// Writes the texture and its sprite table. Sprites keep their order in the table. Sprites drawn at
+// `pixelsPerUnit` are stored at kStoredPixelsPerUnit (the sheet shrunk by a box filter); a scale
+// that is not kStoredPixelsPerUnit or kAlign times it throws std::runtime_error.
 void writeAtlas(const std::filesystem::path& dir, const std::string& name, const std::vector<Sprite>& sprites,
                 const Packing& packing, int pixelsPerUnit);
 

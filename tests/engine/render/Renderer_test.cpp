@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -261,4 +263,40 @@ TEST_F(RenderTest, AFrameCaptureIsTheNextFrameDrawnOrTheSceneOffscreenWithoutAWi
     CaptureFrameToPng(scene, dir / "missing" / "x.png", [&done](bool ok) { done.push_back(ok); });
     EXPECT_FALSE(done.back());
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(RenderTest, AWindowsRendererLetsGoOfDecodedPixelsAndOthersReadTheFileAgain) {
+    // A red picture on disk, drawn by a renderer that lets go of pixels after the upload (as
+    // the window's does), then by an offscreen one (a screenshot), which must still see red.
+    std::vector<uint8_t> px(4 * 4 * 4, 0);
+    for (size_t p = 0; p < px.size(); p += 4) px[p] = px[p + 3] = 255;
+    auto red = Texture::FromPixels(4, 4, px);
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / ("pomelade-red-" + std::to_string(getpid()) + ".png");
+    ASSERT_TRUE(red->SavePng(file));
+    auto texture = Texture::FromFile(file);
+    ASSERT_NE(texture, nullptr);
+    const uint32_t revision = texture->Revision();
+    GameObject* canvas = MakeCanvas("C", 0);
+    Full(canvas, Color::White())->sprite = Sprite::FromTexture(texture);
+
+    auto window = Renderer::CreateOffscreen(20, 20);
+    ASSERT_NE(window, nullptr);
+    window->SetReleasePixelsAfterUpload(true);
+    window->BeginFrame();
+    FitRootCanvases(scene, {20, 20});
+    DrawCanvases(scene, *window);
+    EXPECT_TRUE(texture->PixelsReleased());
+    EXPECT_EQ(texture->Width(), 4);
+    EXPECT_EQ(texture->Revision(), revision) << "letting go is no change: nothing uploads again";
+
+    Draw(20, 20);
+    EXPECT_FALSE(texture->PixelsReleased());
+    EXPECT_EQ(At(10, 10).r, 255);
+    EXPECT_EQ(At(10, 10).g, 0);
+
+    // Pixels made by code have no file to come back from: they stay.
+    auto made = Texture::FromPixels(1, 1, {1, 2, 3, 4});
+    EXPECT_FALSE(made->ReleasePixels());
+    EXPECT_EQ(made->Pixels().size(), 4u);
+    std::filesystem::remove(file);
 }

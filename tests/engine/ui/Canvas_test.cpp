@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "UiTestKit.h"
+#include "engine/io/Template.h"
 #include "engine/ui/CanvasWalk.h"
+#include "engine/ui/UiComponents.h"
 
 using namespace eng;
 
@@ -85,4 +87,48 @@ TEST_F(CanvasTest, ACanvasMovedUnderAnotherGetsItsOwnRectBack) {
     window->SetParent(layer);
     Frame();
     EXPECT_EQ(window->transform().rect().Size(), (Vec2{400 - 40, 600 - 60}));  // its insets again
+}
+
+TEST_F(CanvasTest, DrawOrderFollowsLayersOrdersAndTheHierarchyAsCanvasesComeGoAndMove) {
+    // Which image the walk visits in which place, by name.
+    auto order = [&] {
+        std::string names;
+        WalkGraphics(scene, [&](const GraphicVisit& v) { names += v.graphic->gameObject().GetName() + " "; });
+        return names;
+    };
+    GameObject* back = MakeCanvas("Back", 0);
+    MakeImage("b", back);
+    GameObject* front = MakeCanvas("Front", 5);
+    MakeImage("f", front);
+    GameObject* pop = MakeCanvas("Pop", -100, nullptr, "pop");
+    MakeImage("p", pop);
+    GameObject* nested = MakeCanvas("Nested", 10, back);  // overrides sorting: above Front
+    MakeImage("n", nested);
+    GameObject* plain = scene.CreateGameObject("Plain", front);  // a canvas that draws with its parent
+    plain->AddComponent<Canvas>();
+    MakeImage("q", plain);
+    MakeImage("f2", front);
+    EXPECT_EQ(order(), "b f q f2 n p ");
+
+    // Equal orders go by hierarchy; moving a sibling moves its canvas.
+    front->GetComponent<Canvas>()->sortingOrder = 0;
+    EXPECT_EQ(order(), "b f q f2 n p ");
+    front->SetAsFirstSibling();
+    EXPECT_EQ(order(), "f q f2 b n p ");
+
+    // A disabled canvas hides the canvases under it, even those sorted on their own.
+    back->GetComponent<Canvas>()->SetEnabled(false);
+    EXPECT_EQ(order(), "f q f2 p ");
+    back->GetComponent<Canvas>()->SetEnabled(true);
+    plain->SetActive(false);
+    EXPECT_EQ(order(), "f f2 b n p ");
+
+    // A copy brings its canvas along; a destroyed one is gone at once.
+    RegisterUiComponents();
+    GameObject* copy = Instantiate(*pop);
+    copy->SetName("Copy");
+    copy->GetChild(0)->SetName("c");
+    EXPECT_EQ(order(), "f f2 b n p c ");
+    scene.DestroyImmediate(pop);
+    EXPECT_EQ(order(), "f f2 b n c ");
 }

@@ -62,13 +62,13 @@ std::string AllLevels(int skip = 0) {
 
 }  // namespace
 
-TEST_F(ConfigControllerTest, LoadsTheShippedAssetsAndWaitsAFrameAfterEachStep) {
+TEST_F(ConfigControllerTest, LoadsTheShippedAssetsWithinTheFrameItStarts) {
     eng::Resources::SetRoot(POMELADE_ASSETS_DIR);
     ConfigController& c = ConfigController::Instance();
     EXPECT_EQ(c.GetWatermelonSizeConfig(), nullptr);
     const int frames = RunLoad();
     ASSERT_TRUE(c.IsLoaded());
-    EXPECT_EQ(frames, 3) << "two load waits and one more frame";
+    EXPECT_EQ(frames, 0) << "loads that are done at once cost no frame";
     ASSERT_TRUE(c.IsSizeTableReady()) << c.SizeTableError();
     const WatermelonSizeConfig& sizes = *c.watermelonSizeConfig;
     ASSERT_EQ(sizes.watermelonSizeDic.size(), 11u);

@@ -1,6 +1,7 @@
 #pragma once
 // The main game window booted the way the game starts: real resources, physics, the window
 // manager, the window's own template, and input through the event system.
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -72,7 +73,9 @@ protected:
         world = eng::PhysicsWorld::Create(*runtime);
         eng::Audio::Open(true);
         AppInit* init = runtime->GetScene().CreateGameObject("AppInit")->AddComponent<AppInit>();
-        for (int i = 0; i < 300 && !(init->IsStartupDone() && Gdm().mainGame); ++i) Frame();
+        // Loads finish on worker threads: the limit is real time, not a frame count.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!(init->IsStartupDone() && Gdm().mainGame) && !init->HasFailed() && std::chrono::steady_clock::now() < limit) Frame();
         ASSERT_TRUE(init->IsStartupDone());
         game = Gdm().mainGame.Get();
         ASSERT_NE(game, nullptr);

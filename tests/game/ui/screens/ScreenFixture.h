@@ -1,6 +1,7 @@
 #pragma once
 // The whole start-up on the built resources, a fresh data folder per boot, the silent audio
 // recorder, and taps on named buttons of the windows it opens.
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -82,7 +83,10 @@ protected:
         eng::Audio::Open(true);
         rec = eng::Audio::Recorder();
         AppInit* init = runtime->GetScene().CreateGameObject("AppInit")->AddComponent<AppInit>();
-        for (int i = 0; i < 600 && !init->IsStartupDone() && !init->HasFailed(); ++i) runtime->Frame(kFrame);
+        // Loads finish on worker threads: on a busy machine that takes more frames, so the limit is
+        // real time, not a frame count.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!init->IsStartupDone() && !init->HasFailed() && std::chrono::steady_clock::now() < limit) runtime->Frame(kFrame);
         if (!init->IsStartupDone()) return false;
         // The windows hook up their buttons before their first frame.
         Frames(1);
