@@ -25,6 +25,10 @@ struct AutoPlayGame {
     int frames = 0;
     double game_seconds = 0;
     bool capped = false;  ///< stopped at the frame cap instead of being lost
+    // Check-point games only (level 0 for an endless one).
+    int level = 0;        ///< the check point played
+    bool won = false;
+    int steps_left = 0;   ///< drops left when the game ended
 };
 
 /// How the auto player runs.
@@ -33,6 +37,9 @@ struct AutoPlayDef {
     int maxFramesPerGame = 20000;  ///< a game still running after this many frames counts as ended
     std::string report;            ///< report file, "-" for standard output, empty for none
     std::string botName = "Bot";   ///< typed into the name popup when it asks for a leaderboard name
+    /// 0: endless games. Else the check point the game window opened in: the bot goes on to the
+    /// next level after a win and plays the same one again after a loss.
+    int checkPoint = 0;
 };
 
 class AutoPlay : public eng::System {
@@ -70,6 +77,8 @@ private:
     void StepDraining();
     void StepPlaying(Panel_MainGame& game);
     void StepEnding(Panel_MainGame& game);
+    void StepCheckPoint(Panel_MainGame& game);
+    void StepCheckPointEnding(Panel_MainGame& game);
     void FinishGame(bool capped);
     void ClickNode(eng::GameObject* node);
     void HoldKey(eng::Key key);  // Unknown releases

@@ -60,7 +60,7 @@ Packing pack(std::vector<Sprite>& sprites) {
 }
 
 void writeAtlas(const std::filesystem::path& dir, const std::string& name, const std::vector<Sprite>& sprites,
-                const Packing& packing, int pixelsPerUnit) {
+                const Packing& packing, double pixelsPerUnit) {
     std::filesystem::create_directories(dir);
     cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, packing.width, packing.height);
     cairo_t* cr = cairo_create(sheet);

@@ -33,6 +33,6 @@ Packing pack(std::vector<Sprite>& sprites);
 
 // Writes the texture and its sprite table. Sprites keep their order in the table.
 void writeAtlas(const std::filesystem::path& dir, const std::string& name, const std::vector<Sprite>& sprites,
-                const Packing& packing, int pixelsPerUnit);
+                const Packing& packing, double pixelsPerUnit);
 
 }  // namespace artgen

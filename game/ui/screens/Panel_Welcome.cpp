@@ -13,6 +13,7 @@
 #include "game/play/Panel_MainGame.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/screens/Panel_EditName.h"
+#include "game/ui/screens/Panel_MapCheckPoint.h"
 #include "game/ui/screens/Panel_Setting.h"
 
 namespace {
@@ -90,8 +91,8 @@ void Panel_Welcome::OnClickCollider(eng::GameObject* button, const std::vector<s
     if (name == "btn_start") {
         StartEndlessGame();
     } else if (name == "btn_lvl") {
-        // The level map (Panel_MapCheckPoint) opens here once it exists.
-        eng::Log::Info(kTag, "the level map is not part of the game yet");
+        if (!UIManager::Instance().ShowWindow<Panel_MapCheckPoint>(nullptr))
+            eng::Log::Warning(kTag, "the level map did not open; the welcome screen stays");
     } else if (name == "btn_rank") {
         // The leaderboard window (Panel_Rank) opens here once it exists.
         eng::Log::Info(kTag, "the leaderboard window is not part of the game yet");

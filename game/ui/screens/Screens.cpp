@@ -6,6 +6,7 @@
 #include "game/ui/UIManager.h"
 #include "game/ui/screens/Panel_EditName.h"
 #include "game/ui/screens/Panel_Lose.h"
+#include "game/ui/screens/Panel_MapCheckPoint.h"
 #include "game/ui/screens/Panel_Result.h"
 #include "game/ui/screens/Panel_Setting.h"
 #include "game/ui/screens/Panel_Welcome.h"
@@ -16,5 +17,6 @@ void RegisterScreens() {
     UIResPathAttribute::Register(typeid(Panel_Lose), Panel_Lose::kPrefabPath);
     UIResPathAttribute::Register(typeid(Panel_Result), Panel_Result::kPrefabPath);
     UIResPathAttribute::Register(typeid(Panel_EditName), Panel_EditName::kPrefabPath);
+    UIResPathAttribute::Register(typeid(Panel_MapCheckPoint), Panel_MapCheckPoint::kPrefabPath);
     AppInit::firstWindow = [](UIManager& ui) { ui.ShowWindow<Panel_Welcome>(nullptr); };
 }
