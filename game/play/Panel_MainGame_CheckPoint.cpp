@@ -96,6 +96,8 @@ void Panel_MainGame::ShowCheckPointModeLogic() {
         eng::Log::Error(kTag, eng::StrFormat("check point {0}: {1}; it plays without goals", m_PlayedCP, why));
     }
 
+    // The goals take the score's place at the top: a level is won by its goals, not by points.
+    if (txt_score) txt_score->gameObject().SetActive(false);
     if (eng::GameObject* strip = tra_target.Get()) {
         strip->SetActive(true);
         for (eng::GameObject* child : strip->Children())

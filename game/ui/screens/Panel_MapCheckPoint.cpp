@@ -102,6 +102,14 @@ void Panel_MapCheckPoint::BuildMap() {
             eng::Log::Error(kTag, "a map page has no \"pane_levemap/tra_lvl\"");
             continue;
         }
+        // On the last page the path ends at the last check point.
+        const int onPage = std::min(_showCPCount, maxCP - (i - 1) * _showCPCount);
+        if (eng::GameObject* path = copy->Find("tra_path"); path && onPage < _showCPCount) {
+            const std::vector<eng::GameObject*> stones = path->Children();
+            const size_t perGap = stones.size() / static_cast<size_t>(std::max(1, _showCPCount - 1));
+            for (size_t s = static_cast<size_t>(std::max(0, onPage - 1)) * perGap; s < stones.size(); ++s)
+                stones[s]->SetActive(false);
+        }
         int k = 0;
         for (eng::GameObject* slot : slots->Children()) {
             const int b = (i - 1) * _showCPCount + k + 1;
