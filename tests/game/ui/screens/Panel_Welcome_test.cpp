@@ -11,6 +11,7 @@
 #include "game/data/GlobalDataManager.h"
 #include "game/data/UpdataManager.h"
 #include "game/play/Panel_MainGame.h"
+#include "game/ui/screens/Panel_MapCheckPoint.h"
 #include "game/ui/screens/Panel_Setting.h"
 #include "tests/game/ui/screens/ScreenFixture.h"
 
@@ -88,11 +89,17 @@ TEST_F(WelcomeScreen, ButtonsLeadToTheirWindows) {
     Panel_Welcome* w = Window<Panel_Welcome>();
     ASSERT_NE(w, nullptr);
     // Windows that are not part of the game yet: nothing opens, the screen stays.
-    Tap(w, "btn_lvl");
     Tap(w, "btn_rank");
-    EXPECT_EQ(log->Count("the level map is not part of the game yet"), 1);
     EXPECT_EQ(log->Count("the leaderboard window is not part of the game yet"), 1);
     EXPECT_EQ(Ui().GetCurrentTopWindow(), w);
+
+    Tap(w, "btn_lvl");
+    Panel_MapCheckPoint* map = Window<Panel_MapCheckPoint>();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->IsShown());
+    Tap(map, "btn_close");
+    Frames(2);
+    EXPECT_EQ(Window<Panel_MapCheckPoint>(), nullptr);
 
     Tap(w, "btn_setting");
     Panel_Setting* settings = Window<Panel_Setting>();
