@@ -11,7 +11,7 @@ else
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release
 endif
 
-.PHONY: all deps configure build run test bench screenshots clean
+.PHONY: all deps configure build run test bench screenshots level-curve clean
 
 all: build
 
@@ -40,6 +40,11 @@ screenshots: build
 	@./$(BUILD)/pomelade --headless --frames 30 --data-dir $(BUILD)/screenshots/data --size 750x1334 --screenshot $(BUILD)/screenshots/welcome.png
 	@cd $(BUILD) && POMELADE_SCREENSHOT_DIR=$(CURDIR)/$(BUILD)/screenshots ./tests/game_tests --gtest_filter='*Screenshot*:*DrawAtThreeShapes*' >/dev/null
 	@ls $(BUILD)/screenshots/*.png
+
+# The measured difficulty of the check points: the bot plays each one under six seeds (a few
+# minutes, three games at a time) and writes data/tables/level_curve.md and level_curve.png.
+level-curve: build
+	@cmake --build $(BUILD) --target level_curve
 
 clean:
 	rm -rf build build-san

@@ -177,8 +177,13 @@ def goals_for(n, h):
 
 
 def slack(n, r, shape):
-    base = 2.4 - 0.9 * ((n - 1) / (COUNT - 1)) ** 0.7  # 2.4 at the start, 1.5 at check point 300
-    base *= {"breather": 1.15, "easy": 1.05, "normal": 1.0, "hard": 0.95, "boss": 0.92}[r]
+    # 2.4 at the start, 1.75 at check point 60, then straight down to 1.55 at 300: measured with the
+    # game's bot (make level-curve), its win rate then falls evenly from about 100 % at 60.
+    if n <= 60:
+        base = 2.4 - 0.65 * ((n - 1) / 59) ** 0.7
+    else:
+        base = 1.75 - 0.2 * (n - 60) / (COUNT - 60)
+    base *= {"breather": 1.10, "easy": 1.04, "normal": 1.0, "hard": 0.97, "boss": 0.95}[r]
     return base * SHAPES[shape][2]
 
 
