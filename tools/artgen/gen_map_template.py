@@ -64,6 +64,11 @@ def node(name, r, components=(), children=(), active=True):
 BOTTOM = [0.5, 0]
 
 
+def band():
+    """A layer as wide as the window (the ground reaches the sides of a wide window) and one page tall."""
+    return {"anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0], "size": [0, PAGE_H], "pos": [0, 0]}
+
+
 def slot(k):
     return node(str(k + 1), rect([120, 120], slot_pos(k), BOTTOM),
                 [image("Atlas/Map:slot", raycast=True), {"type": "Button"}],
@@ -112,16 +117,16 @@ def scene(i, kinds):
             y = sy + (j * 130) - 40
             out.append(node(kind, rect(SIZES[kind], [x, y], BOTTOM), [image("Atlas/Map:" + kind)]))
             n += 1
-    return node("tra_scene%d" % i, rect([750, PAGE_H], [0, 0], BOTTOM, [0.5, 0]), children=out)
+    return node("tra_scene%d" % i, band(), children=out)
 
 
 def page():
-    return node("tra_map", rect([750, PAGE_H], [0, 0], BOTTOM, [0.5, 0]),
+    return node("tra_map", band(),
                 [image(color="#BDE8A8FF")],
                 [*(scene(i, k) for i, k in enumerate(SCENES)),
-                 node("tra_path", rect([750, PAGE_H], [0, 0], BOTTOM, [0.5, 0]), children=stones()),
-                 node("pane_levemap", rect([750, PAGE_H], [0, 0], BOTTOM, [0.5, 0]),
-                      children=[node("tra_lvl", rect([750, PAGE_H], [0, 0], BOTTOM, [0.5, 0]),
+                 node("tra_path", band(), children=stones()),
+                 node("pane_levemap", band(),
+                      children=[node("tra_lvl", band(),
                                      children=[slot(k) for k in range(SLOTS)])])],
                 active=False)
 
@@ -146,8 +151,7 @@ def window():
                  [image(color="#9ED58AFF", raycast=True), {"type": "RectMask2D"},
                   {"type": "ScrollRect", "content": "srv_cont", "vertical": True, "horizontal": False,
                    "movementType": "Clamped", "scrollSensitivity": 120}],
-                 [node("srv_cont", {"anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "pivot": [0.5, 0],
-                                    "size": [750, PAGE_H], "pos": [0, 0]},
+                 [node("srv_cont", band(),
                        children=[page()])]),
             node("img_hand", rect([120, 130], [0, 0]), [image("Atlas/Map:hand")], active=False),
             round_button("btn_top", rect([110, 110], [0, -120], [0.5, 1]), "blue", "icon_arrow_left", -90),
