@@ -37,6 +37,20 @@ TEST_F(CheckPointRun, TheBotGoesOnAfterAWinRetriesAfterALossAndPlaysTheSameTwice
     EXPECT_EQ(nlohmann::json::parse(second.out, nullptr, false)["games"], report["games"]);
 }
 
+TEST_F(CheckPointRun, AGameStoppedAtTheFrameCapIsALossAndTheSameLevelIsPlayedAgain) {
+    const RunResult r = Run("--checkpoint 3 --autoplay 2 --autoplay-frames 150 --seed 1 --report -", "a");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto report = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << r.out;
+    ASSERT_EQ(report["games"].size(), 2u);
+    for (const auto& g : report["games"]) {
+        EXPECT_EQ(g["level"].get<int>(), 3) << g;
+        EXPECT_EQ(g["result"], "lose") << g;
+        EXPECT_TRUE(g.value("capped", false)) << g;
+        EXPECT_GT(g["steps_left"].get<int>(), 0) << g;
+    }
+}
+
 TEST_F(CheckPointRun, ABadCheckPointNumberSaysWhy) {
     for (const char* bad : {"0", "-3", "x"}) {
         const RunResult r = Run(std::string("--headless --frames 5 --checkpoint ") + bad, "d");

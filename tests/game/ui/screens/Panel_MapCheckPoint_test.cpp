@@ -11,6 +11,7 @@
 #include "game/data/GlobalDataManager.h"
 #include "game/play/Panel_MainGame.h"
 #include "game/ui/screens/Panel_Welcome.h"
+#include "game/util/SceneUtility.h"
 #include "tests/game/ui/screens/ScreenFixture.h"
 
 namespace {
@@ -105,6 +106,20 @@ TEST_F(MapScreen, WithEveryCheckPointPassedOrAProgressBelowOneTheMapStillOpens) 
     map->OnClickCollider(Slot(map, 1), {});
     Frames(2);
     EXPECT_NE(Window<Panel_MainGame>(), nullptr) << "check point 1 cannot be played";
+}
+
+TEST_F(MapScreen, AResizedWindowIsFollowedWithALogLine) {
+    Panel_MapCheckPoint* map = OpenMap(150);
+    ASSERT_NE(map, nullptr);
+    // A window turned to landscape: the canvas is as tall as before in points, far wider.
+    SceneUtility::Instance().SetRootCanvasSizeSource([] { return eng::Vec2{2371, 1334}; });
+    Frames(2);
+    SceneUtility::Instance().SetRootCanvasSizeSource([] { return eng::Vec2{750, 600}; });
+    Frames(2);
+    EXPECT_EQ(log->Count("the map follows it"), 2);
+    EXPECT_FLOAT_EQ(map->_screenRealSize.y, 600);
+    EXPECT_EQ(map->tra_passCP.Get(), Slot(map, 150));
+    EXPECT_EQ(GlobalDataManager::Instance().passCP(), 150);
 }
 
 TEST_F(MapScreen, TapsOnPassedAndCurrentSlotsPlayThemAndEverythingElseIsIgnored) {
