@@ -255,6 +255,7 @@ void Panel_MainGame::OnBeforeShow(UIWindowContextData* showData) {
         if (txt_step) txt_step->gameObject().SetActive(false);
         if (txt_lvl) txt_lvl->gameObject().SetActive(false);
         if (eng::GameObject* c = tra_Colliders.Get()) c->SetActive(true);
+        LeaveCheckPointMode();
         return;
     }
     isChallenge = false;

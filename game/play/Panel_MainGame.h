@@ -306,6 +306,8 @@ private:
 
     // check-point mode
     void ClearCheckPointState();
+    /// The window opens in endless mode: the endless container, the score, no goals, no shape.
+    void LeaveCheckPointMode();
     void ShapeFallback(int shape, const char* why);
     void ApplyShapeLimits(eng::GameObject* shape);
     void GoalArrived(eng::Handle<eng::GameObject> entry, int left, eng::Handle<eng::GameObject> fruit, bool won);

@@ -170,6 +170,18 @@ void Panel_MainGame::ShowCheckPointModeLogic() {
     ApplyShapeLimits(shape);
 }
 
+void Panel_MainGame::LeaveCheckPointMode() {
+    ClearCheckPointState();
+    if (eng::GameObject* shown = tra_curSelect.Get()) shown->SetActive(false);
+    tra_curSelect = {};
+    for (const auto& hidden : {tra_target, tra_cpShape})
+        if (eng::GameObject* go = hidden.Get()) go->SetActive(false);
+    for (const auto& endless : {tra_Colliders, bg_Cube, fg_Cube})
+        if (eng::GameObject* go = endless.Get()) go->SetActive(true);
+    if (txt_score) txt_score->gameObject().SetActive(true);
+    if (m_HaveEndlessLimits) ApplyShapeLimits(nullptr);
+}
+
 void Panel_MainGame::ShapeFallback(int shape, const char* why) {
     eng::Log::Error(kTag, eng::StrFormat("container shape {0} of check point {1} cannot be shown ({2}): the level "
                                          "plays in the endless container",

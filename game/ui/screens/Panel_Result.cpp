@@ -103,10 +103,7 @@ void Panel_Result::ShowGoals(const std::vector<std::pair<int, int>>* goals) {
         if (eng::GameObject* img = entry->Find("img"))
             if (auto* image = img->GetComponent<eng::Image>()) image->sprite = SpTools::GetSprite(std::to_string(level), "Target");
         if (eng::GameObject* num = entry->Find("txt_num"))
-            if (auto* text = num->GetComponent<eng::Text>()) {
-                text->text = "x";
-                text->text += std::to_string(count);
-            }
+            if (auto* text = num->GetComponent<eng::Text>()) text->text = eng::StrFormat("x{0}", count);
         entry->SetActive(true);
     }
 }
