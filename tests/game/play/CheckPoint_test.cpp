@@ -108,7 +108,12 @@ TEST_F(CheckPointGame, GoalFruitsFlyIntoTheirIconAndTheLastOneWinsTheLevel) {
     const eng::Handle<Watermelon> firstH(first);
     EXPECT_FALSE(InPlay(first)) << "a goal fruit stays in the pile";
     EXPECT_EQ(Count(5), "2") << "the count changes when the fruit arrives";
-    RunFor(kFlight);
+    RunFor(0.32f);
+    ASSERT_TRUE(firstH);
+    const eng::Vec3 icon = Entry(5)->Find("img_bg/img")->transform().position();
+    EXPECT_NEAR(first->transform().position().x, icon.x, 1.f) << "the fruit did not fly into its icon";
+    EXPECT_NEAR(first->transform().position().y, icon.y, 1.f) << "the fruit did not fly into its icon";
+    RunFor(kFlight - 0.32f);
     EXPECT_FALSE(firstH) << "the fruit is not gone after its flight";
     EXPECT_EQ(Count(5), "1");
 
