@@ -79,9 +79,11 @@ def slot(k):
 
 
 def stones():
+    """Three stones between two slots, and three from the page's last slot to the next page's first."""
     out = []
-    for k in range(SLOTS - 1):
-        a, b = slot_pos(k), slot_pos(k + 1)
+    for k in range(SLOTS):
+        a = slot_pos(k)
+        b = slot_pos(k + 1) if k + 1 < SLOTS else [slot_pos(0)[0], slot_pos(0)[1] + PAGE_H]
         for s in range(1, STONES + 1):
             t = s / (STONES + 1)
             # a gentle bow between two slots

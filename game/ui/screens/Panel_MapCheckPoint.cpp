@@ -90,6 +90,7 @@ void Panel_MapCheckPoint::BuildMap() {
         eng::GameObject* copy = eng::Instantiate(*page, content);
         if (!copy) continue;
         copy->SetName("tra_map" + std::to_string(i * _showCPCount));
+        m_Pages.emplace_back(copy);
         copy->transform().SetAnchoredPosition({0, static_cast<float>(i - 1) * kPageHeight});
         const int scene = ((i - 1) / kPagesPerScene) % kScenes;
         for (int s = 0; s < kScenes; ++s)
@@ -106,7 +107,8 @@ void Panel_MapCheckPoint::BuildMap() {
         const int onPage = std::min(_showCPCount, maxCP - (i - 1) * _showCPCount);
         if (eng::GameObject* path = copy->Find("tra_path"); path && onPage < _showCPCount) {
             const std::vector<eng::GameObject*> stones = path->Children();
-            const size_t perGap = stones.size() / static_cast<size_t>(std::max(1, _showCPCount - 1));
+            // The stones come in equal runs after each slot (the last run leads on to the next page).
+            const size_t perGap = stones.size() / static_cast<size_t>(std::max(1, _showCPCount));
             for (size_t s = static_cast<size_t>(std::max(0, onPage - 1)) * perGap; s < stones.size(); ++s)
                 stones[s]->SetActive(false);
         }
@@ -179,12 +181,24 @@ void Panel_MapCheckPoint::ScrollToCurrent() {
     if (srv_map) srv_map->SetVerticalNormalizedPosition(CurrentScrollPosition());
 }
 
+void Panel_MapCheckPoint::ShowPagesInView() {
+    const float h = _screenRealSize.y;
+    for (const auto& handle : m_Pages) {
+        eng::GameObject* page = handle.Get();
+        if (!page) continue;
+        const float bottom = transform().InverseTransformPoint(page->transform().position().XY()).y;
+        const bool near = bottom < h / 2 + kPageHeight * 0.5f && bottom + kPageHeight > -h / 2 - kPageHeight * 0.5f;
+        if (page->activeSelf() != near) page->SetActive(near);
+    }
+}
+
 void Panel_MapCheckPoint::OnUpdate() {
     const eng::Vec2 size = SceneUtility::Instance().GetScreenRealSize();
     if (size.x != _screenRealSize.x || size.y != _screenRealSize.y) {
         eng::Log::Info(kTag, eng::StrFormat("the window is now {0} x {1} canvas units; the map follows it", size.x, size.y));
         _screenRealSize = size;
     }
+    ShowPagesInView();
     eng::GameObject* slot = tra_passCP.Get();
     if (!slot) return;
     const float y = transform().InverseTransformPoint(slot->transform().position().XY()).y;

@@ -59,5 +59,9 @@ protected:
 private:
     void BuildMap();
     void Pulse();
+    /// Only the pages in and next to the view stay active: the others would be walked and drawn
+    /// every frame for nothing.
+    void ShowPagesInView();
     bool m_Built = false;
+    std::vector<eng::Handle<eng::GameObject>> m_Pages;
 };
