@@ -260,7 +260,8 @@ void Panel_MainGame::OnBeforeShow(UIWindowContextData* showData) {
     }
     isChallenge = false;
     if (txt_step) txt_step->gameObject().SetActive(true);
-    if (const bool* highest = std::any_cast<bool>(&showData->data); highest && *highest) data.curCheckPoint = data.passCP();
+    if (const bool* highest = std::any_cast<bool>(&showData->data); highest && *highest)
+        data.curCheckPoint = std::clamp(data.passCP(), 1, std::max(1, data.maxCP));
     if (txt_lvl) {
         txt_lvl->gameObject().SetActive(true);
         txt_lvl->text = LevelTitle(data.curCheckPoint);

@@ -1,5 +1,6 @@
 #include "game/ui/screens/Panel_Welcome.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -73,7 +74,9 @@ void Panel_Welcome::UpdatePassLvl() {
     if (!label) return;
     // Without the table's text the key itself reads well enough.
     const std::string level = LocalizationMgr::GetString("Level").value_or("Level");
-    label->text = level + " " + std::to_string(GlobalDataManager::Instance().passCP());
+    // Once every check point is passed the progress reads one past the last: show the last.
+    const GlobalDataManager& data = GlobalDataManager::Instance();
+    label->text = level + " " + std::to_string(std::clamp(data.passCP(), 1, std::max(1, data.maxCP)));
 }
 
 void Panel_Welcome::OnAfterShow(UIWindowContextData*) {

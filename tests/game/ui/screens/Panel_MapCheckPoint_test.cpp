@@ -93,6 +93,9 @@ TEST_F(MapScreen, TheCurrentCheckPointIsInViewOnEveryPageAndTheJumpButtonsBringI
 TEST_F(MapScreen, WithEveryCheckPointPassedOrAProgressBelowOneTheMapStillOpens) {
     Panel_MapCheckPoint* map = OpenMap(301);
     ASSERT_NE(map, nullptr);
+    // The welcome screen and the level to play name the last check point, not one past it.
+    EXPECT_EQ(Window<Panel_Welcome>()->txt_passLvl->text, "Level 300");
+    EXPECT_EQ(GlobalDataManager::Instance().curCheckPoint, 300);
     EXPECT_EQ(map->tra_passCP.Get(), nullptr);
     EXPECT_EQ(State(Slot(map, 300)), "passed 300");
     EXPECT_FALSE(map->img_hand->activeInHierarchy());
