@@ -11,7 +11,7 @@ else
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release
 endif
 
-.PHONY: all deps configure build run test bench screenshots install package clean
+.PHONY: all deps configure build run test bench screenshots install package level-curve clean
 
 all: build
 
@@ -49,6 +49,11 @@ install: build
 
 package: build
 	@cd $(BUILD) && cpack -G DEB
+
+# The measured difficulty of the check points: the bot plays each one under six seeds (a few
+# minutes, three games at a time) and writes data/tables/level_curve.md and level_curve.png.
+level-curve: build
+	@cmake --build $(BUILD) --target level_curve
 
 clean:
 	rm -rf build build-san

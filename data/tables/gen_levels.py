@@ -176,9 +176,18 @@ def goals_for(n, h):
     return goals
 
 
-def slack(n, r, shape):
-    base = 2.4 - 0.9 * ((n - 1) / (COUNT - 1)) ** 0.7  # 2.4 at the start, 1.5 at check point 300
-    base *= {"breather": 1.15, "easy": 1.05, "normal": 1.0, "hard": 0.95, "boss": 0.92}[r]
+def slack(n, r, shape, main_level):
+    # 2.4 at the start, 1.65 at check point 60, then straight down to 1.5 at 300; a level-9 or
+    # level-10 goal, which fills the container fast, gets 4 % more. Measured with the game's bot
+    # (make level-curve): its win rate then falls from about 100 % at 60 to about 60 % at 300
+    # without a step where the big goals begin.
+    if n <= 60:
+        base = 2.4 - 0.75 * ((n - 1) / 59) ** 0.7
+    else:
+        base = 1.65 - 0.15 * (n - 60) / (COUNT - 60)
+    if main_level >= 9:
+        base *= 1.04
+    base *= {"breather": 1.10, "easy": 1.04, "normal": 1.0, "hard": 0.97, "boss": 0.95}[r]
     return base * SHAPES[shape][2]
 
 
@@ -196,7 +205,7 @@ def build_rows():
         shape = shape_for(n, goals[0][0], h >> 8)
         r = role(n) if n > 10 else ("boss" if n == 10 else "breather")
         ideal = ideal_drops(goals, seed=n)
-        steps = int(math.ceil(ideal * slack(n, r, shape) / 5.0)) * 5
+        steps = int(math.ceil(ideal * slack(n, r, shape, goals[0][0]) / 5.0)) * 5
         rows.append({
             "List": n,
             "ID": n,

@@ -13,6 +13,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/Collider2D.h"
 #include "engine/ui/CanvasWalk.h"
 #include "engine/io/HttpClient.h"
 #include "engine/physics/Collider2D.h"
@@ -24,6 +25,8 @@
 #include "game/play/Watermelon.h"
 #include "game/ui/screens/Panel_EditName.h"
 #include "game/ui/screens/Panel_Lose.h"
+#include "game/ui/screens/Panel_Rating.h"
+#include "game/ui/screens/Panel_Result.h"
 #include "game/ui/screens/Panel_Welcome.h"
 
 namespace {
@@ -95,7 +98,7 @@ void AutoPlay::EndFrame() {
             if (game) StepPlaying(*game);
             break;
         case Phase::Ending:
-            if (game) StepEnding(*game);
+            if (game) m_Def.checkPoint > 0 ? StepCheckPointEnding(*game) : StepEnding(*game);
             break;
         case Phase::Draining:
             StepDraining();
@@ -149,6 +152,8 @@ void AutoPlay::StepPlaying(Panel_MainGame& game) {
     for (eng::GameObject* child : pileRoot->Children()) {
         auto* wm = child->GetComponent<Watermelon>();
         if (!wm || child->IsDestroying()) continue;
+        // Fruits merging or flying into a goal are out of play.
+        if (wm->_collider && !wm->_collider->enabled()) continue;
         const eng::Vec3 p = child->transform().localPosition();
         const float width = wm->rectTransform ? wm->rectTransform->rect().width : 0.f;
         pile.push_back({{p.x, p.y}, width * 0.5f * child->transform().localScale().x, wm->cur_level});
@@ -157,7 +162,10 @@ void AutoPlay::StepPlaying(Panel_MainGame& game) {
         m_Current.max_level = std::max(m_Current.max_level, wm->cur_level);
     }
 
-    if (Gdm().islose || m_Current.frames >= m_Def.maxFramesPerGame) {
+    if (m_Def.checkPoint > 0) {
+        StepCheckPoint(game);
+        if (m_Phase != Phase::Playing) return;
+    } else if (Gdm().islose || m_Current.frames >= m_Def.maxFramesPerGame) {
         HoldKey(eng::Key::Unknown);
         m_Current.capped = !Gdm().islose;
         m_Phase = Phase::Ending;
@@ -317,6 +325,80 @@ bool AutoPlay::StepKnife(Panel_MainGame& game, float pileTop) {
     return false;
 }
 
+void AutoPlay::StepCheckPoint(Panel_MainGame& game) {
+    // A check-point game ends on the result window, won or lost; the bot declines the offer of
+    // more fruits, so running out of them ends it too.
+    // The rating window may come before the result of a win: the bot closes it unrated.
+    if (auto* rating = m_Runtime.GetScene().FindObjectOfType<Panel_Rating>(); rating && rating->IsShown()) {
+        HoldKey(eng::Key::Unknown);
+        if (m_Wait == 0) {
+            ClickNode(rating->gameObject().FindDeep("btn_close"));
+            m_Wait = kRetryFrames;
+        }
+        return;
+    }
+    auto* result = m_Runtime.GetScene().FindObjectOfType<Panel_Result>();
+    const bool capped = m_Current.frames >= m_Def.maxFramesPerGame;
+    if ((result && result->IsShown()) || capped) {
+        HoldKey(eng::Key::Unknown);
+        m_Current.level = game.PlayedCheckPoint();
+        m_Current.won = result && result->IsShown() && result->_isWin;
+        m_Current.steps_left = game.step();
+        m_Phase = Phase::Ending;
+        m_Stuck = 0;
+        m_Wait = kOverlayFrames;
+        m_PressedRestart = false;
+        FinishGame(capped && !(result && result->IsShown()));
+        return;
+    }
+    if (eng::GameObject* offer = game.tra_stepLose.Get(); IsShown(offer)) {
+        HoldKey(eng::Key::Unknown);
+        if (m_Wait > kOverlayFrames) m_Wait = kOverlayFrames;
+        if (m_Wait == 0) {
+            ClickNode(offer->FindDeep("btn_closeStep"));
+            m_Wait = kRetryFrames;
+        }
+        m_Phase = Phase::Playing;
+        return;
+    }
+    if (Gdm().islose || game.IsCheckPointWon()) HoldKey(eng::Key::Unknown);
+}
+
+void AutoPlay::StepCheckPointEnding(Panel_MainGame& game) {
+    if (++m_Stuck > kStuckFrames) {
+        m_ReportError = "the bot found no way on after a check-point game";
+        Finish();
+        return;
+    }
+    auto* result = m_Runtime.GetScene().FindObjectOfType<Panel_Result>();
+    const bool shown = result && result->IsShown();
+    if (!shown && m_PressedRestart && !Gdm().islose && !game.IsCheckPointWon() && game.GetCurWM()) {
+        m_Phase = Phase::Playing;
+        m_Current = {};
+        m_GameStart = eng::Time::time();
+        m_LastScore = Gdm().score();
+        m_Aimed = {};
+        return;
+    }
+    if (m_Wait > 0) return;
+    if (shown) {
+        // On to the next level after a win, the same one again after a loss.
+        ClickNode(result->gameObject().FindDeep(result->_isWin ? "btn_next" : "btn_restart"));
+        m_PressedRestart = true;
+        m_Wait = kRetryFrames;
+    } else if (!m_PressedRestart) {
+        // A capped game: restarted from the pause overlay.
+        eng::GameObject* pause = game.tra_pause.Get();
+        if (eng::GameObject* restart = pause ? pause->FindDeep("btn_restart") : nullptr; IsShown(restart)) {
+            ClickNode(restart);
+            m_PressedRestart = true;
+        } else {
+            ClickNode(game.gameObject().FindDeep("btn_pause"));
+        }
+        m_Wait = kRetryFrames;
+    }
+}
+
 void AutoPlay::FinishGame(bool capped) {
     m_Current.score = Gdm().score();
     if (Panel_MainGame* game = Gdm().mainGame.Get()) m_Current.knives = game->knivesUsed;
@@ -381,6 +463,12 @@ std::string AutoPlay::ReportJson() const {
                               {"max_level", g.max_level}, {"frames", g.frames}, {"game_seconds", g.game_seconds},
                               {"knives", g.knives}};
         if (g.capped) one["capped"] = true;
+        if (m_Def.checkPoint > 0) {
+            one["mode"] = "checkpoint";
+            one["level"] = g.level;
+            one["result"] = g.won ? "win" : "lose";
+            one["steps_left"] = g.steps_left;
+        }
         games.push_back(std::move(one));
     }
     nlohmann::json report = {{"games", games},

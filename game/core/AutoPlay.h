@@ -26,6 +26,10 @@ struct AutoPlayGame {
     double game_seconds = 0;
     bool capped = false;  ///< stopped at the frame cap instead of being lost
     int knives = 0;       ///< knives dropped
+    // Check-point games only (level 0 for an endless one).
+    int level = 0;        ///< the check point played
+    bool won = false;
+    int steps_left = 0;   ///< drops left when the game ended
 };
 
 /// How the auto player runs.
@@ -35,6 +39,9 @@ struct AutoPlayDef {
     std::string report;            ///< report file, "-" for standard output, empty for none
     std::string botName = "Bot";   ///< typed into the name popup when it asks for a leaderboard name
     bool useKnife = false;         ///< uses stored knives (never a paid one) when the pile is high
+    /// 0: endless games. Else the check point the game window opened in: the bot goes on to the
+    /// next level after a win and plays the same one again after a loss.
+    int checkPoint = 0;
 };
 
 class AutoPlay : public eng::System {
@@ -72,6 +79,8 @@ private:
     void StepDraining();
     void StepPlaying(Panel_MainGame& game);
     void StepEnding(Panel_MainGame& game);
+    void StepCheckPoint(Panel_MainGame& game);
+    void StepCheckPointEnding(Panel_MainGame& game);
     void FinishGame(bool capped);
     void ClickNode(eng::GameObject* node);
     void HoldKey(eng::Key key);  // Unknown releases

@@ -29,6 +29,9 @@
 #include "game/data/ExcelDataMgr.h"
 #include "game/localization/LocalizationMgr.h"
 #include "game/services/EventLog.h"
+#include "game/ui/UIManager.h"
+#include "game/ui/screens/Panel_MapCheckPoint.h"
+#include "game/ui/screens/Panel_Welcome.h"
 
 namespace {
 constexpr float kHeadlessFrameTime = 1.f / 70.f;
@@ -49,6 +52,7 @@ std::vector<eng::FlagDef> Flags() {
         {"lang", "NAME", "interface language, an English name such as French or ChineseTraditional"},
         {"size", "WxH", "window size in points, or the headless screen in pixels (default 450x800)"},
         {"autoplay", "N", "let the bot play N endless games, then stop (implies --headless)"},
+        {"checkpoint", "N", "start straight in check point N; with --autoplay the bot plays check points from N on"},
         {"autoplay-frames", "N", "frames after which a bot game counts as ended (default 20000)"},
         {"report", "FILE", "where the bot writes its JSON report; - for standard output"},
         {"bot-name", "NAME", "the leaderboard name the bot enters when asked (default Bot)"},
@@ -133,6 +137,15 @@ int PomeladeMain(int argc, const char* const* argv) {
         std::fprintf(stderr, "pomelade: flag '--report' needs '--autoplay N'\n");
         return 2;
     }
+    std::optional<long long> checkPoint;
+    if (cli.Has("checkpoint") && !(checkPoint = cli.Integer("checkpoint"))) {
+        std::fprintf(stderr, "pomelade: %s\n", cli.Error().c_str());
+        return 2;
+    }
+    if (checkPoint && (*checkPoint < 1 || *checkPoint > 100000)) {
+        std::fprintf(stderr, "pomelade: flag '--checkpoint' needs a check point number from 1\n");
+        return 2;
+    }
     const bool headless = cli.Has("headless") || autoplay.has_value();
 
     std::optional<double> after;
@@ -189,6 +202,13 @@ int PomeladeMain(int argc, const char* const* argv) {
     eng::RegisterUiComponents();
     eng::RegisterPhysicsComponents();
     RegisterGameComponents();
+    if (checkPoint) {
+        const int n = static_cast<int>(*checkPoint);
+        AppInit::firstWindow = [n](UIManager& ui) {
+            // A check point the table does not hold leaves the player on the welcome screen.
+            if (!Panel_MapCheckPoint::OpenCheckPoint(n)) ui.ShowWindow<Panel_Welcome>(nullptr);
+        };
+    }
     eng::Runtime runtime;
     std::unique_ptr<eng::PhysicsWorld> physics = eng::PhysicsWorld::Create(runtime);
 
@@ -237,6 +257,7 @@ int PomeladeMain(int argc, const char* const* argv) {
         if (auto file = cli.Value("report")) def.report = *file;
         if (auto name = cli.Value("bot-name")) def.botName = *name;
         def.useKnife = cli.Has("bot-knife");
+        if (checkPoint) def.checkPoint = static_cast<int>(*checkPoint);
         bot = std::make_unique<AutoPlay>(runtime, def);
         runtime.AddSystem(bot.get());
     }

@@ -1,5 +1,7 @@
 #include "game/data/GlobalDataManager.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "game/ads/WMSDKManager.h"
@@ -142,7 +144,8 @@ void GlobalDataManager::OnInit() {
     }
 
     // 2. The check point to play is the highest one unlocked.
-    curCheckPoint = passCP();
+    // Past the last check point once every one is passed: the last one is then the one to play.
+    curCheckPoint = std::clamp(passCP(), 1, std::max(1, maxCP));
 
     // 3. The check-point records, when there are any.
     _ReadCPInfo();

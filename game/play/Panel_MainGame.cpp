@@ -221,6 +221,7 @@ void Panel_MainGame::OnInit() {
     fg_Cube = FindNode(root, "fg_Cube");
     tra_Colliders = FindNode(root, "tra_Colliders");
     tra_cpShape = FindNode(root, "tra_cpShape");
+    tra_target = FindNode(root, "tra_target");
     Collider_lose = FindNode(root, "Collider_lose");
     tra_pause = FindNode(root, "tra_pause");
     img_lose = FindNode(root, "img_lose");
@@ -258,19 +259,19 @@ void Panel_MainGame::OnBeforeShow(UIWindowContextData* showData) {
         if (txt_step) txt_step->gameObject().SetActive(false);
         if (txt_lvl) txt_lvl->gameObject().SetActive(false);
         if (eng::GameObject* c = tra_Colliders.Get()) c->SetActive(true);
+        LeaveCheckPointMode();
         return;
     }
     isChallenge = false;
     if (txt_step) txt_step->gameObject().SetActive(true);
-    if (const bool* highest = std::any_cast<bool>(&showData->data); highest && *highest) data.curCheckPoint = data.passCP();
+    if (const bool* highest = std::any_cast<bool>(&showData->data); highest && *highest)
+        data.curCheckPoint = std::clamp(data.passCP(), 1, std::max(1, data.maxCP));
     if (txt_lvl) {
         txt_lvl->gameObject().SetActive(true);
         txt_lvl->text = LevelTitle(data.curCheckPoint);
     }
-    if (eng::GameObject* shapes = tra_cpShape.Get()) shapes->SetActive(true);
-    // The goals and the container shapes of the check points arrive with their own window parts;
-    // until then a check-point game plays in the endless container.
-    if (eng::GameObject* c = tra_Colliders.Get()) c->SetActive(true);
+    WatermelonEvent::LevelStart(data.curCheckPoint);
+    ShowCheckPointModeLogic();
 }
 
 void Panel_MainGame::OnAfterShow(UIWindowContextData*) { PositionCorrection(); }
@@ -521,6 +522,7 @@ void Panel_MainGame::RestartGame() {
     data.GameStartEvent();
     data.islose = false;
     if (!isChallenge) {
+        ShowCheckPointModeLogic();
         ReadLevelStep();
         _isFirstStep = true;
         if (txt_lvl) txt_lvl->text = LevelTitle(data.curCheckPoint);
@@ -558,7 +560,7 @@ void Panel_MainGame::RestartGame() {
 }
 
 void Panel_MainGame::NextCP() {
-    // The goals and the container shape of the new check point join here with the check-point mode.
+    // The restart builds the new check point's goals and shape.
     RestartGame();
 }
 

@@ -214,6 +214,26 @@ public:
     void RestartGame();
     /// On to the check point the result window has moved curCheckPoint to: a new game there.
     void NextCP();
+
+    // --- check-point mode (Panel_MainGame_CheckPoint.cpp) ---
+    /// One goal of the level being played: so many fruits of `level` still to make.
+    struct CPGoal {
+        int level = 0;
+        int left = 0;                         ///< still to count (the fruits on their way included)
+        eng::Handle<eng::GameObject> entry;   ///< its entry in tra_target
+    };
+    eng::Handle<eng::GameObject> tra_target;     ///< the goal strip
+    eng::Handle<eng::GameObject> tra_curSelect;  ///< the container shape of the level
+    /// Builds the goal strip and shows the container shape of curCheckPoint.
+    void ShowCheckPointModeLogic();
+    /// The goals read from a level row's text ("5,2,7,1"): whole pairs of a fruit level 1 to 11
+    /// and a count from 1, no level twice. False (with `error` set, `goals` empty) otherwise.
+    static bool ParseGoals(const std::string& text, std::vector<std::pair<int, int>>& goals, std::string* error);
+    [[nodiscard]] const std::vector<CPGoal>& Goals() const { return m_Goals; }
+    /// The check point this window plays (the result window reads it; curCheckPoint moves on at a win).
+    [[nodiscard]] int PlayedCheckPoint() const { return m_PlayedCP; }
+    /// The level is won: no more drops, no loss, progress stored.
+    [[nodiscard]] bool IsCheckPointWon() const { return m_CPWon; }
     /// Fills the window's board carousel `rank` (when the layout has one), without waiting.
     void RefreshRank();
     /// The level of a next fruit, drawn with the EvaluateRand weights up to curMaxLevel.
@@ -231,7 +251,7 @@ public:
     virtual void AddParticleByPosAndLevel(eng::Vec2 pos, int level);
     /// A fruit born from a merge, with its level; counts it against the check-point goals.
     /// `wm` is the fruit's object; it may be taken out of play by the call.
-    virtual void TryToAchieveGoals(int level, eng::GameObject* wm) { (void)level, (void)wm; }
+    virtual void TryToAchieveGoals(int level, eng::GameObject* wm);
     /// The fruit `wm` (its object) entered the losing line's trigger: starts its losing check.
     virtual void CheckCanDeath(eng::GameObject* wm);
 
@@ -323,6 +343,25 @@ private:
     void ReadLevelStep();
     /// Shows the carousel beside the field where the window leaves room for it, scaled to fit.
     void LayoutRankStrip();
+
+    // check-point mode
+    void ClearCheckPointState();
+    /// The window opens in endless mode: the endless container, the score, no goals, no shape.
+    void LeaveCheckPointMode();
+    void ShapeFallback(int shape, const char* why);
+    void ApplyShapeLimits(eng::GameObject* shape);
+    void GoalArrived(eng::Handle<eng::GameObject> entry, int left, eng::Handle<eng::GameObject> fruit, bool won);
+    void CheckPointWon();
+    /// Where a won level ends: the rating window for showRatingCP while no rating was given,
+    /// else the result window.
+    void ShowCheckPointWin();
+    std::vector<CPGoal> m_Goals;
+    int m_PlayedCP = 0;
+    bool m_CPWon = false;          ///< every goal reached in this game
+    bool m_CPWinShown = false;     ///< its window opened (once per game)
+    bool m_HaveEndlessLimits = false;
+    float m_EndlessLoseY = 0, m_EndlessLeftX = 0, m_EndlessRightX = 0, m_EndlessLoseWidth = 0;
+    int m_CPGame = 0;              ///< counts the check-point games built in this window
 
     int _step = 0;
     float m_RankLayoutWidth = -1;  ///< the window width the carousel was last laid out for

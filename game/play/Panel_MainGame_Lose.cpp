@@ -81,7 +81,8 @@ eng::Routine Panel_MainGame::_CheckCanDeath(eng::Handle<eng::GameObject> wm) {
     const Watermelon* fruit = go->GetComponent<Watermelon>();
     const float height = fruit && fruit->rectTransform ? fruit->rectTransform->rect().height : go->transform().rect().height;
     // A game already being lost is not lost again by a second fruit's check (that would restart the sweep).
-    if (!GlobalDataManager::Instance().islose && go->transform().localPosition().y + height > _losePos.y) {
+    // Nor is a won level lost by a check that was still running.
+    if (!GlobalDataManager::Instance().islose && !m_CPWon && go->transform().localPosition().y + height > _losePos.y) {
         LoseAction();
         canLose.clear();
     } else {
@@ -90,6 +91,7 @@ eng::Routine Panel_MainGame::_CheckCanDeath(eng::Handle<eng::GameObject> wm) {
 }
 
 void Panel_MainGame::LoseAction() {
+    if (m_CPWon) return;  // a won level is not lost afterwards
     GlobalDataManager::Instance().islose = true;
     // A game being lost celebrates nothing more.
     eng::StopCoroutine(_chaWaitCor);
@@ -167,6 +169,7 @@ void Panel_MainGame::Revived() {
 eng::Routine Panel_MainGame::_StepCheckLose() {
     co_await eng::WaitForSeconds(4.f);
     _stepCheckLose = {};
+    if (m_CPWon) co_return;
     eng::GameObject* offer = tra_stepLose.Get();
     if (!offer) {
         ShowWinOrLose(ResultType::Lose);
@@ -287,7 +290,10 @@ void Panel_MainGame::Lose() {
         }
         if (eng::GameObject* l = game->Collider_lose.Get())
             l->transform().SetLocalPosition({game->_losePos.x, game->_losePos.y, 0});
+        // Read before the result window opens: the level played, whatever it does to progress.
+        const int level = game->PlayedCheckPoint();
         game->ShowWinOrLose(ResultType::Lose);
+        WatermelonEvent::LevelFail(level, static_cast<float>(eng::Time::time() - game->timeStart));
     });
 }
 
@@ -317,6 +323,14 @@ void Panel_MainGame::EndLoseAction() {
 
 void Panel_MainGame::ShowWinOrLose(ResultType resultType) {
     UIWindowContextData context("win", resultType);
+    if (!isChallenge) {
+        // The result window shows the level played and, for a win, the goals reached.
+        context.Set(Panel_Result::kCheckPointName, m_PlayedCP);
+        std::vector<std::pair<int, int>> goals;
+        if (const LevelDataDefine* row = GlobalDataManager::Instance().GetLevelInfo(m_PlayedCP))
+            ParseGoals(row->Success_condition, goals, nullptr);
+        context.Set(Panel_Result::kGoalsName, goals);
+    }
     if (!UIManager::Instance().ShowWindow<Panel_Result>(&context))
         eng::Log::Warning(kTag, "the result window did not open");
 }

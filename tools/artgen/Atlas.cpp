@@ -1,5 +1,6 @@
 #include "tools/artgen/Atlas.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <png.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <numeric>
 #include <stdexcept>
@@ -145,12 +147,19 @@ Packing pack(std::vector<Sprite>& sprites) {
 }
 
 void writeAtlas(const std::filesystem::path& dir, const std::string& name, const std::vector<Sprite>& sprites,
-                const Packing& packing, int pixelsPerUnit) {
-    const int shrink = pixelsPerUnit == kStoredPixelsPerUnit ? 1 : pixelsPerUnit == kStoredPixelsPerUnit * kAlign ? kAlign : 0;
-    if (shrink == 0) {
+                const Packing& packing, double pixelsPerUnit) {
+    // Drawn finer than stored: halve the sheet. Drawn at or below the stored density (the level
+    // map, the container shapes): keep it as drawn.
+    const bool halveSheet = pixelsPerUnit == kStoredPixelsPerUnit * kAlign;
+    if (!(pixelsPerUnit > 0) || (!halveSheet && pixelsPerUnit > kStoredPixelsPerUnit)) {
         throw std::runtime_error("atlas " + name + ": sprites drawn at " + std::to_string(pixelsPerUnit) +
                                  " pixels a unit cannot be stored at " + std::to_string(kStoredPixelsPerUnit));
     }
+    const int shrink = halveSheet ? kAlign : 1;
+    const double storedPixelsPerUnit = halveSheet ? double(kStoredPixelsPerUnit) : pixelsPerUnit;
+    const nlohmann::ordered_json storedDensity = storedPixelsPerUnit == std::floor(storedPixelsPerUnit)
+                                                     ? nlohmann::ordered_json(int(storedPixelsPerUnit))
+                                                     : nlohmann::ordered_json(storedPixelsPerUnit);
     auto stored = [shrink](int v) { return (v + shrink - 1) / shrink; };
     std::filesystem::create_directories(dir);
     cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, packing.width, packing.height);
@@ -160,7 +169,7 @@ void writeAtlas(const std::filesystem::path& dir, const std::string& name, const
     cairo_paint(cr);
     nlohmann::ordered_json table;
     table["texture"] = name + ".png";
-    table["pixelsPerUnit"] = kStoredPixelsPerUnit;
+    table["pixelsPerUnit"] = storedDensity;
     table["sprites"] = nlohmann::ordered_json::array();
     for (const Sprite& s : sprites) {
         if (s.extrude) {
@@ -203,7 +212,7 @@ void writeAtlas(const std::filesystem::path& dir, const std::string& name, const
     cairo_surface_destroy(sheet);
     // One sprite a line: short enough to read, easy to diff.
     std::ofstream out(dir / (name + ".json"));
-    out << "{\n \"texture\": " << table["texture"].dump() << ",\n \"pixelsPerUnit\": " << kStoredPixelsPerUnit
+    out << "{\n \"texture\": " << table["texture"].dump() << ",\n \"pixelsPerUnit\": " << storedDensity.dump()
         << ",\n \"sprites\": [\n";
     const auto& list = table["sprites"];
     for (std::size_t i = 0; i < list.size(); ++i) {

@@ -39,9 +39,10 @@ constexpr int kMaxWidth = 4096;
 Packing pack(std::vector<Sprite>& sprites);
 
 // Writes the texture and its sprite table. Sprites keep their order in the table. Sprites drawn at
-// `pixelsPerUnit` are stored at kStoredPixelsPerUnit (the sheet shrunk by a box filter); a scale
-// that is not kStoredPixelsPerUnit or kAlign times it throws std::runtime_error.
+// `pixelsPerUnit` (kAlign times kStoredPixelsPerUnit) are stored at kStoredPixelsPerUnit (the sheet
+// shrunk by a box filter); sprites drawn at kStoredPixelsPerUnit or coarser are stored as drawn. Any
+// other scale throws std::runtime_error.
 void writeAtlas(const std::filesystem::path& dir, const std::string& name, const std::vector<Sprite>& sprites,
-                const Packing& packing, int pixelsPerUnit);
+                const Packing& packing, double pixelsPerUnit);
 
 }  // namespace artgen

@@ -1,11 +1,14 @@
 // pomelade_artgen: draws the fruit, goal and interface atlases at build time.
 //   pomelade_artgen <WatermelonSizeConfig.json> <out-dir>
 // Writes <out-dir>/Watermelon.{png,json}, <out-dir>/Target.{png,json}, <out-dir>/UI.{png,json}, <out-dir>/Guide.{png,json} and <out-dir>/Effects.{png,json}.
+//   pomelade_artgen --checkpoints <shape-template-dir> <out-dir>
+// Writes the container shape pictures <out-dir>/Shape1..8.{png,json} and the level map <out-dir>/Map.{png,json}.
 #include "tools/artgen/Atlas.h"
 #include "tools/artgen/Effects.h"
 #include "tools/artgen/Fruits.h"
 #include "tools/artgen/GuideArt.h"
 #include "tools/artgen/Knife.h"
+#include "tools/artgen/MapArt.h"
 #include "tools/artgen/UiArt.h"
 
 #include <fontconfig/fontconfig.h>
@@ -82,7 +85,26 @@ void release(std::vector<artgen::Sprite>& sprites) {
 
 }  // namespace
 
+int checkPointArt(const std::filesystem::path& shapes, const std::filesystem::path& out) {
+    try {
+        for (int k = 1; k <= 8; ++k) {
+            std::vector<artgen::Sprite> one{artgen::paintShape(shapes / ("tra_cpShape" + std::to_string(k) + ".json"))};
+            artgen::writeAtlas(out, "Shape" + std::to_string(k), one, artgen::pack(one), artgen::kShapePixelsPerUnit);
+            release(one);
+        }
+        std::vector<artgen::Sprite> map = artgen::paintMap(1);
+        artgen::writeAtlas(out, "Map", map, artgen::pack(map), 1);
+        release(map);
+        cairo_debug_reset_static_data();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pomelade_artgen: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--checkpoints") == 0) return checkPointArt(argv[2], argv[3]);
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s <WatermelonSizeConfig.json> <out-dir>\n", argv[0]);
         return 2;

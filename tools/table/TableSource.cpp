@@ -262,6 +262,12 @@ bool ParseSuccessCondition(const std::string& text, std::vector<LevelGoal>& goal
             error = "the count of fruit level " + std::to_string(goal.level) + " must be 1 or more";
             return false;
         }
+        for (const LevelGoal& earlier : goals) {
+            if (earlier.level == goal.level) {
+                error = "fruit level " + std::to_string(goal.level) + " is a goal twice (give it once, with the sum)";
+                return false;
+            }
+        }
         goals.push_back(goal);
     }
     return true;

@@ -7,7 +7,12 @@
 #include "engine/app/Platform.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/io/Template.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "game/localization/LocalizationMgr.h"
+#include "game/resources/SpTools.h"
 #include "game/core/Settings.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/play/Panel_MainGame.h"
@@ -60,17 +65,49 @@ void Panel_Result::OnBeforeShow(UIWindowContextData* showData) {
     _isWin = result == ResultType::Win;
     if (eng::GameObject* win = tra_win.Get()) win->SetActive(_isWin);
     if (eng::GameObject* lose = tra_lose.Get()) lose->SetActive(!_isWin);
-    if (!_isWin) return;
 
     GlobalDataManager& data = GlobalDataManager::Instance();
-    const int next = data.curCheckPoint + 1;
-    if (!data.GetLevelInfo(next)) {
+    const int* played = showData ? showData->GetAs<int>(kCheckPointName) : nullptr;
+    const int cp = played ? *played : data.curCheckPoint;
+    if (eng::GameObject* node = gameObject().FindDeep("txt_lvl"))
+        if (auto* text = node->GetComponent<eng::Text>())
+            text->text = LocalizationMgr::GetString("Level").value_or("Level") + " " + std::to_string(cp);
+    ShowGoals(_isWin && showData ? showData->GetAs<std::vector<std::pair<int, int>>>(kGoalsName) : nullptr);
+    if (_isWin) RecordWin(cp);
+}
+
+void Panel_Result::RecordWin(int won) {
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    if (data.GetLevelInfo(won + 1))
+        data.curCheckPoint = won + 1;
+    else
         // The last check point: there is no next one to move to, so it stays the current one.
-        eng::Log::Info(kTag, eng::StrFormat("check point {0} is the last one", data.curCheckPoint));
-        return;
+        eng::Log::Info(kTag, eng::StrFormat("check point {0} is the last one", won));
+    // Only the current check point unlocks the next; a replayed or out-of-order one moves nothing.
+    if (data.passCP() == won) data.passCP(won + 1);
+}
+
+void Panel_Result::ShowGoals(const std::vector<std::pair<int, int>>* goals) {
+    eng::GameObject* holder = gameObject().FindDeep("tra_goals");
+    if (!holder) return;
+    for (eng::GameObject* child : holder->Children())
+        if (child->GetName() != "goal") eng::DestroyImmediate(child);
+    eng::GameObject* tmpl = holder->Find("goal");
+    if (!goals || !tmpl) return;
+    constexpr float kSpacing = 130;
+    const float first = -0.5f * kSpacing * static_cast<float>(goals->empty() ? 0 : goals->size() - 1);
+    for (size_t i = 0; i < goals->size(); ++i) {
+        const auto [level, count] = (*goals)[i];
+        eng::GameObject* entry = eng::Instantiate(*tmpl, holder);
+        if (!entry) continue;
+        entry->SetName(std::to_string(level));
+        entry->transform().SetLocalPosition({first + kSpacing * static_cast<float>(i), 0, 0});
+        if (eng::GameObject* img = entry->Find("img"))
+            if (auto* image = img->GetComponent<eng::Image>()) image->sprite = SpTools::GetSprite(std::to_string(level), "Target");
+        if (eng::GameObject* num = entry->Find("txt_num"))
+            if (auto* text = num->GetComponent<eng::Text>()) text->text = eng::StrFormat("x{0}", count);
+        entry->SetActive(true);
     }
-    data.curCheckPoint = next;
-    if (data.passCP() < data.curCheckPoint) data.passCP(data.passCP() + 1);
 }
 
 void Panel_Result::OnClickCollider(eng::GameObject* button, const std::vector<std::any>&) {

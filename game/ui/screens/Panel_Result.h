@@ -13,6 +13,9 @@ public:
     static constexpr const char* kPrefabPath = "UIPrefabs/Result/Panel_Result";
     /// Name of the show data that carries the result (a ResultType).
     static constexpr const char* kResultName = "win";
+    /// Show data entries: the check point played (int) and its goals (pairs of level and count).
+    static constexpr const char* kCheckPointName = "cp";
+    static constexpr const char* kGoalsName = "goals";
 
     eng::Handle<eng::GameObject> tra_win;   ///< shown for a won game
     eng::Handle<eng::GameObject> tra_lose;  ///< shown for a lost one
@@ -24,10 +27,16 @@ public:
     void OnInitProperty(UIWindowProperty& property) override;
     void OnInit() override;
     /// Reads the result from `showData` (named "win", data a ResultType or its int), shows its
-    /// variant, and for a win moves curCheckPoint (and, when passed, PassCP) on by one.
+    /// variant, the level number and a won level's goals, and for a win records it (RecordWin)
+    /// for the check point in "cp", else for curCheckPoint.
     void OnBeforeShow(UIWindowContextData* showData) override;
+    /// Check point `won` is won: curCheckPoint moves to the next one (when there is one), and
+    /// "PassCP" rises by one when `won` was the current one (so past 300 once the last is won).
+    /// Calling it again for the same win changes nothing.
+    static void RecordWin(int won);
     void OnClickCollider(eng::GameObject* button, const std::vector<std::any>& args) override;
 
 private:
     void GoHome();
+    void ShowGoals(const std::vector<std::pair<int, int>>* goals);
 };

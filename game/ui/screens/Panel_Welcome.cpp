@@ -1,5 +1,6 @@
 #include "game/ui/screens/Panel_Welcome.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "game/ui/UIManager.h"
 #include "game/ui/leaderboard/Panel_Rank.h"
 #include "game/ui/screens/Panel_EditName.h"
+#include "game/ui/screens/Panel_MapCheckPoint.h"
 #include "game/ui/screens/Panel_Setting.h"
 
 namespace {
@@ -73,7 +75,9 @@ void Panel_Welcome::UpdatePassLvl() {
     if (!label) return;
     // Without the table's text the key itself reads well enough.
     const std::string level = LocalizationMgr::GetString("Level").value_or("Level");
-    label->text = level + " " + std::to_string(GlobalDataManager::Instance().passCP());
+    // Once every check point is passed the progress reads one past the last: show the last.
+    const GlobalDataManager& data = GlobalDataManager::Instance();
+    label->text = level + " " + std::to_string(std::clamp(data.passCP(), 1, std::max(1, data.maxCP)));
 }
 
 void Panel_Welcome::OnAfterShow(UIWindowContextData*) {
@@ -91,8 +95,8 @@ void Panel_Welcome::OnClickCollider(eng::GameObject* button, const std::vector<s
     if (name == "btn_start") {
         StartEndlessGame();
     } else if (name == "btn_lvl") {
-        // The level map (Panel_MapCheckPoint) opens here once it exists.
-        eng::Log::Info(kTag, "the level map is not part of the game yet");
+        if (!UIManager::Instance().ShowWindow<Panel_MapCheckPoint>(nullptr))
+            eng::Log::Warning(kTag, "the level map did not open; the welcome screen stays");
     } else if (name == "btn_rank") {
         UIManager::Instance().ShowWindow<Panel_Rank>(nullptr);
     } else if (name == "btn_setting") {

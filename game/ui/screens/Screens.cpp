@@ -9,6 +9,7 @@
 #include "game/ui/screens/Panel_Lose.h"
 #include "game/ui/screens/Panel_Note.h"
 #include "game/ui/screens/Panel_Rating.h"
+#include "game/ui/screens/Panel_MapCheckPoint.h"
 #include "game/ui/screens/Panel_Result.h"
 #include "game/ui/screens/Panel_Setting.h"
 #include "game/ui/screens/Panel_Welcome.h"
@@ -22,5 +23,6 @@ void RegisterScreens() {
     UIResPathAttribute::Register(typeid(Panel_Rank), Panel_Rank::kPrefabPath);
     UIResPathAttribute::Register(typeid(Panel_Rating), Panel_Rating::kPrefabPath);
     UIResPathAttribute::Register(typeid(Panel_Note), Panel_Note::kPrefabPath);
+    UIResPathAttribute::Register(typeid(Panel_MapCheckPoint), Panel_MapCheckPoint::kPrefabPath);
     AppInit::firstWindow = [](UIManager& ui) { ui.ShowWindow<Panel_Welcome>(nullptr); };
 }

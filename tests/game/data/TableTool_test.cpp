@@ -195,6 +195,8 @@ TEST_F(TableToolTest, BuildRejectsBadSourcesAndLeavesTheOldFileAlone) {
         {"not JSON", "{\"table\":", "levels.json: is not valid JSON"},
         {"odd goal items", head + R"({"List":1,"ID":1,"Success_condition":"5,2,7","Level_map":1,"Level_step":9}]})",
          "row 1: Success_condition \"5,2,7\": needs whole pairs"},
+        {"a goal level twice",
+         head + R"({"List":1,"ID":1,"Success_condition":"5,2,5,1","Level_map":1,"Level_step":9}]})", "is a goal twice"},
         {"goal of level 1",
          head + R"({"List":1,"ID":1,"Success_condition":"1,3","Level_map":1,"Level_step":9}]})", "fruit level 1"},
         {"spaces in goals",

@@ -45,7 +45,16 @@ TEST_F(ResultScreen, AWinMovesTheCheckPointOnAndRaisesTheProgressOnlyWhenPassed)
         {"win as an int", 1, 1, [] { return UIWindowContextData("win", 0); }, true, 2, 2},
         {"loss", 3, 3, [] { return UIWindowContextData("win", ResultType::Lose); }, false, 3, 3},
         {"no result", 3, 3, [] { return UIWindowContextData("other", std::string("?")); }, false, 3, 3},
-        {"the last check point", 300, 300, [] { return UIWindowContextData("win", ResultType::Win); }, true, 300, 300},
+        // Every check point passed: the progress goes past the last one, the current one stays.
+        {"the last check point", 300, 300, [] { return UIWindowContextData("win", ResultType::Win); }, true, 300, 301},
+        // The game stored the win already: the window names the level won and moves nothing again.
+        {"win stored by the game", 41, 41,
+         [] {
+             UIWindowContextData d("win", ResultType::Win);
+             d.Set(Panel_Result::kCheckPointName, 40);
+             return d;
+         },
+         true, 41, 41},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

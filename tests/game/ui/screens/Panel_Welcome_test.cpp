@@ -12,6 +12,7 @@
 #include "game/data/UpdataManager.h"
 #include "game/play/Panel_MainGame.h"
 #include "game/ui/leaderboard/Panel_Rank.h"
+#include "game/ui/screens/Panel_MapCheckPoint.h"
 #include "game/ui/screens/Panel_Setting.h"
 #include "tests/game/ui/screens/ScreenFixture.h"
 
@@ -88,11 +89,6 @@ TEST_F(WelcomeScreen, ButtonsLeadToTheirWindows) {
     ASSERT_TRUE(Boot({.userName = "Kiwi"}));  // no name popup on top
     Panel_Welcome* w = Window<Panel_Welcome>();
     ASSERT_NE(w, nullptr);
-    // The level map is not part of the game yet: nothing opens, the screen stays.
-    Tap(w, "btn_lvl");
-    EXPECT_EQ(log->Count("the level map is not part of the game yet"), 1);
-    EXPECT_EQ(Ui().GetCurrentTopWindow(), w);
-
     // The trophy opens the leaderboard over the welcome screen; its back button closes it.
     Tap(w, "btn_rank");
     Panel_Rank* rank = Window<Panel_Rank>();
@@ -104,6 +100,14 @@ TEST_F(WelcomeScreen, ButtonsLeadToTheirWindows) {
     Frames(40);
     EXPECT_FALSE(rank->IsShown());
     EXPECT_EQ(Ui().GetCurrentTopWindow(), w);
+
+    Tap(w, "btn_lvl");
+    Panel_MapCheckPoint* map = Window<Panel_MapCheckPoint>();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->IsShown());
+    Tap(map, "btn_close");
+    Frames(2);
+    EXPECT_EQ(Window<Panel_MapCheckPoint>(), nullptr);
 
     Tap(w, "btn_setting");
     Panel_Setting* settings = Window<Panel_Setting>();

@@ -1,0 +1,292 @@
+// Check-point mode: the goal strip and the container shape of a level, goal fruits flying into
+// their icons, the win (once, and not undone), the progress it stores, and bad level rows.
+#include <memory>
+
+#include "engine/ui/Image.h"
+#include "game/ui/screens/Panel_Rating.h"
+#include "game/ui/screens/Panel_Result.h"
+#include "tests/game/play/MainGameFixture.h"
+
+namespace {
+using namespace maingame_test;
+
+constexpr float kFlight = 0.6f + 0.05f;  // a goal fruit's flight and shrink, and a frame or two
+
+class CheckPointGame : public MainGame {
+protected:
+    /// Replaces (or adds) the level row of check point `cp`; the table is the game's own, loaded
+    /// from the built file, and each test starts from a fresh load.
+    static void SetRow(int cp, const std::string& goals, int shape, int steps) {
+        auto& rows = const_cast<Table&>(ExcelDataMgr::Instance().Config()).LevelData;
+        for (LevelDataDefine& row : rows)
+            if (row.List == cp) {
+                row.Success_condition = goals, row.Level_map = shape, row.Level_step = steps;
+                return;
+            }
+        LevelDataDefine row;
+        row.List = cp, row.ID = cp, row.Success_condition = goals, row.Level_map = shape, row.Level_step = steps;
+        rows.push_back(row);
+    }
+    static void DropRow(int cp) {
+        auto& rows = const_cast<Table&>(ExcelDataMgr::Instance().Config()).LevelData;
+        std::erase_if(rows, [cp](const LevelDataDefine& r) { return r.List == cp; });
+    }
+    /// The game window opened again, as the map opens it: check point `cp`.
+    void Open(int cp) {
+        UIManager& ui = UIManager::Instance();
+        ui.DestroyWindow<Panel_MainGame>();
+        Frame();
+        Gdm().curCheckPoint = cp;
+        UIWindowContextData context("cp", false);
+        game = ui.ShowWindow<Panel_MainGame>(&context);
+        ASSERT_NE(game, nullptr);
+        game->offerRevival = false;
+        RunFor(0.3f);
+        ASSERT_EQ(game, Gdm().mainGame.Get());
+    }
+    /// A goal fruit made by a merge, as the fruit reports it.
+    Watermelon* Made(int level, eng::Vec2 pos = {0, -300}) {
+        Watermelon* wm = PlaceFruit(level, pos);
+        game->TryToAchieveGoals(level, &wm->gameObject());
+        return wm;
+    }
+    eng::GameObject* Entry(int level) const { return game->tra_target->Find(std::to_string(level)); }
+    std::string Count(int level) const {
+        eng::GameObject* num = Entry(level)->Find("img_bg/txt_num");
+        return num->activeSelf() ? num->GetComponent<eng::Text>()->text : "done";
+    }
+    bool ResultShown(ResultType want) {
+        auto* r = UIManager::Instance().GetWindow<Panel_Result>(false, false);
+        return r && r->IsShown() && r->_isWin == (want == ResultType::Win);
+    }
+    static bool InPlay(Watermelon* wm) { return wm->_collider && wm->_collider->enabled(); }
+};
+
+TEST_F(CheckPointGame, TheLevelBuildsItsGoalsAndItsShapeAndReusesTheShapeLater) {
+    SetRow(40, "5,2,7,1", 3, 30);
+    SetRow(41, "4,3", 7, 30);
+    Open(40);
+    eng::GameObject* strip = game->tra_target.Get();
+    ASSERT_TRUE(strip->activeInHierarchy());
+    ASSERT_EQ(game->Goals().size(), 2u);
+    EXPECT_EQ(Count(5), "2");
+    EXPECT_EQ(Count(7), "1");
+    EXPECT_FALSE(strip->Find("id")->activeSelf()) << "the template shows";
+    EXPECT_FALSE(Entry(5)->Find("img_bg/img_zero")->activeSelf());
+    ASSERT_NE(Entry(5)->Find("img_bg")->GetComponent<eng::Image>()->sprite, nullptr) << "no frame from Atlas/Target";
+    EXPECT_EQ(game->step(), 30);
+
+    eng::GameObject* bowl = game->tra_curSelect.Get();
+    ASSERT_NE(bowl, nullptr);
+    EXPECT_EQ(bowl->GetName(), "tra_cpShape3");
+    EXPECT_TRUE(bowl->activeInHierarchy());
+    EXPECT_FALSE(game->tra_Colliders->activeInHierarchy()) << "the endless container stands in the level's shape";
+    ASSERT_NE(bowl->Find("tra_coll_down"), nullptr);
+    // The level's own losing line, where the shape puts it.
+    const float line = game->gameObject().transform().InverseTransformPoint(bowl->Find("pos_lose")->transform().position().XY()).y;
+    EXPECT_NEAR(game->Collider_lose->transform().localPosition().y, line, 0.5f);
+
+    // On to the next level: another shape; back again: the first one, not a second copy.
+    Gdm().curCheckPoint = 41;
+    game->NextCP();
+    EXPECT_EQ(game->tra_curSelect->GetName(), "tra_cpShape7");
+    EXPECT_FALSE(bowl->activeSelf());
+    EXPECT_EQ(Count(4), "3");
+    EXPECT_EQ(Entry(5), nullptr) << "the last level's goals stay";
+    Gdm().curCheckPoint = 40;
+    game->NextCP();
+    EXPECT_EQ(game->tra_curSelect.Get(), bowl);
+    int bowls = 0;
+    for (eng::GameObject* child : game->tra_cpShape->Children()) bowls += child->GetName() == "tra_cpShape3";
+    EXPECT_EQ(bowls, 1);
+}
+
+TEST_F(CheckPointGame, GoalFruitsFlyIntoTheirIconAndTheLastOneWinsTheLevel) {
+    PlayerPrefs::SetInt("PassCP", 40);
+    SetRow(40, "5,2", 1, 30);
+    Open(40);
+    Watermelon* first = Made(5);
+    const eng::Handle<Watermelon> firstH(first);
+    EXPECT_FALSE(InPlay(first)) << "a goal fruit stays in the pile";
+    EXPECT_EQ(Count(5), "2") << "the count changes when the fruit arrives";
+    RunFor(0.32f);
+    ASSERT_TRUE(firstH);
+    const eng::Vec3 icon = Entry(5)->Find("img_bg/img")->transform().position();
+    EXPECT_NEAR(first->transform().position().x, icon.x, 1.f) << "the fruit did not fly into its icon";
+    EXPECT_NEAR(first->transform().position().y, icon.y, 1.f) << "the fruit did not fly into its icon";
+    RunFor(kFlight - 0.32f);
+    EXPECT_FALSE(firstH) << "the fruit is not gone after its flight";
+    EXPECT_EQ(Count(5), "1");
+
+    // A level the goals do not ask for stays in play.
+    Watermelon* other = Made(6);
+    EXPECT_TRUE(InPlay(other));
+
+    Made(5);
+    // The win is stored at once, before the result window opens.
+    EXPECT_TRUE(game->IsCheckPointWon());
+    EXPECT_EQ(Gdm().passCP(), 41);
+    EXPECT_EQ(Gdm().curCheckPoint, 41);
+    EXPECT_FALSE(ResultShown(ResultType::Win));
+    RunFor(kFlight);
+    EXPECT_EQ(Count(5), "done");
+    EXPECT_TRUE(Entry(5)->Find("img_bg/img_zero")->activeSelf());
+    EXPECT_TRUE(ResultShown(ResultType::Win));
+    EXPECT_EQ(Gdm().passCP(), 41) << "the result window raised the progress a second time";
+
+    // A goal fruit made after the win stays in the pile, and no more drops are taken.
+    Watermelon* late = Made(5, {200, -300});
+    EXPECT_TRUE(InPlay(late));
+    EXPECT_GT(game->_canTouch, 0);
+}
+
+TEST_F(CheckPointGame, TwoFruitsFinishingTheLastGoalTogetherWinOnce) {
+    PlayerPrefs::SetInt("PassCP", 40);
+    SetRow(40, "5,1", 1, 30);
+    Open(40);
+    datatest::LogLines log;
+    Watermelon* a = Made(5, {-150, -300});
+    Watermelon* b = Made(5, {150, -300});
+    EXPECT_FALSE(InPlay(a));
+    EXPECT_TRUE(InPlay(b)) << "the second fruit was counted against a goal already reached";
+    RunFor(kFlight * 2);
+    EXPECT_EQ(log.Count("check point 40 won"), 1);
+    EXPECT_TRUE(ResultShown(ResultType::Win));
+    EXPECT_EQ(Gdm().passCP(), 41);
+}
+
+TEST_F(CheckPointGame, CountingLowersTheDrawCapWhileMoreOfThatFruitAreWanted) {
+    SetRow(40, "3,2", 1, 30);
+    Open(40);
+    Gdm().curMaxLevel = 3;
+    Made(3);
+    EXPECT_EQ(Gdm().curMaxLevel, 2);
+    Gdm().curMaxLevel = 3;
+    Made(3);
+    EXPECT_EQ(Gdm().curMaxLevel, 3) << "the last fruit wanted still lowered the cap";
+}
+
+TEST_F(CheckPointGame, NothingUndoesAWin) {
+    SetRow(40, "5,1", 1, 1);
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        {"the last drop's fruit wins while the out-of-steps wait runs",
+         [this] {
+             game->Fire();
+             RunFor(0.5f);
+             ASSERT_EQ(game->step(), 0);
+             ASSERT_TRUE(game->_stepCheckLose) << "the out-of-steps wait did not start";
+         }},
+        {"a losing check is under way",
+         [this] {
+             Watermelon* high = PlaceFruit(4, {0, 400});
+             game->CheckCanDeath(&high->gameObject());
+             RunFor(0.5f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerPrefs::SetInt("PassCP", 40);
+        Open(40);
+        c.before();
+        Made(5);
+        RunFor(5.f);
+        EXPECT_FALSE(Gdm().islose);
+        EXPECT_FALSE(game->tra_stepLose->activeSelf()) << "the out-of-steps offer came after the win";
+        EXPECT_TRUE(ResultShown(ResultType::Win));
+        UIManager::Instance().DestroyWindow<Panel_Result>();
+    }
+}
+
+TEST_F(CheckPointGame, AGameBeingLostCountsNoGoalAndARestartStartsTheGoalsOver) {
+    SetRow(40, "5,2", 1, 30);
+    Open(40);
+    Made(5);
+    RunFor(kFlight);
+    ASSERT_EQ(Count(5), "1");
+    game->RestartGame();
+    EXPECT_EQ(Count(5), "2");
+    EXPECT_EQ(game->Goals().front().left, 2);
+
+    Gdm().islose = true;
+    Watermelon* wm = Made(5);
+    EXPECT_TRUE(InPlay(wm));
+    EXPECT_EQ(game->Goals().front().left, 2);
+}
+
+TEST_F(CheckPointGame, GoalTextsThatAreNotWholePairsOfLevelsAreRefused) {
+    struct Case {
+        const char* text;
+        bool ok;
+    };
+    const Case cases[] = {{"5,2", true},  {"5,2,7,1", true}, {"5,2,7", false}, {"5,2,5,1", false}, {"a,1", false},
+                          {"1,2", false}, {"12,1", false},   {"5,0", false},   {"", false},        {"5,,2", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::pair<int, int>> goals;
+        std::string why;
+        EXPECT_EQ(Panel_MainGame::ParseGoals(c.text, goals, &why), c.ok);
+        EXPECT_EQ(goals.empty(), !c.ok);
+        EXPECT_EQ(why.empty(), c.ok);
+    }
+}
+
+TEST_F(CheckPointGame, AMissingRowOrShapeIsLoggedAndTheLevelStillPlays) {
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no row", [] { DropRow(40); }, "no row for check point 40: it plays without goals"},
+        {"shape without resource", [] { SetRow(40, "5,2", 9, 30); }, "container shape 9 of check point 40"},
+        {"bad goals", [] { SetRow(40, "5,2,7", 1, 30); }, "check point 40: \"5,2,7\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setUp();
+        datatest::LogLines log;
+        Open(40);
+        EXPECT_EQ(log.Count(c.says), 1);
+        if (std::string(c.what) == "shape without resource") {
+            EXPECT_TRUE(game->tra_Colliders->activeInHierarchy());
+            EXPECT_EQ(game->tra_curSelect.Get(), nullptr);
+        }
+        // Whatever is merged, a level without goals is never won.
+        Made(5);
+        RunFor(kFlight);
+        EXPECT_FALSE(game->IsCheckPointWon());
+    }
+}
+
+}  // namespace
+
+namespace {
+// At the rating check point the rating window comes between the win and its result, once; the
+// finish event carries the level won.
+TEST_F(CheckPointGame, TheRatingCheckPointAsksForARatingBeforeTheResult) {
+    const int cp = Gdm().showRatingCP;
+    PlayerPrefs::SetInt("PassCP", cp);
+    SetRow(cp, "5,1", 1, 30);
+    Open(cp);
+    Made(5);
+    RunFor(kFlight);
+    auto* rating = UIManager::Instance().GetWindow<Panel_Rating>(false, false);
+    ASSERT_NE(rating, nullptr);
+    EXPECT_TRUE(rating->IsShown());
+    EXPECT_FALSE(ResultShown(ResultType::Win)) << "the result waits for the rating window";
+    EXPECT_EQ(Gdm().passCP(), cp + 1) << "the win is stored while the rating window is up";
+    RunFor(0.6f);  // its scale-in
+    eng::GameObject* no = rating->gameObject().FindDeep("cancle_btn");
+    ASSERT_NE(no, nullptr);
+    const eng::Vec2 p = ScreenOf(*no, no->transform().rect().Center());
+    eng::Input::QueuePointerDown(-1, p);
+    eng::Input::QueuePointerUp(-1, p);
+    RunFor(0.6f);
+    EXPECT_TRUE(ResultShown(ResultType::Win));
+    EXPECT_EQ(Gdm().isNeedRating(), 1);
+}
+}  // namespace
