@@ -34,6 +34,14 @@ TEST_F(StartupTest, HeadlessRunEndsCleanlyAndLeavesTheStoreBehind) {
     EXPECT_TRUE(fs::exists(dir / "data/prefs.sqlite3"));
 }
 
+TEST_F(StartupTest, ProgressSetAsideIsToldWithoutLog) {
+    std::ofstream(dir / "data/prefs.sqlite3") << std::string(4096, 'x');
+    RunResult r = RunGame(Common() + "--frames 30");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("pomelade: the saved progress was damaged; it was moved to"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("[error]"), std::string::npos) << r.out;
+}
+
 TEST_F(StartupTest, FlagsAreCheckedBeforeAnythingStarts) {
     struct Case {
         std::string args;
