@@ -556,11 +556,11 @@ void Panel_MainGame::OnClickCollider(eng::GameObject* button, const std::vector<
         Fire();
     } else if (name == "btn_pause") {
         if (eng::GameObject* pause = tra_pause.Get()) {
-            if (eng::GameObject* resume = pause->FindDeep("btn_continue")) resume->SetActive(!GlobalDataManager::Instance().islose);
+            if (eng::GameObject* resume = pause->FindDeep("btn_close")) resume->SetActive(!GlobalDataManager::Instance().islose);
             pause->SetAsLastSibling();
             ShowTransAnimation(pause);
         }
-    } else if (name == "btn_close" || name == "btn_continue") {
+    } else if (name == "btn_close") {
         if (eng::GameObject* pause = tra_pause.Get()) HideTransAnimation(pause);
     } else if (name == "btn_restart") {
         RestartGame();

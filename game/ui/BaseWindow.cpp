@@ -78,8 +78,9 @@ void BaseWindow::RegisterButtonListeners() {
 }
 
 void BaseWindow::HandleButtonClick(eng::GameObject* button) {
-    // Every click schedules its own reset, whether it went through or not.
-    CoroutineController::Instance().DelayDoAction(touchDelay, [] { touchQuick = false; });
+    // Every click schedules its own reset, whether it went through or not; on real time, so the
+    // buttons of the pause overlay still answer while it holds game time.
+    CoroutineController::Instance().DelayDoAction(touchDelay, true, [] { touchQuick = false; });
     if (!m_IsLock && !touchQuick) OnClickCollider(button, {});
     touchQuick = true;
 }
