@@ -8,6 +8,7 @@
 #include "engine/app/Runtime.h"
 #include "engine/app/Shell.h"
 #include "engine/audio/Audio.h"
+#include "engine/audio/SilentAudio.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/core/Log.h"
@@ -159,7 +160,10 @@ int PomeladeMain(int argc, const char* const* argv) {
     if (!settingsError.empty()) std::fprintf(stderr, "pomelade: %s\n", settingsError.c_str());
     if (auto url = cli.Value("rank-url")) Settings::Set("rank_url", *url);
     if (!ApplyServiceSettings()) return 2;
+    // Nobody reads the silent back end's record in a run of the program: a short tail is kept.
+    constexpr std::size_t kAudioRecordLimit = 1024;
     if (headless) eng::Audio::Open(true);
+    if (eng::SilentAudio* record = eng::Audio::Recorder()) record->SetRecordLimit(kAudioRecordLimit);
     eng::GameObject* first = runtime.GetScene().CreateGameObject("AppInit");
     first->AddComponent<AppInit>();
 
@@ -167,7 +171,10 @@ int PomeladeMain(int argc, const char* const* argv) {
     shell.headless = headless;
     shell.frames = frames ? static_cast<int>(*frames) : -1;
     shell.headlessFrameTime = kHeadlessFrameTime;
-    shell.onWindowOpen = [] { eng::Audio::Open(false); };
+    shell.onWindowOpen = [] {
+        eng::Audio::Open(false);
+        if (eng::SilentAudio* record = eng::Audio::Recorder()) record->SetRecordLimit(kAudioRecordLimit);
+    };
     if (auto file = cli.Value("screenshot")) shell.screenshot = *file;
     if (size) {
         shell.width = size->first;
