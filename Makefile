@@ -4,9 +4,15 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SAN ?= 0
 ARGS ?=
 
+# The tests that run code on several threads; `make test SAN=thread` runs them under ThreadSanitizer.
+TSAN_TESTS := Concurrent|Thread|HttpClient|HttpsClient|RoutineTest|Dispatcher|Singleton|KeyValueStore
+
 ifeq ($(SAN),1)
   BUILD := build-san
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOMELADE_SANITIZE=ON -DPOMELADE_BENCH=OFF
+else ifeq ($(SAN),thread)
+  BUILD := build-tsan
+  CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOMELADE_SANITIZE_THREAD=ON -DPOMELADE_BENCH=OFF
 else
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release
 endif
@@ -27,8 +33,14 @@ build: configure
 run: build
 	./$(BUILD)/pomelade $(ARGS)
 
+ifeq ($(SAN),thread)
+test: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target engine_tests game_tests
+	@cd $(BUILD) && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+else
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+endif
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
@@ -42,4 +54,4 @@ screenshots: build
 	@ls $(BUILD)/screenshots/*.png
 
 clean:
-	rm -rf build build-san
+	rm -rf build build-san build-tsan
