@@ -1,6 +1,7 @@
 // The program as a player or a script starts it: flags, start-up, and what stops it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -71,12 +72,38 @@ TEST_F(StartupTest, DamagedDataTableStopsStartUpWithItsMessage) {
     fs::resize_file(assets / "Config.bytes", 10);
     RunResult r = RunGame(Common() + "--frames 50 --assets '" + assets.string() + "'");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("Out of struct bound"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Config.bytes: Out of struct bound"), std::string::npos) << r.out;
     // Gone altogether.
     fs::remove(assets / "Config.bytes");
     r = RunGame(Common() + "--frames 50 --assets '" + assets.string() + "'");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Config.bytes"), std::string::npos) << r.out;
+}
+
+TEST_F(StartupTest, ABrokenWelcomeTemplateStopsStartUpNamingTheFile) {
+    const fs::path assets = CopyAssets();
+    const fs::path welcome = assets / "UIPrefabs/Welcome/Panel_Welcome.json";
+    std::ofstream(welcome, std::ios::trunc) << "{ not json";
+    RunResult r = RunGame(Common() + "--frames 50 --assets '" + assets.string() + "'");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(welcome.string()), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+}
+
+TEST_F(StartupTest, ADamagedAtlasIsToldOnceNamingTheFile) {
+    const fs::path assets = CopyAssets();
+    for (const char* atlas : {"UI", "Watermelon"}) {
+        const fs::path png = assets / "Atlas" / (std::string(atlas) + ".png");
+        fs::resize_file(png, 100);
+    }
+    RunResult r = RunGame(Common() + "--frames 120 --assets '" + assets.string() + "'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const char* atlas : {"UI", "Watermelon"}) {
+        const std::string line = "atlas " + (assets / "Atlas" / (std::string(atlas) + ".json")).string();
+        const size_t at = r.out.find(line);
+        EXPECT_NE(at, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(line, at + 1), std::string::npos) << "told more than once: " << r.out;
+    }
 }
 
 TEST_F(StartupTest, MissingInterfaceRootStopsStartUp) {
