@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "engine/core/Log.h"
+#include "engine/io/FileWrite.h"
 #include "engine/render/Texture.h"
 
 namespace eng {
@@ -273,10 +274,21 @@ bool Renderer::SavePng(const std::filesystem::path& file) const {
         Log::Error(kTag, StrFormat("cannot write {0}: {1}", file.string(), SDL_GetError()));
         return false;
     }
-    const int rc = IMG_SavePNG(s, file.string().c_str());
+    // Encoded in memory first, so that a disk that fails part-way leaves no cut picture behind.
+    // A PNG is at most a little larger than the raw pixels.
+    std::vector<uint8_t> png(pixels.size() + static_cast<size_t>(h) * 8 + 64 * 1024);
+    SDL_RWops* out = SDL_RWFromMem(png.data(), static_cast<int>(png.size()));
+    const int rc = out ? IMG_SavePNG_RW(s, out, 0) : -1;
+    const Sint64 size = out ? SDL_RWtell(out) : -1;
+    if (out) SDL_RWclose(out);
     SDL_FreeSurface(s);
-    if (rc != 0) {
+    if (rc != 0 || size <= 0) {
         Log::Error(kTag, StrFormat("cannot write {0}: {1}", file.string(), IMG_GetError()));
+        return false;
+    }
+    std::string error;
+    if (!WriteWholeFile(file, std::string_view(reinterpret_cast<const char*>(png.data()), static_cast<size_t>(size)), error)) {
+        Log::Error(kTag, StrFormat("cannot write {0}: {1}", file.string(), error));
         return false;
     }
     return true;

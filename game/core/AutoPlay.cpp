@@ -15,6 +15,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/CanvasWalk.h"
+#include "engine/io/FileWrite.h"
 #include "engine/io/HttpClient.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/InputField.h"
@@ -423,13 +424,11 @@ void AutoPlay::Finish() {
     if (!m_Def.report.empty()) {
         const std::string text = ReportJson() + "\n";
         if (m_Def.report == "-") {
-            std::fwrite(text.data(), 1, text.size(), stdout);
-            std::fflush(stdout);
-        } else {
-            std::ofstream out(m_Def.report, std::ios::binary | std::ios::trunc);
-            out << text;
-            out.close();
-            if (!out) m_ReportError = "cannot write the report to '" + m_Def.report + "'";
+            if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+                m_ReportError = "cannot write the report to standard output";
+        } else if (std::string why; !eng::WriteWholeFile(m_Def.report, text, why)) {
+            // All of it or nothing: a full disk leaves no cut report behind.
+            m_ReportError = "cannot write the report to '" + m_Def.report + "': " + why;
         }
     }
     if (!m_ReportError.empty()) {

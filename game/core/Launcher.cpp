@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 
 #include "engine/app/CommandLine.h"
 #include "engine/app/Platform.h"
@@ -14,6 +15,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/io/DataDir.h"
+#include "engine/io/FileWrite.h"
 #include "engine/io/Resources.h"
 #include "engine/ui/UiComponents.h"
 #include "game/core/AppInit.h"
@@ -77,21 +79,21 @@ int PomeladeMain(int argc, const char* const* argv) {
         return 0;
     }
     std::optional<long long> frames, seed;
-    if (cli.Has("frames") && !(frames = cli.Integer("frames"))) {
+    if (cli.Has("frames") && !(frames = cli.Integer("frames", 1, std::numeric_limits<int>::max()))) {
         std::fprintf(stderr, "pomelade: %s\n", cli.Error().c_str());
         return 2;
     }
-    if (cli.Has("seed") && !(seed = cli.Integer("seed"))) {
+    if (cli.Has("seed") && !(seed = cli.Integer("seed", 0))) {
         std::fprintf(stderr, "pomelade: %s\n", cli.Error().c_str());
         return 2;
     }
 
     std::optional<long long> autoplay, autoplayFrames;
-    if (cli.Has("autoplay") && !(autoplay = cli.Integer("autoplay"))) {
+    if (cli.Has("autoplay") && !(autoplay = cli.Integer("autoplay", 1, 100000))) {
         std::fprintf(stderr, "pomelade: %s\n", cli.Error().c_str());
         return 2;
     }
-    if (cli.Has("autoplay-frames") && !(autoplayFrames = cli.Integer("autoplay-frames"))) {
+    if (cli.Has("autoplay-frames") && !(autoplayFrames = cli.Integer("autoplay-frames", 1, 100000000))) {
         std::fprintf(stderr, "pomelade: %s\n", cli.Error().c_str());
         return 2;
     }
@@ -108,10 +110,18 @@ int PomeladeMain(int argc, const char* const* argv) {
         std::fprintf(stderr, "pomelade: flag '--report' needs '--autoplay N'\n");
         return 2;
     }
+    // Before the games, not after an hour of them.
+    if (auto report = cli.Value("report"); report && *report != "-") {
+        if (std::string why; report->empty() || !eng::CanWriteFile(*report, why)) {
+            std::fprintf(stderr, "pomelade: cannot write the report to '%s': %s\n", report->c_str(),
+                         report->empty() ? "no file name" : why.c_str());
+            return 2;
+        }
+    }
     const bool headless = cli.Has("headless") || autoplay.has_value();
 
     std::optional<double> after;
-    if (cli.Has("after") && !(after = cli.Number("after"))) {
+    if (cli.Has("after") && !(after = cli.Number("after", 0, 1e6))) {
         std::fprintf(stderr, "pomelade: %s\n", cli.Error().c_str());
         return 2;
     }

@@ -52,6 +52,15 @@ TEST_F(StartupTest, FlagsAreCheckedBeforeAnythingStarts) {
     const Case cases[] = {
         {"--bogus", 2, "pomelade: unknown flag '--bogus' (see --help)"},
         {"--frames ten", 2, "needs a whole number"},
+        // Numbers out of range, overflowing or not finite are refused, not wrapped or clamped.
+        {"--frames -5", 2, "flag '--frames' needs a whole number from 1 to 2147483647, not '-5'"},
+        {"--frames 4294967296", 2, "not '4294967296'"},
+        {"--frames 99999999999999999999", 2, "not '99999999999999999999'"},
+        {"--seed -1", 2, "flag '--seed' needs a whole number from 0"},
+        {"--autoplay 0", 2, "flag '--autoplay' needs a whole number from 1 to 100000"},
+        {"--screenshot x.png --after nan", 2, "flag '--after' needs a finite number"},
+        {"--screenshot x.png --after inf", 2, "flag '--after' needs a finite number"},
+        {"--screenshot x.png --after -1", 2, "flag '--after' needs a finite number, 0 or more"},
         {"--size 12", 2, "needs WIDTHxHEIGHT"},
         {"--lang Klingon", 2, "unknown language 'Klingon'"},
         {"--help", 0, "--screenshot FILE"},
