@@ -1,8 +1,12 @@
 #include "game/core/Launcher.h"
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <memory>
+
+#include <signal.h>
 
 #include "engine/app/CommandLine.h"
 #include "engine/app/Platform.h"
@@ -29,6 +33,40 @@
 
 namespace {
 constexpr float kHeadlessFrameTime = 1.f / 70.f;
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) {
+    g_stopSignal = signal;
+    // A second Ctrl-C stops at once.
+    std::signal(signal, SIG_DFL);
+}
+
+/// Ends a headless run at the end of the frame in which SIGINT or SIGTERM came, as a normal end
+/// does: the bot writes its report and the store closes with the runtime.
+class StopOnSignal : public eng::System {
+public:
+    explicit StopOnSignal(eng::Runtime& runtime) : m_Runtime(runtime) {
+        g_stopSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = &OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_OldInt);
+        sigaction(SIGTERM, &action, &m_OldTerm);
+    }
+    ~StopOnSignal() override {
+        sigaction(SIGINT, &m_OldInt, nullptr);
+        sigaction(SIGTERM, &m_OldTerm, nullptr);
+    }
+    void EndFrame() override {
+        if (g_stopSignal != 0) m_Runtime.RequestQuit(0);
+    }
+
+private:
+    eng::Runtime& m_Runtime;
+    struct sigaction m_OldInt {};
+    struct sigaction m_OldTerm {};
+};
 
 std::vector<eng::FlagDef> Flags() {
     return {
@@ -201,8 +239,14 @@ int PomeladeMain(int argc, const char* const* argv) {
         bot = std::make_unique<AutoPlay>(runtime, def);
         runtime.AddSystem(bot.get());
     }
+    std::unique_ptr<StopOnSignal> stopOnSignal;
+    if (headless) {
+        stopOnSignal = std::make_unique<StopOnSignal>(runtime);
+        runtime.AddSystem(stopOnSignal.get());
+    }
     std::string error;
     int status = eng::RunShell(runtime, shell, &error);
+    if (stopOnSignal) runtime.RemoveSystem(stopOnSignal.get());
     if (!error.empty()) std::fprintf(stderr, "pomelade: %s\n", error.c_str());
     if (bot) {
         // A run stopped early (--frames) still reports the games it finished.

@@ -7,7 +7,12 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <iterator>
 
 #include "support/RunGame.h"
 
@@ -112,6 +117,38 @@ TEST_F(StartupTest, ADamagedAtlasIsToldOnceNamingTheFile) {
         const size_t at = r.out.find(line);
         EXPECT_NE(at, std::string::npos) << r.out;
         EXPECT_EQ(r.out.find(line, at + 1), std::string::npos) << "told more than once: " << r.out;
+    }
+}
+
+TEST_F(StartupTest, SigintAndSigtermEndAHeadlessRunAsANormalEndDoes) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const fs::path data = dir / ("data-" + std::to_string(signal));
+        const fs::path report = dir / ("report-" + std::to_string(signal) + ".json");
+        const std::string binary = std::string(POMELADE_BINARY_DIR) + "/pomelade";
+        const std::string dataArg = data.string(), reportArg = report.string();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::setenv("SDL_VIDEODRIVER", "", 1);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::execl(binary.c_str(), binary.c_str(), "--autoplay", "1000", "--autoplay-frames", "60", "--data-dir",
+                    dataArg.c_str(), "--report", reportArg.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The store opens in the first frames: the run is under way.
+        for (int i = 0; i < 500 && !fs::exists(data / "prefs.sqlite3"); ++i) ::usleep(10000);
+        ASSERT_EQ(::kill(child, signal), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal " << signal;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        std::ifstream in(report);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(text.find("\"games\""), std::string::npos) << text;
+        // Closed: the store's log was written back into the file and removed.
+        EXPECT_TRUE(fs::exists(data / "prefs.sqlite3"));
+        EXPECT_FALSE(fs::exists(data / "prefs.sqlite3-wal"));
     }
 }
 
