@@ -17,7 +17,7 @@ else
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release
 endif
 
-.PHONY: all deps configure build run test bench screenshots clean
+.PHONY: all deps configure build run test bench soak screenshots clean
 
 all: build
 
@@ -44,6 +44,10 @@ endif
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+
+# The 1,000-game bot soak (several minutes): must finish, with flat resident memory.
+soak: build
+	@scripts/soak $(BUILD)
 
 # Pictures of the windows to look at, in $(BUILD)/screenshots: the welcome window, a game with
 # a pile, the pause overlay, the offers, the settings window at several screen shapes.
