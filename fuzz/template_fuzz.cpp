@@ -18,6 +18,8 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     eng::Log::SetEnabled(false);
+    // Problems that must be told with the log off (a missing atlas) would flood the run.
+    eng::Log::SetSink([](eng::LogLevel, std::string_view, std::string_view) {});
     eng::RegisterUiComponents();
     eng::RegisterPhysicsComponents();
     RegisterGameComponents();

@@ -212,9 +212,10 @@ std::shared_ptr<Sprite> LoadSpriteResource(std::string_view resourcePath) {
     if (!atlas) {
         atlas = Resources::Load<SpriteAtlas>(atlasPath);
         if (!atlas) {
-            // A damaged atlas is not decoded again at every lookup; the player hears of it once.
+            // A damaged atlas is not decoded again at every lookup; the player hears of it once
+            // (with the log on, the loader's own line has said it).
             const std::filesystem::path file = Resources::Resolve(atlasPath, {".json"});
-            Log::Problem("Atlas", file.empty() ? StrFormat("atlas {0}: {1}", atlasPath, Resources::Describe(atlasPath, ".json"))
+            if (!Log::IsEnabled()) Log::Problem("Atlas", file.empty() ? StrFormat("atlas {0}: {1}", atlasPath, Resources::Describe(atlasPath, ".json"))
                                                : StrFormat("atlas {0} (or its texture) is damaged; its pictures are left out",
                                                            file.string()));
             cache.HookShutdown();

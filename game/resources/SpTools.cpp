@@ -39,7 +39,7 @@ std::shared_ptr<eng::Sprite> SpTools::LoadSprite(const std::string& atlasName, c
     auto atlas = ResourceManager::Instance().Load<eng::SpriteAtlas>(path);
     if (!atlas) {
         const std::filesystem::path file = eng::Resources::Resolve(path, {".json"});
-        eng::Log::Problem("SpTools", file.empty() ? eng::StrFormat("atlas {0}: {1}", path, eng::Resources::Describe(path, ".json"))
+        if (!eng::Log::IsEnabled()) eng::Log::Problem("SpTools", file.empty() ? eng::StrFormat("atlas {0}: {1}", path, eng::Resources::Describe(path, ".json"))
                                                   : eng::StrFormat("atlas {0} (or its texture) is damaged; its pictures are left out",
                                                                    file.string()));
         dic[atlasName] = nullptr;
