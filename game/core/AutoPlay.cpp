@@ -327,7 +327,8 @@ void AutoPlay::Dismiss(eng::GameObject* blocker) {
         const int rank = DismissRank(button->GetName());
         if (!best || rank < bestRank) best = button, bestRank = rank;
     }
-    if (best) ClickNode(best);
+    // A popup without buttons (a hint that a tap anywhere closes) gets a tap in its middle.
+    ClickNode(best ? best : blocker);
     m_Wait = kRetryFrames;
 }
 
