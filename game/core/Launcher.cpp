@@ -165,10 +165,16 @@ int PomeladeMain(int argc, const char* const* argv) {
     }
     std::optional<std::pair<int, int>> size;
     if (auto text = cli.Value("size")) {
+        // Digits only, read without overflow: "%d" would wrap 4294967796 round to 500.
+        auto side = [](const std::string& digits, int& out) {
+            if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+                return false;
+            out = std::stoi(digits);
+            return out >= 16 && out <= 16384;
+        };
+        const size_t cross = text->find_first_of("xX");
         int w = 0, h = 0;
-        char x = 0, extra = 0;
-        if (std::sscanf(text->c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 16 ||
-            h < 16 || w > 16384 || h > 16384) {
+        if (cross == std::string::npos || !side(text->substr(0, cross), w) || !side(text->substr(cross + 1), h)) {
             std::fprintf(stderr, "pomelade: flag '--size' needs WIDTHxHEIGHT such as 450x800, not '%s'\n", text->c_str());
             return 2;
         }

@@ -67,6 +67,8 @@ TEST_F(StartupTest, FlagsAreCheckedBeforeAnythingStarts) {
         {"--screenshot x.png --after inf", 2, "flag '--after' needs a finite number"},
         {"--screenshot x.png --after -1", 2, "flag '--after' needs a finite number, 0 or more"},
         {"--size 12", 2, "needs WIDTHxHEIGHT"},
+        {"--size 4294967796x800", 2, "needs WIDTHxHEIGHT"},
+        {"--size -450x800", 2, "needs WIDTHxHEIGHT"},
         {"--lang Klingon", 2, "unknown language 'Klingon'"},
         {"--help", 0, "--screenshot FILE"},
     };
