@@ -36,7 +36,7 @@ run: build
 ifeq ($(SAN),thread)
 test: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target engine_tests game_tests
-	@cd $(BUILD) && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+	@cd $(BUILD) && TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 else
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
