@@ -373,7 +373,7 @@ struct KeyValueStore::Impl {
                                    loaded > 0 ? StrFormat("read {0} value(s) from it; ", loaded) : ""));
     }
 
-    // Copies the file's values into `m_Pending` through a read-only connection, so nothing is
+    // Reads the file's values into `m_Snapshot` through a read-only connection, so nothing is
     // written to a disk that cannot take it. Without the -shm (a read-only folder, a full disk)
     // the file is read as it stands on the disk.
     std::size_t LoadSnapshot() {
