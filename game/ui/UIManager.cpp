@@ -158,6 +158,7 @@ void UIManager::ShowNote(const std::string& key) {
     // Its own canvas, drawn over every window (their canvases sort from the layers' base orders).
     auto* canvas = note->AddComponent<eng::Canvas>();
     canvas->overrideSorting = true;
+    canvas->sortingLayerName = eng::SortingLayers::Names().back();  // popups sit on "pop"
     canvas->sortingOrder = GetTargetWindowBaseDepth(UIWindowType::Top2) + 1000;
     auto* back = note->AddComponent<eng::Image>();
     back->color = eng::Color{0, 0, 0, 0.7f};
