@@ -4,14 +4,20 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SAN ?= 0
 ARGS ?=
 
+# The tests that run code on several threads; `make test SAN=thread` runs them under ThreadSanitizer.
+TSAN_TESTS := Concurrent|Thread|HttpClient|HttpsClient|RoutineTest|Dispatcher|Singleton|KeyValueStore
+
 ifeq ($(SAN),1)
   BUILD := build-san
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOMELADE_SANITIZE=ON -DPOMELADE_BENCH=OFF
+else ifeq ($(SAN),thread)
+  BUILD := build-tsan
+  CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOMELADE_SANITIZE_THREAD=ON -DPOMELADE_BENCH=OFF
 else
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release
 endif
 
-.PHONY: all deps configure build run test bench screenshots install package level-curve clean
+.PHONY: all deps configure build run test bench soak screenshots install package level-curve clean
 
 all: build
 
@@ -27,11 +33,21 @@ build: configure
 run: build
 	./$(BUILD)/pomelade $(ARGS)
 
+ifeq ($(SAN),thread)
+test: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target engine_tests game_tests
+	@cd $(BUILD) && TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+else
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+endif
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+
+# The 1,000-game bot soak (several minutes): must finish, with flat resident memory.
+soak: build
+	@scripts/soak $(BUILD)
 
 # Pictures of the windows to look at, in $(BUILD)/screenshots: the welcome window, a game with
 # a pile, the pause overlay, the offers, the settings window at several screen shapes; the fruit
@@ -56,4 +72,4 @@ level-curve: build
 	@cmake --build $(BUILD) --target level_curve
 
 clean:
-	rm -rf build build-san
+	rm -rf build build-san build-tsan

@@ -6,7 +6,14 @@
 #   OUT_DIR/table_reader_fuzz -max_total_time=60 OUT_DIR/corpus
 #   OUT_DIR/rank_response_fuzz -max_total_time=60 OUT_DIR/rank-corpus     (leaderboard answers)
 #   OUT_DIR/player_data_fuzz -max_total_time=60 OUT_DIR/player-corpus     (the stored "playerData")
-# The two JSON targets run better with -dict=fuzz/rank_json.dict.
+#   OUT_DIR/template_fuzz -max_total_time=60 OUT_DIR/template-corpus  (window templates, built)
+#   OUT_DIR/atlas_fuzz -max_total_time=60 OUT_DIR/atlas-corpus        (sprite atlas tables)
+#   OUT_DIR/settings_fuzz -max_total_time=60 OUT_DIR/settings-corpus  (the settings file)
+#   OUT_DIR/wav_fuzz -max_total_time=60 OUT_DIR/wav-corpus            (sound files)
+# The JSON targets run better with -dict=fuzz/rank_json.dict.
+# The last four link the engine and game libraries, built here once with clang and coverage
+# instrumentation in OUT_DIR/lib-build (a few minutes the first time; JOBS=N sets the jobs, 3).
+# Their seeds come from the built resources: $POMELADE_ASSETS, or build/assets.
 #
 # Seeds come from a built data table file: $POMELADE_CONFIG, or build/assets/Config.bytes.
 set -euo pipefail
@@ -59,7 +66,42 @@ printf '%s' '{"nextRefeshRankTime_Daily_Personal_UTC":"07/15/2024 15:00:00","nex
 printf '%s' '{"rankData_All_Personal":["1","2","3","4","5","6","7","8","9","10","11","007",5]}' > "$out/player-corpus/long"
 printf '' > "$out/player-corpus/empty"
 
-echo "built $out/table_reader_fuzz, $out/rank_response_fuzz, $out/player_data_fuzz"
+# The loaders of the engine and the settings file: against the libraries built with clang.
+assets=${POMELADE_ASSETS:-$root/build/assets}
+cc=${CC:-clang-14}
+# Without UBSan in the libraries: clang 14 cannot build the game's routines with all three
+# ("Cannot represent a difference across sections"); the targets themselves keep it.
+sanitize="-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer"
+cmake -S "$root" -B "$out/lib-build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
+  -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_FLAGS="$sanitize" -DPOMELADE_TESTS=OFF -DPOMELADE_BENCH=OFF >/dev/null
+cmake --build "$out/lib-build" -j "${JOBS:-3}" --target game >/dev/null
+libs=("$out/lib-build/game/libgame.a" "$out/lib-build/engine/libengine.a"
+      $(pkg-config --libs sdl2 SDL2_image SDL2_ttf SDL2_mixer libcurl openssl sqlite3 fontconfig) -lbox2d -lpthread)
+for target in template atlas settings wav; do
+  "$cxx" "${flags[@]}" $(pkg-config --cflags sdl2) "$root/fuzz/${target}_fuzz.cpp" "${libs[@]}" -o "$out/${target}_fuzz"
+done
+
+mkdir -p "$out/template-corpus" "$out/atlas-corpus" "$out/atlas-textures" "$out/settings-corpus" "$out/wav-corpus"
+if [[ -d "$assets" ]]; then
+  for f in "$assets"/UIPrefabs/*/*.json; do cp "$f" "$out/template-corpus/"; done
+  # One small texture for every table: the tables are the input, their "texture" is always it.
+  cp "$assets/Atlas/Effects.png" "$out/atlas-textures/Effects.png"
+  for f in "$assets"/Atlas/*.json; do
+    sed 's/"texture": *"[^"]*"/"texture": "Effects.png"/' "$f" > "$out/atlas-corpus/$(basename "$f")"
+  done
+  cp "$assets/settings.json" "$out/settings-corpus/"
+  for f in "$assets"/Sounds/*.wav; do head -c 4096 "$f" > "$out/wav-corpus/$(basename "$f")"; done
+else
+  echo "fuzz/build.sh: no $assets; the loader corpora are empty" >&2
+fi
+printf '{}' > "$out/settings-corpus/empty"
+
+echo "built $out/table_reader_fuzz, $out/rank_response_fuzz, $out/player_data_fuzz,"
+echo "      $out/template_fuzz, $out/atlas_fuzz, $out/settings_fuzz, $out/wav_fuzz"
 echo "run: $out/table_reader_fuzz -max_total_time=60 $out/corpus"
 echo "     $out/rank_response_fuzz -max_total_time=60 $out/rank-corpus"
 echo "     $out/player_data_fuzz -max_total_time=60 $out/player-corpus"
+echo "     $out/template_fuzz -max_total_time=60 $out/template-corpus"
+echo "     POMELADE_FUZZ_TEXTURES=$out/atlas-textures $out/atlas_fuzz -max_total_time=60 $out/atlas-corpus"
+echo "     $out/settings_fuzz -max_total_time=60 $out/settings-corpus"
+echo "     $out/wav_fuzz -max_total_time=60 $out/wav-corpus"

@@ -1,5 +1,8 @@
 #include "engine/app/CommandLine.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -51,25 +54,39 @@ std::optional<std::string> CommandLine::Value(const std::string& name) const {
     return it->second;
 }
 
-std::optional<long long> CommandLine::Integer(const std::string& name) {
+std::optional<long long> CommandLine::Integer(const std::string& name, long long min, long long max) {
     auto v = Value(name);
     if (!v) return std::nullopt;
     char* end = nullptr;
+    errno = 0;
     const long long n = std::strtoll(v->c_str(), &end, 10);
-    if (v->empty() || *end != '\0') {
+    if (v->empty() || *end != '\0' || std::isspace(static_cast<unsigned char>(v->front()))) {
         m_Error = "flag '--" + name + "' needs a whole number, not '" + *v + "'";
+        return std::nullopt;
+    }
+    if (errno == ERANGE || n < min || n > max) {
+        m_Error = "flag '--" + name + "' needs a whole number from " + std::to_string(min) + " to " +
+                  std::to_string(max) + ", not '" + *v + "'";
         return std::nullopt;
     }
     return n;
 }
 
-std::optional<double> CommandLine::Number(const std::string& name) {
+std::optional<double> CommandLine::Number(const std::string& name, double min, double max) {
     auto v = Value(name);
     if (!v) return std::nullopt;
     char* end = nullptr;
+    errno = 0;
     const double n = std::strtod(v->c_str(), &end);
-    if (v->empty() || *end != '\0') {
+    if (v->empty() || *end != '\0' || std::isspace(static_cast<unsigned char>(v->front()))) {
         m_Error = "flag '--" + name + "' needs a number, not '" + *v + "'";
+        return std::nullopt;
+    }
+    if (errno == ERANGE || !std::isfinite(n) || n < min || n > max) {
+        std::ostringstream range;
+        range << min << " or more";
+        if (max < std::numeric_limits<double>::max()) range << " and at most " << max;
+        m_Error = "flag '--" + name + "' needs a finite number, " + range.str() + ", not '" + *v + "'";
         return std::nullopt;
     }
     return n;

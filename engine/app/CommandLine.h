@@ -1,6 +1,7 @@
 #pragma once
 // A small command-line parser: long flags, with or without one value.
 #include <map>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,9 +24,13 @@ public:
 
     [[nodiscard]] bool Has(const std::string& name) const { return m_Values.count(name) != 0; }
     [[nodiscard]] std::optional<std::string> Value(const std::string& name) const;
-    /// The value as a number; nullopt (and Error() set) when absent or not a number.
-    [[nodiscard]] std::optional<long long> Integer(const std::string& name);
-    [[nodiscard]] std::optional<double> Number(const std::string& name);
+    /// The flag's value as a whole number in [min, max]; nullopt (Error() says why) for anything
+    /// else: not a number, out of range, overflowing.
+    [[nodiscard]] std::optional<long long> Integer(const std::string& name, long long min = 0,
+                                                   long long max = std::numeric_limits<long long>::max());
+    /// The flag's value as a finite number in [min, max]; "nan", "inf" and overflows are refused.
+    [[nodiscard]] std::optional<double> Number(const std::string& name, double min = 0,
+                                               double max = std::numeric_limits<double>::max());
 
     /// The usage text: one line a flag.
     [[nodiscard]] std::string Help(const std::string& program, const std::string& summary) const;

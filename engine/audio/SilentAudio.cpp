@@ -32,6 +32,10 @@ void SilentAudio::Record(AudioEvent::Kind kind, AudioVoice voice, const VoiceSta
     e.loop = state.loop;
     e.realTime = realTime;
     e.frame = Frame();
+    // Over the limit the older half goes at once, so that a long run costs one move now and then.
+    if (m_RecordLimit > 0 && m_Events.size() >= m_RecordLimit) {
+        m_Events.erase(m_Events.begin(), m_Events.begin() + static_cast<std::ptrdiff_t>(m_Events.size() - m_RecordLimit / 2));
+    }
     m_Events.push_back(std::move(e));
 }
 

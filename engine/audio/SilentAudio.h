@@ -54,6 +54,9 @@ public:
     /// Position, or any call on the voice), with the real time at which the clip ran out.
     [[nodiscard]] const std::vector<AudioEvent>& Events() const { return m_Events; }
     void ClearEvents() { m_Events.clear(); }
+    /// Keeps at most about `events` of the latest events (0, the default: all of them). Long
+    /// headless runs set one; tests read the whole record.
+    void SetRecordLimit(std::size_t events) { m_RecordLimit = events; }
     /// How many events of `kind` name the clip `clipName`.
     [[nodiscard]] int Count(AudioEvent::Kind kind, std::string_view clipName) const;
     /// The state of an open voice, or nullptr.
@@ -72,6 +75,7 @@ private:
 
     std::vector<Slot> m_Slots;
     std::vector<AudioEvent> m_Events;
+    std::size_t m_RecordLimit = 0;
 };
 
 }  // namespace eng

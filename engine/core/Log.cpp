@@ -32,6 +32,15 @@ void Log::Info(std::string_view tag, std::string_view message) { Write(LogLevel:
 void Log::Warning(std::string_view tag, std::string_view message) { Write(LogLevel::Warning, tag, message); }
 void Log::Error(std::string_view tag, std::string_view message) { Write(LogLevel::Error, tag, message); }
 
+void Log::Problem(std::string_view tag, std::string_view message) {
+    std::lock_guard lock(g_sinkMutex);
+    if (g_sink) {
+        g_sink(LogLevel::Error, tag, message);
+        return;
+    }
+    std::fprintf(stderr, "pomelade: %.*s\n", static_cast<int>(message.size()), message.data());
+}
+
 void Log::Write(LogLevel level, std::string_view tag, std::string_view message) {
     if (!g_enabled) return;
     std::lock_guard lock(g_sinkMutex);

@@ -24,6 +24,9 @@ public:
     static void Warning(std::string_view tag, std::string_view message);
     static void Error(std::string_view tag, std::string_view message);
     static void Write(LogLevel level, std::string_view tag, std::string_view message);
+    /// An error the user must hear of even with the log off (a resource that is missing or
+    /// damaged): one line to the sink, else to standard error, whatever SetEnabled said.
+    static void Problem(std::string_view tag, std::string_view message);
 };
 
 namespace detail {

@@ -76,7 +76,11 @@ float Random::Range(float minInclusive, float maxInclusive) {
 }
 
 std::string Random::NewGuid() {
-    uint64_t hi = NextU64(), lo = NextU64();
+    // From the operating system, never from the seeded stream: two installations started with
+    // the same seed are still two players, and making an identity leaves the seeded game as it is.
+    std::random_device os;
+    auto next64 = [&os] { return (static_cast<uint64_t>(os()) << 32) ^ static_cast<uint64_t>(os()); };
+    uint64_t hi = next64(), lo = next64();
     hi = (hi & 0xffffffffffff0fffull) | 0x0000000000004000ull;  // version 4
     lo = (lo & 0x3fffffffffffffffull) | 0x8000000000000000ull;  // variant 1
     char buf[37];

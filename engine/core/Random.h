@@ -19,7 +19,8 @@ public:
     /// Uniform float in [0, 1].
     [[nodiscard]] static float Value();
     [[nodiscard]] static uint64_t NextU64();
-    /// 128 random bits as a version-4 style identifier, lowercase 8-4-4-4-12 hex.
+    /// 128 bits from the operating system's random source (not the seeded stream) as a version-4
+    /// identifier, lowercase 8-4-4-4-12 hex.
     [[nodiscard]] static std::string NewGuid();
 };
 

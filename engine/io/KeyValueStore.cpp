@@ -174,18 +174,33 @@ bool MoveAside(const std::filesystem::path& file, std::filesystem::path& aside, 
     return true;
 }
 
+// A path as the path part of a file: URI.
+std::string UriPath(std::string_view path) {
+    std::string out;
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            out += StrFormat("%{0}{1}", "0123456789ABCDEF"[(c >> 4) & 0xf], "0123456789ABCDEF"[c & 0xf]);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 enum class OpenFailure { Damaged, Unavailable };
 
-// Moving a file aside is only for a file that is itself the problem; a busy or out-of-memory
-// open says nothing about the file, and a missing file has nothing to move.
-OpenFailure Classify(int rc, bool fileExisted) {
+// Only SQLite's own verdict on the file's bytes sets it aside. A full disk, an I/O error, a -wal
+// that cannot be opened or a read-only folder say nothing about the file: it stays where it is,
+// and its values are still the player's once the disk is freed.
+OpenFailure Classify(int rc, const std::filesystem::path& file, bool fileExisted) {
+    if (!fileExisted) return OpenFailure::Unavailable;
+    // A folder (or anything else that is not a file) in the store's place can never be opened.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec) && !ec) return OpenFailure::Damaged;
     switch (rc & 0xff) {
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-        case SQLITE_NOMEM:
-        case SQLITE_INTERRUPT:
-        case SQLITE_READONLY: return OpenFailure::Unavailable;
-        default: return fileExisted ? OpenFailure::Damaged : OpenFailure::Unavailable;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB: return OpenFailure::Damaged;
+        default: return OpenFailure::Unavailable;
     }
 }
 }  // namespace
@@ -203,6 +218,12 @@ struct KeyValueStore::Impl {
     // A DeleteAll() that failed: everything in the file reads as gone until it is written.
     bool m_PendingDeleteAll = false;
     mutable bool m_ReadErrorLogged = false;
+    // After an open that failed for the disk's sake: no connection, the file's values as read at
+    // the start, and a new try at the file with every write.
+    bool m_RetryFile = false;
+    std::map<std::string, Value, std::less<>> m_Snapshot;
+    // Where a damaged file was moved; empty when none was.
+    std::filesystem::path m_Aside;
 
     Impl(const std::filesystem::path& path, const KeyValueStoreOptions& opts)
         : m_File(path), m_Options(opts) {}
@@ -253,9 +274,12 @@ struct KeyValueStore::Impl {
         if ((rc = Exec(m_Db.get(), kCreateTable, nullptr, error)) != SQLITE_OK) return rc;
         // A database that is not ours (a `kv` table of another shape) fails here, before anything
         // below changes its header.
-        if ((rc = Prepare(kSelectSql, m_Select, error)) != SQLITE_OK) return rc;
-        if ((rc = Prepare(kUpsertSql, m_Upsert, error)) != SQLITE_OK) return rc;
-        if ((rc = Prepare(kDeleteSql, m_Erase, error)) != SQLITE_OK) return rc;
+        for (const auto& [sql, statement] : {std::pair{kSelectSql, &m_Select}, std::pair{kUpsertSql, &m_Upsert},
+                                             std::pair{kDeleteSql, &m_Erase}}) {
+            if ((rc = Prepare(sql, *statement, error)) == SQLITE_OK) continue;
+            // The schema is read by now: a plain error here is a file that is not our store.
+            return rc == SQLITE_ERROR ? SQLITE_NOTADB : rc;
+        }
         if ((rc = Prepare(kDeleteAllSql, m_EraseAll, error)) != SQLITE_OK) return rc;
         if ((rc = Prepare("BEGIN IMMEDIATE", m_Begin, error)) != SQLITE_OK) return rc;
         if ((rc = Prepare("COMMIT", m_Commit, error)) != SQLITE_OK) return rc;
@@ -311,10 +335,11 @@ struct KeyValueStore::Impl {
             return;
         }
         Disconnect();
-        if (Classify(rc, existed) == OpenFailure::Damaged) {
+        if (Classify(rc, m_File, existed) == OpenFailure::Damaged) {
             std::filesystem::path aside;
             std::string moveError;
             if (MoveAside(m_File, aside, moveError)) {
+                m_Aside = aside;
                 Log::Error(
                     kTag,
                     StrFormat("{0} is damaged ({1}); moved it to {2} and starting with empty preferences",
@@ -335,11 +360,79 @@ struct KeyValueStore::Impl {
                                      "in memory for this run",
                                      Utf8(m_File), error, moveError));
             }
-        } else {
-            Log::Error(kTag, StrFormat("cannot open {0} ({1}); preferences are kept in memory for this run",
-                                       Utf8(m_File), error));
+            OpenInMemory();
+            return;
         }
-        OpenInMemory();
+        // The file is kept: what it holds is read once, changes live in memory and every later
+        // write tries the file again, as for a file another process holds.
+        const std::size_t loaded = existed ? LoadSnapshot() : 0;
+        m_RetryFile = true;
+        Log::Error(kTag, StrFormat("cannot open {0} ({1}); {2}preferences are kept in memory and saved "
+                                   "once the file can be written again",
+                                   Utf8(m_File), error,
+                                   loaded > 0 ? StrFormat("read {0} value(s) from it; ", loaded) : ""));
+    }
+
+    // Reads the file's values into `m_Snapshot` through a read-only connection, so nothing is
+    // written to a disk that cannot take it. Without the -shm (a read-only folder, a full disk)
+    // the file is read as it stands on the disk.
+    std::size_t LoadSnapshot() {
+        const std::string path = Utf8(m_File);
+        std::size_t loaded = 0;
+        for (const bool immutable : {false, true}) {
+            sqlite3* raw = nullptr;
+            const std::string name = immutable ? "file:" + UriPath(path) + "?immutable=1" : path;
+            const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (immutable ? SQLITE_OPEN_URI : 0);
+            DbPtr db;
+            int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
+            db.reset(raw);
+            if (rc != SQLITE_OK) continue;
+            sqlite3_busy_timeout(db.get(), m_Options.busyTimeoutMs);
+            sqlite3_stmt* stmtRaw = nullptr;
+            rc = sqlite3_prepare_v2(db.get(), "SELECT key, type, value FROM kv", -1, &stmtRaw, nullptr);
+            StatementPtr statement(stmtRaw);
+            if (rc != SQLITE_OK) continue;
+            std::map<std::string, Value, std::less<>> values;
+            while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+                const auto* keyText = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+                const auto* typeText = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 1));
+                if (keyText == nullptr || typeText == nullptr) continue;
+                std::string key(keyText, static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), 0)));
+                const std::string_view type(typeText);
+                const int storage = sqlite3_column_type(statement.get(), 2);
+                if (type == kTypeInt && storage == SQLITE_INTEGER) {
+                    values.emplace(std::move(key), sqlite3_column_int64(statement.get(), 2));
+                } else if (type == kTypeFloat && storage == SQLITE_FLOAT) {
+                    values.emplace(std::move(key), sqlite3_column_double(statement.get(), 2));
+                } else if (type == kTypeString && storage == SQLITE_TEXT) {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 2));
+                    values.emplace(std::move(key),
+                                   std::string(text != nullptr ? text : "",
+                                               static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), 2))));
+                }
+            }
+            if (rc != SQLITE_DONE) continue;
+            loaded = values.size();
+            m_Snapshot = std::move(values);
+            break;
+        }
+        return loaded;
+    }
+
+    // Another try at the file after an open that failed for the disk's sake; true once it is in use.
+    // The values read at the start are still in the file, so they are simply dropped.
+    bool RetryFile() {
+        if (!m_RetryFile) return true;
+        std::string error;
+        if (Connect(false, error) != SQLITE_OK) {
+            Disconnect();
+            return false;
+        }
+        m_Snapshot.clear();
+        m_RetryFile = false;
+        m_Persistent = true;
+        Log::Info(kTag, StrFormat("{0} can be written again", Utf8(m_File)));
+        return true;
     }
 
     int StepSimple(sqlite3_stmt* statement, std::string& error) {
@@ -418,6 +511,11 @@ struct KeyValueStore::Impl {
     bool Assign(std::string_view key, Value value) {
         std::lock_guard lock(m_Mutex);
         std::string error;
+        if (!RetryFile()) {
+            m_Pending.insert_or_assign(std::string(key), value);
+            LogUnsaved(key, value, "the file cannot be opened");
+            return false;
+        }
         if (m_Pending.empty() && !m_PendingDeleteAll) {
             if (StepWrite(key, value, error) == SQLITE_OK) return true;
             LogUnsaved(key, value, error);
@@ -451,7 +549,9 @@ struct KeyValueStore::Impl {
             if (std::holds_alternative<std::monostate>(it->second)) return std::nullopt;
             return it->second;
         }
-        if (m_PendingDeleteAll || !m_Db) return std::nullopt;
+        if (m_PendingDeleteAll) return std::nullopt;
+        if (auto it = m_Snapshot.find(key); it != m_Snapshot.end()) return it->second;
+        if (!m_Db) return std::nullopt;
 
         sqlite3_stmt* statement = m_Select.get();
         StatementUse use(statement);
@@ -487,7 +587,7 @@ struct KeyValueStore::Impl {
         std::lock_guard lock(m_Mutex);
         if (m_Pending.empty() && !m_PendingDeleteAll) return;
         std::string error = "no database";
-        if (WritePending(error)) {
+        if (RetryFile() && WritePending(error)) {
             Log::Info(kTag, StrFormat("wrote the changes that had failed before to {0}", Utf8(m_File)));
             return;
         }
@@ -583,9 +683,10 @@ bool KeyValueStore::DeleteAll() {
     Impl& impl = *m_Impl;
     std::lock_guard lock(impl.m_Mutex);
     impl.m_Pending.clear();
+    impl.m_Snapshot.clear();
     impl.m_PendingDeleteAll = true;
     std::string error;
-    if (impl.WritePending(error)) return true;
+    if (impl.RetryFile() && impl.WritePending(error)) return true;
     Log::Error(kTag, StrFormat("cannot clear {0} ({1}); it reads as empty for the rest of the run",
                                Utf8(impl.m_File), error));
     return false;
@@ -597,6 +698,10 @@ const std::filesystem::path& KeyValueStore::FilePath() const {
 
 bool KeyValueStore::IsPersistent() const {
     return m_Impl->m_Persistent;
+}
+
+const std::filesystem::path& KeyValueStore::AsidePath() const {
+    return m_Impl->m_Aside;
 }
 
 std::size_t KeyValueStore::UnsavedCount() const {

@@ -21,8 +21,11 @@ struct KeyValueStoreOptions {
 /// every Get reads the file, so two stores on one file see each other's writes.
 ///
 /// It never throws and never loses a value it was given during the run:
-/// - a file that is damaged or not a database is renamed aside (`<file>.damaged-YYYYMMDD-HHMMSS`) and
-///   the store starts empty at the same path; when no file can be used at all it runs in memory;
+/// - a file that SQLite reports as damaged or not a database is renamed aside (`<file>.damaged-YYYYMMDD-HHMMSS`) and
+///   the store starts empty at the same path;
+/// - any other failure to open (full disk, I/O error, read-only folder, a -wal that cannot be
+///   opened) keeps the file: its values are read once, changes are kept in memory and every write
+///   tries the file again;
 /// - a write that fails (disk full, read-only file, another process holding it) is logged, and the
 ///   value stays readable from this store until a later write gets it onto the disk.
 ///
@@ -68,6 +71,8 @@ public:
     [[nodiscard]] const std::filesystem::path& FilePath() const;
     /// False when no file could be used and the store lives in memory for this run.
     [[nodiscard]] bool IsPersistent() const;
+    /// Where a damaged file was moved when the store opened; empty when none was.
+    [[nodiscard]] const std::filesystem::path& AsidePath() const;
     /// How many keys hold a change that is not on the disk yet (failed writes).
     [[nodiscard]] std::size_t UnsavedCount() const;
 

@@ -1,6 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,7 @@
 #include <unordered_set>
 
 #include "engine/core/Log.h"
-#include "engine/render/PngFile.h"
+#include "engine/io/FileWrite.h"
 #include "engine/render/Texture.h"
 
 namespace eng {
@@ -277,8 +278,25 @@ std::vector<uint8_t> Renderer::ReadPixels() const {
 bool Renderer::SavePng(const std::filesystem::path& file) const {
     std::vector<uint8_t> pixels = ReadPixels();
     const int w = OutputWidth(), h = OutputHeight();
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) {
+        Log::Error(kTag, StrFormat("cannot write {0}: {1}", file.string(), SDL_GetError()));
+        return false;
+    }
+    // Encoded in memory first, so that a disk that fails part-way leaves no cut picture behind.
+    // A PNG is at most a little larger than the raw pixels.
+    std::vector<uint8_t> png(pixels.size() + static_cast<size_t>(h) * 8 + 64 * 1024);
+    SDL_RWops* out = SDL_RWFromMem(png.data(), static_cast<int>(png.size()));
+    const int rc = out ? IMG_SavePNG_RW(s, out, 0) : -1;
+    const Sint64 size = out ? SDL_RWtell(out) : -1;
+    if (out) SDL_RWclose(out);
+    SDL_FreeSurface(s);
+    if (rc != 0 || size <= 0) {
+        Log::Error(kTag, StrFormat("cannot write {0}: {1}", file.string(), IMG_GetError()));
+        return false;
+    }
     std::string error;
-    if (!png::Write(file, w, h, pixels.data(), static_cast<size_t>(w) * 4, error)) {
+    if (!WriteWholeFile(file, std::string_view(reinterpret_cast<const char*>(png.data()), static_cast<size_t>(size)), error)) {
         Log::Error(kTag, StrFormat("cannot write {0}: {1}", file.string(), error));
         return false;
     }

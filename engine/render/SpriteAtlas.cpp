@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Lifetime.h"
@@ -65,6 +66,7 @@ struct SpriteCache {
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<SpriteAtlas>, std::less<>> atlases;
     std::map<std::string, std::shared_ptr<Sprite>, std::less<>> pictures;
+    std::set<std::string, std::less<>> failedAtlases;  // told once, never read again this run
     std::atomic<bool> hooked{false};
 
     // Called outside the lock: the hook itself takes it while the shutdown runs.
@@ -74,6 +76,7 @@ struct SpriteCache {
             std::lock_guard lock(mutex);
             atlases.clear();
             pictures.clear();
+            failedAtlases.clear();
             hooked = false;
         });
     }
@@ -202,12 +205,24 @@ std::shared_ptr<Sprite> LoadSpriteResource(std::string_view resourcePath) {
     std::shared_ptr<SpriteAtlas> atlas;
     {
         std::lock_guard lock(cache.mutex);
+        if (cache.failedAtlases.count(key(atlasPath))) return nullptr;
         auto it = cache.atlases.find(key(atlasPath));
         if (it != cache.atlases.end() && !it->second->IsDestroyed()) atlas = it->second;
     }
     if (!atlas) {
         atlas = Resources::Load<SpriteAtlas>(atlasPath);
-        if (!atlas) return nullptr;
+        if (!atlas) {
+            // A damaged atlas is not decoded again at every lookup; the player hears of it once
+            // (with the log on, the loader's own line has said it).
+            const std::filesystem::path file = Resources::Resolve(atlasPath, {".json"});
+            if (!Log::IsEnabled()) Log::Problem("Atlas", file.empty() ? StrFormat("atlas {0}: {1}", atlasPath, Resources::Describe(atlasPath, ".json"))
+                                               : StrFormat("atlas {0} (or its texture) is damaged; its pictures are left out",
+                                                           file.string()));
+            cache.HookShutdown();
+            std::lock_guard lock(cache.mutex);
+            cache.failedAtlases.insert(key(atlasPath));
+            return nullptr;
+        }
         cache.HookShutdown();
         std::lock_guard lock(cache.mutex);
         cache.atlases[key(atlasPath)] = atlas;

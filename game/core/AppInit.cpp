@@ -1,5 +1,7 @@
 #include "game/core/AppInit.h"
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -46,7 +48,9 @@ eng::Routine AppInit::StartupRoutine() {
     // 4. Settings, progress and the data table file (levels and texts).
     GlobalDataManager::Instance().Init();
     if (const TableLoadResult& table = ExcelDataMgr::Instance().LoadResult(); table.IsFatal()) {
-        Stop(table.message);
+        // The reader's message alone ("Out of struct bound") does not say which file.
+        const std::string file = ExcelDataMgr::ConfigPath().string();
+        Stop(table.message.find(file) == std::string::npos ? file + ": " + table.message : table.message);
         co_return;
     }
     // Analytics starts right after the video manager.
@@ -93,7 +97,9 @@ void AppInit::Stop(const std::string& message) {
 
 void AppInit::OpenFirstWindow(UIManager& ui) {
     if (firstWindow) {
+        firstWindowError.clear();
         firstWindow(ui);
+        if (!firstWindowError.empty()) Stop(std::exchange(firstWindowError, {}));
         return;
     }
     eng::Log::Info("AppInit", "no welcome window yet: start-up ends with the interface root");

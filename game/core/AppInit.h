@@ -23,6 +23,8 @@ public:
 
     /// Opens the first window (step 10); set by the screen that owns it.
     static inline std::function<void(UIManager&)> firstWindow;
+    /// Set by `firstWindow` when it could not open its window: start-up stops with this line.
+    static inline std::string firstWindowError;
 
     void Load(const nlohmann::json& props, eng::TemplateContext& context) override;
 

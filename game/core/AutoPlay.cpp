@@ -1,6 +1,7 @@
 #include "game/core/AutoPlay.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -15,14 +16,18 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/ui/CanvasWalk.h"
+#include "engine/io/FileWrite.h"
 #include "engine/io/HttpClient.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/InputField.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/data/UpdataManager.h"
 #include "game/play/Knife.h"
 #include "game/play/Panel_MainGame.h"
 #include "game/play/Watermelon.h"
+#include "game/ui/UIManager.h"
+#include "game/ui/WindowWidgets.h"
 #include "game/ui/screens/Panel_EditName.h"
 #include "game/ui/screens/Panel_Lose.h"
 #include "game/ui/screens/Panel_Rating.h"
@@ -42,11 +47,20 @@ GlobalDataManager& Gdm() { return GlobalDataManager::Instance(); }
 
 bool IsShown(const eng::GameObject* go) { return go && go->activeInHierarchy(); }
 
-double Percentile(std::vector<double> v, double q) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t i = std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5));
-    return v[i];
+constexpr double kBucketGrowth = 1.01;  // each histogram bucket is 1 % wider than the one before
+
+// A button's rank as a way out of a popup: the lower, the more it declines or closes.
+int DismissRank(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    const auto has = [&](const char* part) { return name.find(part) != std::string::npos; };
+    if (has("close")) return 0;
+    if (has("cancel") || has("cancle")) return 1;
+    if (has("skip") || has("later") || has("no")) return 2;
+    if (has("interads")) return 3;  // the achievement's plain close
+    if (has("ensure") || has("ok") || has("continue")) return 4;
+    // Buttons that take an offer or leave the game come last.
+    if (has("alive") || has("watch") || has("knife") || has("restart") || has("main")) return 6;
+    return 5;
 }
 }  // namespace
 
@@ -65,7 +79,7 @@ AutoPlay::~AutoPlay() { UpdataManager::UpdateScore.Unsubscribe(m_ScoreToken); }
 void AutoPlay::Input() {
     const auto now = std::chrono::steady_clock::now();
     // Start to start of the frame: the whole of Runtime::Frame (the headless loop adds nothing).
-    if (m_HaveStart) m_FrameUs.push_back(std::chrono::duration<double, std::micro>(now - m_FrameStart).count());
+    if (m_HaveStart) m_FrameUs.Add(std::chrono::duration<double, std::micro>(now - m_FrameStart).count());
     m_HaveStart = m_Phase == Phase::Playing || m_Phase == Phase::Ending;
     m_FrameStart = now;
 }
@@ -123,11 +137,10 @@ void AutoPlay::StepWelcome() {
         return;
     }
     if (m_Wait > 0) return;
-    // A first start asks for a leaderboard name over the welcome screen: the bot gives one.
-    if (auto* popup = m_Runtime.GetScene().FindObjectOfType<Panel_EditName>(); popup && popup->IsShown()) {
-        if (eng::InputField* field = popup->inputField.Get(); field && field->text().empty()) field->SetText(m_Def.botName);
-        ClickNode(popup->btn_Ensure.Get());
-        m_Wait = kRetryFrames;
+    // A first start asks for a leaderboard name over the welcome screen: the bot gives one; any
+    // other popup is closed.
+    if (eng::GameObject* blocker = TopBlocker(nullptr, false)) {
+        Dismiss(blocker);
         return;
     }
     auto* welcome = m_Runtime.GetScene().FindObjectOfType<Panel_Welcome>();
@@ -175,13 +188,10 @@ void AutoPlay::StepPlaying(Panel_MainGame& game) {
         return;
     }
 
-    // The achievement overlay waits for a tap; the bot closes it.
-    if (eng::GameObject* cheer = game.tra_challengeLose.Get(); IsShown(cheer)) {
+    // Whatever waits for a tap (the achievement, a popup) is closed.
+    if (eng::GameObject* blocker = TopBlocker(&game, false)) {
         HoldKey(eng::Key::Unknown);
-        if (m_Wait == 0) {
-            ClickNode(cheer->FindDeep("btn_chaInterAds"));
-            m_Wait = kRetryFrames;
-        }
+        Dismiss(blocker);
         return;
     }
 
@@ -244,31 +254,22 @@ void AutoPlay::StepEnding(Panel_MainGame& game) {
     const bool loseShown = loseWindow && loseWindow->IsShown();
     eng::GameObject* restart = loseShown ? loseWindow->gameObject().FindDeep("btn_restart")
                                          : pause ? pause->FindDeep("btn_restart") : nullptr;
+    eng::GameObject* blocker = TopBlocker(&game, true);
     if (++m_Stuck > kStuckFrames) {
         m_ReportError = "the bot found no restart button after a game";
+        if (blocker) m_ReportError += " (on top: " + blocker->GetName() + ")";
         Finish();
         return;
     }
-    // A big fruit made while the game was ending has its achievement pop up over the other
-    // overlays, the restart button included: closed first, as in play.
-    if (eng::GameObject* cheer = game.tra_challengeLose.Get(); IsShown(cheer)) {
+    // Whatever pops up over the restart (an achievement, the revival offer, which the bot
+    // declines so that its games end where they were lost) is closed first.
+    if (blocker) {
         if (!m_PressedRestart) ++m_Current.frames;
-        if (m_Wait == 0) {
-            ClickNode(cheer->FindDeep("btn_chaInterAds"));
-            m_Wait = kRetryFrames;
-        }
+        Dismiss(blocker);
         return;
     }
     if (!m_PressedRestart) {
         ++m_Current.frames;
-        // The bot declines the revival: its games end where they were lost.
-        if (eng::GameObject* offer = game.tra_lose.Get(); IsShown(offer)) {
-            if (m_Wait == 0) {
-                ClickNode(offer->FindDeep("btn_closeLose"));
-                m_Wait = kRetryFrames;
-            }
-            return;
-        }
         if (!IsShown(restart)) {
             // A lost game opens the overlay on its own after the sweep; a capped one is paused.
             if (m_Current.capped && m_Wait == 0) {
@@ -413,6 +414,47 @@ void AutoPlay::FinishGame(bool capped) {
     m_DrainStart = std::chrono::steady_clock::now();
 }
 
+eng::GameObject* AutoPlay::TopBlocker(Panel_MainGame* game, bool keepRestart) const {
+    if (UIManager* ui = UIManager::InstanceNotAutoCreate()) {
+        BaseWindow* top = ui->GetCurrentTopWindow();
+        const bool ours = !top || top == game || dynamic_cast<Panel_Welcome*>(top) != nullptr ||
+                          (keepRestart && dynamic_cast<Panel_Lose*>(top) != nullptr);
+        if (!ours && top->IsShown()) return &top->gameObject();
+    }
+    if (!game) return nullptr;
+    // The overlays of the game window pop in as its last sibling: the last shown is on top.
+    eng::GameObject* found = nullptr;
+    for (eng::GameObject* child : game->gameObject().Children()) {
+        if (!child->activeSelf() || child->IsDestroying() || !child->Find("tra_animation")) continue;
+        if (keepRestart && child == game->tra_pause.Get()) continue;
+        found = child;
+    }
+    return found;
+}
+
+void AutoPlay::Dismiss(eng::GameObject* blocker) {
+    if (m_Wait > 0 || !blocker) return;
+    // Offers answer only once they have popped in.
+    if (eng::GameObject* anim = blocker->FindDeep("tra_animation");
+        anim && (eng::TweenManager::Current()->IsTweening(anim) ||
+                 std::fabs(anim->transform().localScale().x - 1.f) > 0.01f)) {
+        return;
+    }
+    for (eng::InputField* field : blocker->GetComponentsInChildren<eng::InputField>()) {
+        if (field->text().empty()) field->SetText(m_Def.botName);
+    }
+    eng::GameObject* best = nullptr;
+    int bestRank = 0;
+    for (eng::GameObject* button : window_widgets::ButtonsUnder(blocker)) {
+        if (!IsShown(button)) continue;
+        const int rank = DismissRank(button->GetName());
+        if (!best || rank < bestRank) best = button, bestRank = rank;
+    }
+    // A popup without buttons (a hint that a tap anywhere closes) gets a tap in its middle.
+    ClickNode(best ? best : blocker);
+    m_Wait = kRetryFrames;
+}
+
 void AutoPlay::ClickNode(eng::GameObject* node) {
     if (!node) return;
     eng::Affine2 m;
@@ -473,10 +515,31 @@ std::string AutoPlay::ReportJson() const {
     }
     nlohmann::json report = {{"games", games},
                              {"frame_us",
-                              {{"median", Percentile(m_FrameUs, 0.5)},
-                               {"p99", Percentile(m_FrameUs, 0.99)},
-                               {"max", m_FrameUs.empty() ? 0.0 : *std::max_element(m_FrameUs.begin(), m_FrameUs.end())}}}};
+                              {{"median", m_FrameUs.Percentile(0.5)},
+                               {"p99", m_FrameUs.Percentile(0.99)},
+                               {"max", m_FrameUs.max}}}};
     return report.dump(2);
+}
+
+void AutoPlay::FrameHistogram::Add(double us) {
+    const double clamped = std::max(us, 1.0);
+    const auto bucket = static_cast<std::size_t>(std::log(clamped) / std::log(kBucketGrowth));
+    if (bucket >= buckets.size()) buckets.resize(bucket + 1, 0);
+    ++buckets[bucket];
+    ++count;
+    max = std::max(max, us);
+}
+
+double AutoPlay::FrameHistogram::Percentile(double q) const {
+    if (count == 0) return 0;
+    const auto rank = static_cast<std::uint64_t>(q * static_cast<double>(count - 1) + 0.5);
+    std::uint64_t seen = 0;
+    for (std::size_t i = 0; i < buckets.size(); ++i) {
+        seen += buckets[i];
+        // The middle of the bucket, but never above the largest time seen.
+        if (seen > rank) return std::round(std::min(max, std::pow(kBucketGrowth, static_cast<double>(i) + 0.5)) * 10) / 10;
+    }
+    return max;
 }
 
 bool AutoPlay::ReportOk(std::string* error) const {
@@ -492,13 +555,11 @@ void AutoPlay::Finish() {
     if (!m_Def.report.empty()) {
         const std::string text = ReportJson() + "\n";
         if (m_Def.report == "-") {
-            std::fwrite(text.data(), 1, text.size(), stdout);
-            std::fflush(stdout);
-        } else {
-            std::ofstream out(m_Def.report, std::ios::binary | std::ios::trunc);
-            out << text;
-            out.close();
-            if (!out) m_ReportError = "cannot write the report to '" + m_Def.report + "'";
+            if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+                m_ReportError = "cannot write the report to standard output";
+        } else if (std::string why; !eng::WriteWholeFile(m_Def.report, text, why)) {
+            // All of it or nothing: a full disk leaves no cut report behind.
+            m_ReportError = "cannot write the report to '" + m_Def.report + "': " + why;
         }
     }
     if (!m_ReportError.empty()) {

@@ -82,6 +82,13 @@ private:
     void StepCheckPoint(Panel_MainGame& game);
     void StepCheckPointEnding(Panel_MainGame& game);
     void FinishGame(bool capped);
+    /// What stands between the bot and its next step: a window above the game window, else the
+    /// topmost overlay of the game window. With `keepRestart` the two that hold the restart
+    /// button (the lose window, the pause overlay) do not count.
+    [[nodiscard]] eng::GameObject* TopBlocker(Panel_MainGame* game, bool keepRestart) const;
+    /// Presses the dismiss or decline button of `blocker` once it has finished popping in (an
+    /// empty text field gets the bot's name first).
+    void Dismiss(eng::GameObject* blocker);
     void ClickNode(eng::GameObject* node);
     void HoldKey(eng::Key key);  // Unknown releases
     /// With useKnife: a stored knife for a high pile, and the waiting knife dropped. True while
@@ -110,7 +117,15 @@ private:
     int m_QuietFrames = 0;  // frames in a row without a network request under way
     std::chrono::steady_clock::time_point m_DrainStart{};
 
-    std::vector<double> m_FrameUs;
+    /// Frame times, in buckets 1 % wide: flat in memory however long the run.
+    struct FrameHistogram {
+        std::vector<std::uint64_t> buckets;
+        std::uint64_t count = 0;
+        double max = 0;
+        void Add(double us);
+        [[nodiscard]] double Percentile(double q) const;
+    };
+    FrameHistogram m_FrameUs;
     std::chrono::steady_clock::time_point m_FrameStart{};
     bool m_HaveStart = false;
     std::string m_ReportError;

@@ -2,19 +2,26 @@
 
 #include "engine/render/Texture.h"
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
+#include <memory>
+
+#include <signal.h>
 
 #include "engine/app/CommandLine.h"
 #include "engine/app/Platform.h"
 #include "engine/app/Runtime.h"
 #include "engine/app/Shell.h"
 #include "engine/audio/Audio.h"
+#include "engine/audio/SilentAudio.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/io/DataDir.h"
+#include "engine/io/FileWrite.h"
 #include "engine/io/Resources.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/UiComponents.h"
@@ -35,6 +42,40 @@
 
 namespace {
 constexpr float kHeadlessFrameTime = 1.f / 70.f;
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) {
+    g_stopSignal = signal;
+    // A second Ctrl-C stops at once.
+    std::signal(signal, SIG_DFL);
+}
+
+/// Ends a headless run at the end of the frame in which SIGINT or SIGTERM came, as a normal end
+/// does: the bot writes its report and the store closes with the runtime.
+class StopOnSignal : public eng::System {
+public:
+    explicit StopOnSignal(eng::Runtime& runtime) : m_Runtime(runtime) {
+        g_stopSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = &OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_OldInt);
+        sigaction(SIGTERM, &action, &m_OldTerm);
+    }
+    ~StopOnSignal() override {
+        sigaction(SIGINT, &m_OldInt, nullptr);
+        sigaction(SIGTERM, &m_OldTerm, nullptr);
+    }
+    void EndFrame() override {
+        if (g_stopSignal != 0) m_Runtime.RequestQuit(0);
+    }
+
+private:
+    eng::Runtime& m_Runtime;
+    struct sigaction m_OldInt {};
+    struct sigaction m_OldTerm {};
+};
 
 std::vector<eng::FlagDef> Flags() {
     return {
@@ -102,21 +143,21 @@ int PomeladeMain(int argc, const char* const* argv) {
         return 0;
     }
     std::optional<long long> frames, seed;
-    if (cli.Has("frames") && !(frames = cli.Integer("frames"))) {
+    if (cli.Has("frames") && !(frames = cli.Integer("frames", 1, std::numeric_limits<int>::max()))) {
         std::fprintf(stderr, "pomelade: %s\n", cli.Error().c_str());
         return 2;
     }
-    if (cli.Has("seed") && !(seed = cli.Integer("seed"))) {
+    if (cli.Has("seed") && !(seed = cli.Integer("seed", 0))) {
         std::fprintf(stderr, "pomelade: %s\n", cli.Error().c_str());
         return 2;
     }
 
     std::optional<long long> autoplay, autoplayFrames;
-    if (cli.Has("autoplay") && !(autoplay = cli.Integer("autoplay"))) {
+    if (cli.Has("autoplay") && !(autoplay = cli.Integer("autoplay", 1, 100000))) {
         std::fprintf(stderr, "pomelade: %s\n", cli.Error().c_str());
         return 2;
     }
-    if (cli.Has("autoplay-frames") && !(autoplayFrames = cli.Integer("autoplay-frames"))) {
+    if (cli.Has("autoplay-frames") && !(autoplayFrames = cli.Integer("autoplay-frames", 1, 100000000))) {
         std::fprintf(stderr, "pomelade: %s\n", cli.Error().c_str());
         return 2;
     }
@@ -146,19 +187,33 @@ int PomeladeMain(int argc, const char* const* argv) {
         std::fprintf(stderr, "pomelade: flag '--checkpoint' needs a check point number from 1\n");
         return 2;
     }
+    // Before the games, not after an hour of them.
+    if (auto report = cli.Value("report"); report && *report != "-") {
+        if (std::string why; report->empty() || !eng::CanWriteFile(*report, why)) {
+            std::fprintf(stderr, "pomelade: cannot write the report to '%s': %s\n", report->c_str(),
+                         report->empty() ? "no file name" : why.c_str());
+            return 2;
+        }
+    }
     const bool headless = cli.Has("headless") || autoplay.has_value();
 
     std::optional<double> after;
-    if (cli.Has("after") && !(after = cli.Number("after"))) {
+    if (cli.Has("after") && !(after = cli.Number("after", 0, 1e6))) {
         std::fprintf(stderr, "pomelade: %s\n", cli.Error().c_str());
         return 2;
     }
     std::optional<std::pair<int, int>> size;
     if (auto text = cli.Value("size")) {
+        // Digits only, read without overflow: "%d" would wrap 4294967796 round to 500.
+        auto side = [](const std::string& digits, int& out) {
+            if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+                return false;
+            out = std::stoi(digits);
+            return out >= 16 && out <= 16384;
+        };
+        const size_t cross = text->find_first_of("xX");
         int w = 0, h = 0;
-        char x = 0, extra = 0;
-        if (std::sscanf(text->c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 16 ||
-            h < 16 || w > 16384 || h > 16384) {
+        if (cross == std::string::npos || !side(text->substr(0, cross), w) || !side(text->substr(cross + 1), h)) {
             std::fprintf(stderr, "pomelade: flag '--size' needs WIDTHxHEIGHT such as 450x800, not '%s'\n", text->c_str());
             return 2;
         }
@@ -218,7 +273,10 @@ int PomeladeMain(int argc, const char* const* argv) {
     if (!settingsError.empty()) std::fprintf(stderr, "pomelade: %s\n", settingsError.c_str());
     if (auto url = cli.Value("rank-url")) Settings::Set("rank_url", *url);
     if (!ApplyServiceSettings()) return 2;
+    // Nobody reads the silent back end's record in a run of the program: a short tail is kept.
+    constexpr std::size_t kAudioRecordLimit = 1024;
     if (headless) eng::Audio::Open(true);
+    if (eng::SilentAudio* record = eng::Audio::Recorder()) record->SetRecordLimit(kAudioRecordLimit);
     eng::GameObject* first = runtime.GetScene().CreateGameObject("AppInit");
     first->AddComponent<AppInit>();
     first->AddComponent<ScreenShot>();  // F12, anywhere in the game
@@ -227,7 +285,10 @@ int PomeladeMain(int argc, const char* const* argv) {
     shell.headless = headless;
     shell.frames = frames ? static_cast<int>(*frames) : -1;
     shell.headlessFrameTime = kHeadlessFrameTime;
-    shell.onWindowOpen = [] { eng::Audio::Open(false); };
+    shell.onWindowOpen = [] {
+        eng::Audio::Open(false);
+        if (eng::SilentAudio* record = eng::Audio::Recorder()) record->SetRecordLimit(kAudioRecordLimit);
+    };
     if (auto file = cli.Value("screenshot")) shell.screenshot = *file;
     // The window opens as the player left it, unless --size says otherwise.
     const std::filesystem::path windowFile = eng::DataDir::Path() / "window.json";
@@ -261,8 +322,14 @@ int PomeladeMain(int argc, const char* const* argv) {
         bot = std::make_unique<AutoPlay>(runtime, def);
         runtime.AddSystem(bot.get());
     }
+    std::unique_ptr<StopOnSignal> stopOnSignal;
+    if (headless) {
+        stopOnSignal = std::make_unique<StopOnSignal>(runtime);
+        runtime.AddSystem(stopOnSignal.get());
+    }
     std::string error;
     int status = eng::RunShell(runtime, shell, &error);
+    if (stopOnSignal) runtime.RemoveSystem(stopOnSignal.get());
     if (!error.empty()) std::fprintf(stderr, "pomelade: %s\n", error.c_str());
     if (bot) {
         // A run stopped early (--frames) still reports the games it finished.

@@ -1,5 +1,6 @@
 #pragma once
 // Base of the plain (non-scene) managers: created on first use, initialised once.
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -11,23 +12,33 @@ public:
     virtual ~Singleton() = default;
 
     /// The one instance, created and initialised on first use. Creation is locked; a read of an
-    /// existing instance is not.
+    /// existing instance is one acquire load. Other threads see the instance only once its
+    /// initialisation is done; OnInit itself may use Instance() (the lock is recursive).
     static T& Instance() {
-        T* existing = _instance.get();
-        if (existing) return *existing;
+        if (T* existing = _instance.load(std::memory_order_acquire)) return *existing;
         std::lock_guard lock(_lock);
-        if (!_instance) {
-            _instance = std::make_unique<T>();
+        if (!_owned) {
+            _owned = std::make_unique<T>();
             // The runtime drops plain singletons when it shuts down, so every run (and every test)
             // starts with fresh managers.
-            eng::Lifetime::AtShutdown([] { _instance.reset(); });
-            _instance->Init();
+            eng::Lifetime::AtShutdown([] {
+                std::lock_guard dropLock(_lock);
+                _instance.store(nullptr, std::memory_order_release);
+                _owned.reset();
+            });
+            _owned->Init();
+            _instance.store(_owned.get(), std::memory_order_release);
         }
-        return *_instance;
+        return *_owned;
     }
 
-    /// The current instance or nullptr; never creates one.
-    static T* InstanceNotAutoCreate() { return _instance.get(); }
+    /// The current instance or nullptr; never creates one. Inside OnInit (same thread) it is the
+    /// instance being initialised, as Instance() is; other threads wait for that initialisation.
+    static T* InstanceNotAutoCreate() {
+        if (T* existing = _instance.load(std::memory_order_acquire)) return existing;
+        std::lock_guard lock(_lock);
+        return _owned.get();
+    }
 
     /// Runs OnInit the first time only.
     void Init() {
@@ -42,7 +53,8 @@ protected:
     virtual void OnInit() {}
 
 private:
-    static inline std::unique_ptr<T> _instance;
-    static inline std::mutex _lock;
+    static inline std::atomic<T*> _instance{nullptr};
+    static inline std::unique_ptr<T> _owned;  // written under _lock only
+    static inline std::recursive_mutex _lock;
     bool _IsSingletonInit = false;
 };

@@ -1,8 +1,10 @@
 #include "game/data/PlayerPrefs.h"
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "engine/core/Lifetime.h"
 #include "engine/io/DataDir.h"
@@ -13,6 +15,39 @@ std::mutex g_mutex;
 std::unique_ptr<eng::KeyValueStore> g_store;
 bool g_closeArmed = false;
 std::atomic<uint64_t> g_writes{0};
+// The note the game still has to show, and the troubles already told on standard error.
+std::string g_notice;
+bool g_toldAside = false;
+bool g_toldMemory = false;
+
+// The caller holds g_mutex. Standard error hears of it even without --log: the player's progress
+// is at stake.
+void Tell(bool& told, const char* noticeKey, const std::string& line) {
+    if (told) return;
+    told = true;
+    g_notice = noticeKey;
+    std::fprintf(stderr, "pomelade: %s\n", line.c_str());
+}
+
+void CheckStore(const eng::KeyValueStore& store) {
+    if (!store.AsidePath().empty()) {
+        const std::u8string aside = store.AsidePath().u8string();
+        Tell(g_toldAside, PlayerPrefs::kNoticeSetAside,
+             "the saved progress was damaged; it was moved to " + std::string(aside.begin(), aside.end()) +
+                 " and the game starts afresh");
+    }
+    if (!store.IsPersistent() || store.UnsavedCount() > 0) {
+        const std::u8string file = store.FilePath().u8string();
+        Tell(g_toldMemory, PlayerPrefs::kNoticeUnsaved,
+             "progress cannot be saved to " + std::string(file.begin(), file.end()) +
+                 " for now; it is kept in memory and saved once the disk can take it");
+    }
+}
+
+bool Checked(const eng::KeyValueStore& store, bool saved) {
+    if (!saved) CheckStore(store);
+    return saved;
+}
 
 // The open store; the caller holds g_mutex.
 eng::KeyValueStore& Store() {
@@ -20,6 +55,7 @@ eng::KeyValueStore& Store() {
         // A folder that cannot be made still gives a store: it then lives in memory (logged).
         eng::DataDir::Ensure();
         g_store = std::make_unique<eng::KeyValueStore>(eng::DataDir::Path() / eng::KeyValueStore::kPrefsFileName);
+        CheckStore(*g_store);
         if (!g_closeArmed) {
             g_closeArmed = true;
             eng::Lifetime::AtShutdown([] {
@@ -58,25 +94,29 @@ bool PlayerPrefs::HasKey(std::string_view key) {
 bool PlayerPrefs::SetInt(std::string_view key, int value) {
     std::lock_guard lock(g_mutex);
     ++g_writes;
-    return Store().SetInt(key, value);
+    eng::KeyValueStore& store = Store();
+    return Checked(store, store.SetInt(key, value));
 }
 
 bool PlayerPrefs::SetFloat(std::string_view key, float value) {
     std::lock_guard lock(g_mutex);
     ++g_writes;
-    return Store().SetFloat(key, value);
+    eng::KeyValueStore& store = Store();
+    return Checked(store, store.SetFloat(key, value));
 }
 
 bool PlayerPrefs::SetString(std::string_view key, std::string_view value) {
     std::lock_guard lock(g_mutex);
     ++g_writes;
-    return Store().SetString(key, value);
+    eng::KeyValueStore& store = Store();
+    return Checked(store, store.SetString(key, value));
 }
 
 bool PlayerPrefs::DeleteKey(std::string_view key) {
     std::lock_guard lock(g_mutex);
     ++g_writes;
-    return Store().DeleteKey(key);
+    eng::KeyValueStore& store = Store();
+    return Checked(store, store.DeleteKey(key));
 }
 
 std::filesystem::path PlayerPrefs::FilePath() {
@@ -89,8 +129,15 @@ void PlayerPrefs::Close() {
     {
         std::lock_guard lock(g_mutex);
         closing = std::move(g_store);
+        g_notice.clear();
+        g_toldAside = g_toldMemory = false;
     }
     // Closing makes a last try at failed writes; no need to hold the lock for it.
+}
+
+std::string PlayerPrefs::TakeNotice() {
+    std::lock_guard lock(g_mutex);
+    return std::exchange(g_notice, {});
 }
 
 uint64_t PlayerPrefs::WriteCount() { return g_writes.load(); }

@@ -29,6 +29,12 @@ public:
     [[nodiscard]] static std::filesystem::path FilePath();
     /// Closes the store now; the next call opens it again. Shutdown does this by itself.
     static void Close();
+    /// The text keys of the notes the game shows when progress is in danger.
+    static constexpr const char* kNoticeSetAside = "Your saved progress was damaged and has been set aside.";
+    static constexpr const char* kNoticeUnsaved = "Progress cannot be saved for now; it is kept until the disk has room.";
+    /// The text key of a note the player has not been shown yet (and forgets it), or empty. Each
+    /// trouble is told once a process, here and on standard error.
+    [[nodiscard]] static std::string TakeNotice();
     /// How many writes (Set*, DeleteKey) were asked of the store since the process started.
     [[nodiscard]] static uint64_t WriteCount();
 };

@@ -7,44 +7,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Text.h"
+#include "game/localization/KeyTrim.h"
 #include "game/localization/LocalizationMgr.h"
 
-namespace {
-constexpr std::array<std::string_view, 9> kSpaces = {
-    "\xC2\xA0",      // U+00A0 no-break space
-    "\xE3\x80\x80",  // U+3000 ideographic space
-    "\xEF\xBB\xBF",  // U+FEFF byte-order mark (editors leave it at the start of pasted keys)
-    " ", "\t", "\n", "\r", "\v", "\f",
-};
-
-bool CutSpaceAtFront(std::string_view& s) {
-    for (std::string_view sp : kSpaces) {
-        if (s.substr(0, sp.size()) == sp) {
-            s.remove_prefix(sp.size());
-            return true;
-        }
-    }
-    return false;
-}
-
-bool CutSpaceAtBack(std::string_view& s) {
-    for (std::string_view sp : kSpaces) {
-        if (s.size() >= sp.size() && s.substr(s.size() - sp.size()) == sp) {
-            s.remove_suffix(sp.size());
-            return true;
-        }
-    }
-    return false;
-}
-}  // namespace
-
-std::string LocalizationText::Trim(std::string_view text) {
-    while (CutSpaceAtFront(text)) {
-    }
-    while (CutSpaceAtBack(text)) {
-    }
-    return std::string(text);
-}
+std::string LocalizationText::Trim(std::string_view text) { return keytrim::Trim(text); }
 
 LocalizationText::~LocalizationText() { LocalizationMgr::OnLocalLize.Unsubscribe(m_Subscription); }
 

@@ -50,6 +50,13 @@ void Panel_MainGame::ShowTransAnimation(eng::GameObject* overlay, std::function<
     if (!overlay || InList(curShowTrans, overlay)) return;
     // Shown and not on its way out: showing it again would hold a second block that no hide frees.
     if (overlay->activeSelf() && !InList(curHideTrans, overlay)) return;
+    eng::GameObject* anim = overlay->Find("tra_animation");
+    // A show that overtakes a hide ends the hide first, as if it had run out: its block is freed
+    // and its callback runs (a revival's hide unlocks the revive button).
+    if (anim && InList(curHideTrans, overlay)) {
+        if (auto* group = anim->GetComponent<eng::CanvasGroup>()) eng::TweenManager::Current()->Kill(group, true);
+        eng::TweenManager::Current()->Kill(anim, true);
+    }
     curShowTrans.emplace_back(overlay);
     ++_canTouch;
     eng::Handle<Panel_MainGame> self(this);
@@ -58,7 +65,6 @@ void Panel_MainGame::ShowTransAnimation(eng::GameObject* overlay, std::function<
         if (done) done();
         if (Panel_MainGame* game = self.Get()) std::erase_if(game->curShowTrans, [&](const auto& h) { return h == target || !h; });
     };
-    eng::GameObject* anim = overlay->Find("tra_animation");
     if (!anim) {
         overlay->SetActive(true);
         finish();
@@ -71,8 +77,9 @@ void Panel_MainGame::ShowTransAnimation(eng::GameObject* overlay, std::function<
     anim->transform().SetLocalScale({0, 0, 1});
     overlay->SetActive(true);
     group->alpha = 0;
-    eng::Tweens::Fade(group, 1.f, 0.3f);
-    eng::Tweens::Scale(anim, eng::Vec3{1, 1, 1}, 0.4f).SetEase(eng::Ease::OutBack).OnComplete(std::move(finish));
+    // Real time: the pause overlay holds game time while it shows, and still has to pop in and out.
+    eng::Tweens::Fade(group, 1.f, 0.3f).SetUpdate(true);
+    eng::Tweens::Scale(anim, eng::Vec3{1, 1, 1}, 0.4f).SetEase(eng::Ease::OutBack).SetUpdate(true).OnComplete(std::move(finish));
 }
 
 void Panel_MainGame::HideTransAnimation(eng::GameObject* overlay, std::function<void()> done) {
@@ -99,12 +106,13 @@ void Panel_MainGame::HideTransAnimation(eng::GameObject* overlay, std::function<
     if (!group) group = anim->AddComponent<eng::CanvasGroup>();
     eng::TweenManager::Current()->Kill(group);
     group->alpha = 1;
-    eng::Tweens::Fade(group, 0.f, 0.3f);
-    eng::Tweens::Scale(anim, eng::Vec3{0, 0, 0}, 0.3f).SetEase(eng::Ease::InBack).OnComplete(std::move(finish));
+    eng::Tweens::Fade(group, 0.f, 0.3f).SetUpdate(true);
+    eng::Tweens::Scale(anim, eng::Vec3{0, 0, 0}, 0.3f).SetEase(eng::Ease::InBack).SetUpdate(true).OnComplete(std::move(finish));
 }
 
 bool Panel_MainGame::OfferOpen(const eng::GameObject* overlay) const {
-    return overlay && overlay->activeSelf() && !InList(curHideTrans, overlay);
+    // Still popping in: a tap now was aimed at what showed before.
+    return overlay && overlay->activeSelf() && !InList(curHideTrans, overlay) && !InList(curShowTrans, overlay);
 }
 
 void Panel_MainGame::DropOverlay(eng::GameObject* overlay) {

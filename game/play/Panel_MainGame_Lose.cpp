@@ -48,7 +48,8 @@ using namespace maingame_detail;
 
 void Lose::OnTriggerEnter2D(eng::Collider2D& other) {
     GlobalDataManager& data = GlobalDataManager::Instance();
-    if (!data.islose) return;
+    // Only the sweep takes fruits: the line at rest (a revival offer up) leaves them alone.
+    if (!data.islose || !eng::TweenManager::Current()->IsTweening(&gameObject())) return;
     eng::GameObject& body = other.gameObject();
     Watermelon* wm = body.GetComponent<Watermelon>();
     if (!wm || body.IsDestroying()) return;
@@ -312,7 +313,7 @@ void Panel_MainGame::EndLoseAction() {
         eng::Log::Warning(kTag, "the lose window did not open: the pause overlay offers the restart");
         if (eng::GameObject* pause = tra_pause.Get()) {
             // A lost game cannot be resumed: only the restart and the way home are offered.
-            if (eng::GameObject* resume = pause->FindDeep("btn_continue")) resume->SetActive(false);
+            if (eng::GameObject* resume = pause->FindDeep("btn_close")) resume->SetActive(false);
             pause->SetAsLastSibling();
             ShowTransAnimation(pause);
         }
@@ -405,6 +406,8 @@ void Panel_MainGame::ImageLoseAction() {
 }
 
 void Panel_MainGame::StopImageLoseAction() {
+    // The watch starts the blink again when the pile is still high.
+    runImageLoseAction = false;
     if (eng::GameObject* warn = img_lose.Get())
         if (eng::Image* img = warn->GetComponent<eng::Image>()) img->color = eng::Color{1, 0, 0, 1};
     eng::TweenManager::Current()->Kill(std::string_view("hide"));

@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiJson.h"
 #include "game/audio/SoundSwitches.h"
@@ -76,6 +77,18 @@ void Tra_pause::Load(const nlohmann::json& props, eng::TemplateContext& context)
     };
     resolve("switcher_Music", switcher_Music);
     resolve("switcher_Sound", switcher_Sound);
+}
+
+void Tra_pause::OnEnable() {
+    if (m_Holding) return;
+    m_Holding = true;
+    eng::Time::AddHold();
+}
+
+void Tra_pause::OnDisable() {
+    if (!m_Holding) return;
+    m_Holding = false;
+    eng::Time::ReleaseHold();
 }
 
 void Tra_pause::Start() {

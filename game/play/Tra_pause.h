@@ -36,7 +36,8 @@ protected:
     void Awake() override;
 };
 
-/// On the pause overlay: wires the music and sound switches the first time it is shown.
+/// On the pause overlay: wires the music and sound switches the first time it is shown, and holds
+/// game time (the pile, the losing checks, every countdown) while the overlay shows.
 class Tra_pause : public eng::Component {
 public:
     eng::Handle<GSwitchButon> switcher_Music;
@@ -51,4 +52,9 @@ public:
 
 protected:
     void Start() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    bool m_Holding = false;
 };

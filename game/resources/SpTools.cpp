@@ -1,6 +1,8 @@
 #include "game/resources/SpTools.h"
 
 #include "engine/core/Lifetime.h"
+#include "engine/core/Log.h"
+#include "engine/io/Resources.h"
 #include "game/resources/ResourceManager.h"
 
 std::map<std::string, std::shared_ptr<eng::SpriteAtlas>>& SpTools::m_AtlasDic() {
@@ -28,11 +30,21 @@ std::shared_ptr<eng::Sprite> SpTools::GetSprite(const std::string& spriteName, c
 std::shared_ptr<eng::Sprite> SpTools::LoadSprite(const std::string& atlasName, const std::string& spriteName) {
     auto& dic = m_AtlasDic();
     if (auto it = dic.find(atlasName); it != dic.end()) {
-        if (it->second && !it->second->IsDestroyed()) return it->second->GetSprite(spriteName);
+        // An atlas that failed to load stays failed for the run: no decoding it again per sprite.
+        if (!it->second) return nullptr;
+        if (!it->second->IsDestroyed()) return it->second->GetSprite(spriteName);
         dic.erase(it);
     }
-    auto atlas = ResourceManager::Instance().Load<eng::SpriteAtlas>("Atlas/" + atlasName);
-    if (!atlas) return nullptr;
+    const std::string path = "Atlas/" + atlasName;
+    auto atlas = ResourceManager::Instance().Load<eng::SpriteAtlas>(path);
+    if (!atlas) {
+        const std::filesystem::path file = eng::Resources::Resolve(path, {".json"});
+        if (!eng::Log::IsEnabled()) eng::Log::Problem("SpTools", file.empty() ? eng::StrFormat("atlas {0}: {1}", path, eng::Resources::Describe(path, ".json"))
+                                                  : eng::StrFormat("atlas {0} (or its texture) is damaged; its pictures are left out",
+                                                                   file.string()));
+        dic[atlasName] = nullptr;
+        return nullptr;
+    }
     dic[atlasName] = atlas;
     return atlas->GetSprite(spriteName);
 }

@@ -5,6 +5,11 @@
 #include "engine/core/Lifetime.h"
 #include "engine/io/Template.h"
 #include "engine/routine/Routine.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "game/data/PlayerPrefs.h"
+#include "game/localization/LocalizationMgr.h"
 #include "game/resources/ResourceManager.h"
 #include "game/util/SceneUtility.h"
 
@@ -135,4 +140,42 @@ void UIManager::DestroyNextFrame(WindowId id) {
 void UIManager::Update() {
     // The back key goes to the top window only.
     if (BaseWindow* top = Base_GetCurrentTopWindow()) top->InputKeyUpdate();
+    if (std::string notice = PlayerPrefs::TakeNotice(); !notice.empty()) ShowNote(notice);
+}
+
+// A line across the top of the screen over every window, for a few seconds of real time.
+void UIManager::ShowNote(const std::string& key) {
+    eng::GameObject* layer = GetTargetWindowRoot(UIWindowType::Top2);
+    if (!layer) return;
+    eng::GameObject* note = layer->scene().CreateGameObject("tra_note", layer);
+    note->SetLayer(layer->layer());
+    note->transform().ResetLocal();
+    note->transform().SetAnchorMin({0, 1});
+    note->transform().SetAnchorMax({1, 1});
+    note->transform().SetPivot({0.5f, 1});
+    note->transform().SetSizeDelta({-40, 120});
+    note->transform().SetAnchoredPosition({0, -40});
+    // Its own canvas, drawn over every window (their canvases sort from the layers' base orders).
+    auto* canvas = note->AddComponent<eng::Canvas>();
+    canvas->overrideSorting = true;
+    canvas->sortingLayerName = eng::SortingLayers::Names().back();  // popups sit on "pop"
+    canvas->sortingOrder = GetTargetWindowBaseDepth(UIWindowType::Top2) + 1000;
+    auto* back = note->AddComponent<eng::Image>();
+    back->color = eng::Color{0, 0, 0, 0.7f};
+    back->raycastTarget = false;
+    eng::GameObject* label = layer->scene().CreateGameObject("txt_note", note);
+    label->SetLayer(layer->layer());
+    label->transform().ResetLocal();
+    label->transform().StretchToParent(16, 8, 16, 8);
+    auto* text = label->AddComponent<eng::Text>();
+    text->text = LocalizationMgr::GetString(key).value_or(key);
+    text->alignment = eng::TextAnchor::MiddleCenter;
+    text->resizeTextForBestFit = true;
+    text->resizeTextMinSize = 16;
+    text->resizeTextMaxSize = 32;
+    text->raycastTarget = false;
+    eng::StartCoroutine(back, [](eng::Handle<eng::GameObject> shown) -> eng::Routine {
+        co_await eng::WaitForSecondsRealtime(4.0f);
+        if (eng::GameObject* go = shown.Get()) eng::Destroy(go);
+    }(eng::Handle<eng::GameObject>(note)));
 }

@@ -38,5 +38,6 @@ protected:
 
 private:
     void AdoptExistingWindows();
+    void ShowNote(const std::string& key);
     bool m_Ready = false;
 };

@@ -1,5 +1,7 @@
 #include "tools/table/TableSource.h"
 
+#include "game/localization/KeyTrim.h"
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -202,9 +204,7 @@ private:
         }
         if (text.ID.empty()) return RowError("needs a non-empty ID (the text key)");
         const std::string where = "text " + Quote(text.ID);
-        const size_t first = text.ID.find_first_not_of(" \t\r\n");
-        const size_t last = text.ID.find_last_not_of(" \t\r\n");
-        if (first != 0 || last != text.ID.size() - 1) {
+        if (keytrim::Trim(text.ID) != text.ID) {
             return RowError(where + ": the key has spaces around it; labels trim their keys and would never find it");
         }
         if (!_textRows.emplace(text.ID, _file + " row " + std::to_string(_row)).second) {

@@ -19,7 +19,7 @@ const std::vector<std::string_view>& Panel_EditName::LookedUpNames() {
 
 void Panel_EditName::OnInitProperty(UIWindowProperty& property) {
     property.windowType = UIWindowType::Popup;
-    _showAnimation = gameObject().FindDeep("tra_animation");
+    // Opens and closes at once: only the settings window and the check-point popup animate.
 }
 
 void Panel_EditName::OnInit() {

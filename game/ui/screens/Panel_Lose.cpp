@@ -42,7 +42,7 @@ std::string Panel_Lose::PercentText(int score) {
 
 void Panel_Lose::OnInitProperty(UIWindowProperty& property) {
     property.windowType = UIWindowType::Popup;
-    _showAnimation = gameObject().FindDeep("tra_animation");
+    // Opens and closes at once: only the settings window and the check-point popup animate.
 }
 
 void Panel_Lose::OnInit() {

@@ -47,7 +47,7 @@ const std::vector<std::string_view>& Panel_Result::LookedUpNames() {
 
 void Panel_Result::OnInitProperty(UIWindowProperty& property) {
     property.windowType = UIWindowType::Popup;
-    _showAnimation = gameObject().FindDeep("tra_animation");
+    // Opens and closes at once: only the settings window and the check-point popup animate.
 }
 
 void Panel_Result::OnInit() {

@@ -2,6 +2,8 @@
 
 #include <typeinfo>
 
+#include "engine/core/Log.h"
+#include "engine/io/Resources.h"
 #include "game/core/AppInit.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/leaderboard/Panel_Rank.h"
@@ -24,5 +26,13 @@ void RegisterScreens() {
     UIResPathAttribute::Register(typeid(Panel_Rating), Panel_Rating::kPrefabPath);
     UIResPathAttribute::Register(typeid(Panel_Note), Panel_Note::kPrefabPath);
     UIResPathAttribute::Register(typeid(Panel_MapCheckPoint), Panel_MapCheckPoint::kPrefabPath);
-    AppInit::firstWindow = [](UIManager& ui) { ui.ShowWindow<Panel_Welcome>(nullptr); };
+    AppInit::firstWindow = [](UIManager& ui) {
+        if (ui.ShowWindow<Panel_Welcome>(nullptr)) return;
+        // Without it there is nothing to play: start-up stops on one line that names the file.
+        const std::filesystem::path file = eng::Resources::Resolve(Panel_Welcome::kPrefabPath, {".json"});
+        AppInit::firstWindowError =
+            file.empty() ? eng::StrFormat("the welcome window's template {0}: {1}", Panel_Welcome::kPrefabPath,
+                                          eng::Resources::Describe(Panel_Welcome::kPrefabPath, ".json"))
+                         : eng::StrFormat("the welcome window's template {0} is damaged (--log says why)", file.string());
+    };
 }

@@ -194,3 +194,16 @@ TEST_F(AudioSourceTemplate, SettingsOfTheWrongKindAreNamedAndKeepTheirValues) {
     EXPECT_NE(lines[0].find("playOnAwake"), std::string::npos) << Lines();
     EXPECT_NE(lines[1].find("Sounds/none"), std::string::npos) << Lines();
 }
+
+TEST_F(SilentSource, ALimitedRecordKeepsTheLatestEventsOnly) {
+    rec->SetRecordLimit(16);
+    auto clip = Beep("tick", 1.f);
+    for (int i = 0; i < 1000; ++i) {
+        source->SetVolume(static_cast<float>(i) / 1000.f);
+        source->PlayOneShot(clip, 1.f);
+    }
+    EXPECT_LE(rec->Events().size(), 16u);
+    ASSERT_FALSE(rec->Events().empty());
+    EXPECT_FLOAT_EQ(rec->Events().back().volume, 0.999f);
+    rec->SetRecordLimit(0);
+}

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -308,7 +309,8 @@ TEST_F(KeyValueStoreTest, RunsInMemoryWhenNoFileCanBeMade) {
         EXPECT_FALSE(store.IsPersistent());
         ASSERT_EQ(m_Errors.size(), 1u) << file;
         EXPECT_THAT(m_Errors[0], AllOf(HasSubstr(file.string()), HasSubstr("in memory")));
-        EXPECT_TRUE(store.SetInt("best", 42));
+        // Not on the disk, but readable for the rest of the run.
+        EXPECT_FALSE(store.SetInt("best", 42));
         EXPECT_EQ(store.GetInt("best", 0), 42);
     }
     EXPECT_EQ(ReadBytes(blocker), "not a folder");
@@ -420,6 +422,170 @@ TEST_F(KeyValueStoreLockedTest, AFailedClearAllKeepsItsPlaceBeforeLaterValues) {
     EXPECT_FALSE(reopened.HasKey("b"));
     EXPECT_EQ(reopened.GetInt("c", 0), 3);
 }
+
+// ---- a disk that fails -----------------------------------------------------------------------------
+
+// A VFS in front of the real one that makes the disk fail the way a full, broken or read-only
+// disk does. Installed as the default while a test runs.
+class FaultyDisk {
+public:
+    enum class Fault { None, Full, ReadError, WalCannotOpen, ReadOnly };
+
+    FaultyDisk() {
+        s_Real = sqlite3_vfs_find(nullptr);
+        s_Vfs = *s_Real;
+        s_Vfs.zName = "pomelade-faulty";
+        s_Vfs.szOsFile = static_cast<int>(sizeof(File)) + s_Real->szOsFile;
+        s_Vfs.xOpen = &Open;
+        sqlite3_vfs_register(&s_Vfs, 1);
+    }
+    ~FaultyDisk() {
+        sqlite3_vfs_register(s_Real, 1);
+        sqlite3_vfs_unregister(&s_Vfs);
+    }
+    static void Set(Fault fault) { s_Fault = fault; }
+
+private:
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* real;
+    };
+    static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+    static const sqlite3_io_methods* M(sqlite3_file* f) { return Real(f)->pMethods; }
+
+    static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+        auto* shim = reinterpret_cast<File*>(file);
+        shim->base.pMethods = nullptr;
+        shim->real = reinterpret_cast<sqlite3_file*>(shim + 1);
+        const bool mainDb = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+        if (s_Fault == Fault::WalCannotOpen && (flags & SQLITE_OPEN_WAL) != 0) return SQLITE_CANTOPEN;
+        if (s_Fault == Fault::ReadOnly) {
+            if (!mainDb) return SQLITE_CANTOPEN;
+            flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+        }
+        const int rc = s_Real->xOpen(s_Real, name, shim->real, flags, outFlags);
+        if (shim->real->pMethods == nullptr) return rc;
+        s_Io = *shim->real->pMethods;
+        s_Io.xClose = [](sqlite3_file* f) { return M(f)->xClose(Real(f)); };
+        s_Io.xRead = [](sqlite3_file* f, void* out, int n, sqlite3_int64 at) {
+            if (s_Fault == Fault::ReadError) return SQLITE_IOERR_READ;
+            return M(f)->xRead(Real(f), out, n, at);
+        };
+        s_Io.xWrite = [](sqlite3_file* f, const void* in, int n, sqlite3_int64 at) {
+            if (s_Fault == Fault::Full) return SQLITE_FULL;
+            if (s_Fault == Fault::ReadOnly) return SQLITE_READONLY;
+            return M(f)->xWrite(Real(f), in, n, at);
+        };
+        s_Io.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) { return M(f)->xTruncate(Real(f), size); };
+        s_Io.xSync = [](sqlite3_file* f, int flags) { return M(f)->xSync(Real(f), flags); };
+        s_Io.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) { return M(f)->xFileSize(Real(f), size); };
+        s_Io.xLock = [](sqlite3_file* f, int level) { return M(f)->xLock(Real(f), level); };
+        s_Io.xUnlock = [](sqlite3_file* f, int level) { return M(f)->xUnlock(Real(f), level); };
+        s_Io.xCheckReservedLock = [](sqlite3_file* f, int* out) { return M(f)->xCheckReservedLock(Real(f), out); };
+        s_Io.xFileControl = [](sqlite3_file* f, int op, void* arg) { return M(f)->xFileControl(Real(f), op, arg); };
+        s_Io.xSectorSize = [](sqlite3_file* f) { return M(f)->xSectorSize(Real(f)); };
+        s_Io.xDeviceCharacteristics = [](sqlite3_file* f) { return M(f)->xDeviceCharacteristics(Real(f)); };
+        // A full tmpfs fails the shared-memory index first.
+        s_Io.xShmMap = [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+            if (s_Fault == Fault::Full) return SQLITE_IOERR_SHMSIZE;
+            if (s_Fault == Fault::ReadOnly) return SQLITE_READONLY_CANTINIT;
+            return M(f)->xShmMap(Real(f), page, size, extend, out);
+        };
+        s_Io.xShmLock = [](sqlite3_file* f, int at, int n, int flags) { return M(f)->xShmLock(Real(f), at, n, flags); };
+        s_Io.xShmBarrier = [](sqlite3_file* f) { M(f)->xShmBarrier(Real(f)); };
+        s_Io.xShmUnmap = [](sqlite3_file* f, int drop) { return M(f)->xShmUnmap(Real(f), drop); };
+        s_Io.xFetch = [](sqlite3_file* f, sqlite3_int64 at, int n, void** out) {
+            *out = nullptr;  // every read goes through xRead, where faults are made
+            (void)f, (void)at, (void)n;
+            return SQLITE_OK;
+        };
+        s_Io.xUnfetch = [](sqlite3_file* f, sqlite3_int64 at, void* p) {
+            return p == nullptr ? SQLITE_OK : M(f)->xUnfetch(Real(f), at, p);
+        };
+        shim->base.pMethods = &s_Io;
+        return rc;
+    }
+
+    static inline sqlite3_vfs* s_Real = nullptr;
+    static inline sqlite3_vfs s_Vfs{};
+    static inline sqlite3_io_methods s_Io{};
+    static inline std::atomic<Fault> s_Fault{Fault::None};
+};
+
+struct DiskFaultCase {
+    const char* name;
+    FaultyDisk::Fault fault;
+    bool valuesReadable;  // whether the file's values can still be read while the disk fails
+};
+
+class KeyValueStoreDiskFaultTest : public KeyValueStoreTest,
+                                   public ::testing::WithParamInterface<DiskFaultCase> {
+protected:
+    void TearDown() override {
+        FaultyDisk::Set(FaultyDisk::Fault::None);
+        KeyValueStoreTest::TearDown();
+    }
+    FaultyDisk m_Disk;
+};
+
+const DiskFaultCase kDiskFaults[] = {
+    {"Full", FaultyDisk::Fault::Full, true},
+    {"ReadError", FaultyDisk::Fault::ReadError, false},
+    {"WalCannotOpen", FaultyDisk::Fault::WalCannotOpen, true},
+    {"ReadOnly", FaultyDisk::Fault::ReadOnly, true},
+};
+
+TEST_P(KeyValueStoreDiskFaultTest, KeepsTheFileAndSavesOnceTheDiskWorksAgain) {
+    {
+        KeyValueStore store(m_File);
+        store.SetInt("best", 1234);
+        store.SetString("UserID", "pip-7");
+    }
+    const std::string before = ReadBytes(m_File);
+    FaultyDisk::Set(GetParam().fault);
+    {
+        KeyValueStore store(m_File);
+        EXPECT_FALSE(store.IsPersistent());
+        ASSERT_EQ(m_Errors.size(), 1u);
+        EXPECT_THAT(m_Errors[0], AllOf(HasSubstr(m_File.string()), HasSubstr("kept in memory")));
+        EXPECT_TRUE(AsideFiles().empty());
+        EXPECT_EQ(ReadBytes(m_File), before);
+        if (GetParam().valuesReadable) {
+            EXPECT_EQ(store.GetInt("best", 0), 1234);
+            EXPECT_EQ(store.GetString("UserID"), "pip-7");
+        }
+
+        EXPECT_FALSE(store.SetInt("best", 2000));
+        EXPECT_EQ(store.GetInt("best", 0), 2000);
+        EXPECT_EQ(store.UnsavedCount(), 1u);
+
+        FaultyDisk::Set(FaultyDisk::Fault::None);
+        EXPECT_TRUE(store.SetInt("games", 3));
+        EXPECT_TRUE(store.IsPersistent());
+        EXPECT_EQ(store.UnsavedCount(), 0u);
+        EXPECT_EQ(store.GetString("UserID"), "pip-7");
+    }
+    KeyValueStore reopened(m_File);
+    EXPECT_EQ(reopened.GetInt("best", 0), 2000);
+    EXPECT_EQ(reopened.GetInt("games", 0), 3);
+    EXPECT_EQ(reopened.GetString("UserID"), "pip-7");
+    EXPECT_TRUE(AsideFiles().empty());
+}
+
+TEST_F(KeyValueStoreTest, ChangesMadeWhileTheDiskFailsGoOutWhenTheStoreCloses) {
+    FaultyDisk disk;
+    { KeyValueStore(m_File).SetInt("best", 1); }
+    FaultyDisk::Set(FaultyDisk::Fault::Full);
+    {
+        KeyValueStore store(m_File);
+        EXPECT_FALSE(store.SetInt("best", 5));
+        FaultyDisk::Set(FaultyDisk::Fault::None);
+    }
+    EXPECT_EQ(KeyValueStore(m_File).GetInt("best", 0), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyValueStore, KeyValueStoreDiskFaultTest, ::testing::ValuesIn(kDiskFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a killed process ------------------------------------------------------------------------------
 

@@ -72,13 +72,18 @@ TEST_F(AutoPlayRun, BadFlagsAndAnUnwritableReportSayWhy) {
         std::string says;
     };
     const Case cases[] = {
-        {"--autoplay 0", 2, "need a number above 0"},
+        {"--autoplay 0", 2, "needs a whole number from 1 to 100000"},
         {"--autoplay two", 2, "needs a whole number"},
         {"--headless --frames 10 --report -", 2, "'--report' needs '--autoplay N'"},
         {"--headless --frames 10 --bot-name Ann", 2, "'--bot-name' needs a name and '--autoplay N'"},
         {"--headless --frames 10 --bot-knife", 2, "'--bot-knife' needs '--autoplay N'"},
-        {"--autoplay 1 --autoplay-frames 50 --report '" + (dir / "no/such/folder/r.json").string() + "'", 1,
+        // Checked before the games start.
+        {"--autoplay 1 --autoplay-frames 50 --report '" + (dir / "no/such/folder/r.json").string() + "'", 2,
          "cannot write the report"},
+        {"--autoplay 1 --autoplay-frames 50 --report '" + dir.string() + "'", 2, "it is a folder"},
+        // A device that takes no bytes: found out at the end, and said.
+        {"--autoplay 1 --autoplay-frames 50 --report /dev/full", 1, "cannot write the report to '/dev/full'"},
+        {"--headless --frames 5 --screenshot /dev/full", 1, "cannot write the screenshot /dev/full"},
     };
     for (const Case& c : cases) {
         const RunResult r = Run(c.args, "d");

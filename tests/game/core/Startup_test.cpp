@@ -1,12 +1,18 @@
 // The program as a player or a script starts it: flags, start-up, and what stops it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <iterator>
 
 #include "support/RunGame.h"
 
@@ -34,6 +40,14 @@ TEST_F(StartupTest, HeadlessRunEndsCleanlyAndLeavesTheStoreBehind) {
     EXPECT_TRUE(fs::exists(dir / "data/prefs.sqlite3"));
 }
 
+TEST_F(StartupTest, ProgressSetAsideIsToldWithoutLog) {
+    std::ofstream(dir / "data/prefs.sqlite3") << std::string(4096, 'x');
+    RunResult r = RunGame(Common() + "--frames 30");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("pomelade: the saved progress was damaged; it was moved to"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("[error]"), std::string::npos) << r.out;
+}
+
 TEST_F(StartupTest, FlagsAreCheckedBeforeAnythingStarts) {
     struct Case {
         std::string args;
@@ -43,7 +57,18 @@ TEST_F(StartupTest, FlagsAreCheckedBeforeAnythingStarts) {
     const Case cases[] = {
         {"--bogus", 2, "pomelade: unknown flag '--bogus' (see --help)"},
         {"--frames ten", 2, "needs a whole number"},
+        // Numbers out of range, overflowing or not finite are refused, not wrapped or clamped.
+        {"--frames -5", 2, "flag '--frames' needs a whole number from 1 to 2147483647, not '-5'"},
+        {"--frames 4294967296", 2, "not '4294967296'"},
+        {"--frames 99999999999999999999", 2, "not '99999999999999999999'"},
+        {"--seed -1", 2, "flag '--seed' needs a whole number from 0"},
+        {"--autoplay 0", 2, "flag '--autoplay' needs a whole number from 1 to 100000"},
+        {"--screenshot x.png --after nan", 2, "flag '--after' needs a finite number"},
+        {"--screenshot x.png --after inf", 2, "flag '--after' needs a finite number"},
+        {"--screenshot x.png --after -1", 2, "flag '--after' needs a finite number, 0 or more"},
         {"--size 12", 2, "needs WIDTHxHEIGHT"},
+        {"--size 4294967796x800", 2, "needs WIDTHxHEIGHT"},
+        {"--size -450x800", 2, "needs WIDTHxHEIGHT"},
         {"--lang Klingon", 2, "unknown language 'Klingon'"},
         {"--help", 0, "--screenshot FILE"},
     };
@@ -63,12 +88,70 @@ TEST_F(StartupTest, DamagedDataTableStopsStartUpWithItsMessage) {
     fs::resize_file(assets / "Config.bytes", 10);
     RunResult r = RunGame(Common() + "--frames 50 --assets '" + assets.string() + "'");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("Out of struct bound"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Config.bytes: Out of struct bound"), std::string::npos) << r.out;
     // Gone altogether.
     fs::remove(assets / "Config.bytes");
     r = RunGame(Common() + "--frames 50 --assets '" + assets.string() + "'");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Config.bytes"), std::string::npos) << r.out;
+}
+
+TEST_F(StartupTest, ABrokenWelcomeTemplateStopsStartUpNamingTheFile) {
+    const fs::path assets = CopyAssets();
+    const fs::path welcome = assets / "UIPrefabs/Welcome/Panel_Welcome.json";
+    std::ofstream(welcome, std::ios::trunc) << "{ not json";
+    RunResult r = RunGame(Common() + "--frames 50 --assets '" + assets.string() + "'");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(welcome.string()), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+}
+
+TEST_F(StartupTest, ADamagedAtlasIsToldOnceNamingTheFile) {
+    const fs::path assets = CopyAssets();
+    for (const char* atlas : {"UI", "Watermelon"}) {
+        const fs::path png = assets / "Atlas" / (std::string(atlas) + ".png");
+        fs::resize_file(png, 100);
+    }
+    RunResult r = RunGame(Common() + "--frames 120 --assets '" + assets.string() + "'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const char* atlas : {"UI", "Watermelon"}) {
+        const std::string line = "atlas " + (assets / "Atlas" / (std::string(atlas) + ".json")).string();
+        const size_t at = r.out.find(line);
+        EXPECT_NE(at, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(line, at + 1), std::string::npos) << "told more than once: " << r.out;
+    }
+}
+
+TEST_F(StartupTest, SigintAndSigtermEndAHeadlessRunAsANormalEndDoes) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const fs::path data = dir / ("data-" + std::to_string(signal));
+        const fs::path report = dir / ("report-" + std::to_string(signal) + ".json");
+        const std::string binary = std::string(POMELADE_BINARY_DIR) + "/pomelade";
+        const std::string dataArg = data.string(), reportArg = report.string();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::setenv("SDL_VIDEODRIVER", "", 1);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::execl(binary.c_str(), binary.c_str(), "--autoplay", "1000", "--autoplay-frames", "60", "--data-dir",
+                    dataArg.c_str(), "--report", reportArg.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The store opens in the first frames: the run is under way.
+        for (int i = 0; i < 500 && !fs::exists(data / "prefs.sqlite3"); ++i) ::usleep(10000);
+        ASSERT_EQ(::kill(child, signal), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal " << signal;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        std::ifstream in(report);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(text.find("\"games\""), std::string::npos) << text;
+        // Closed: the store's log was written back into the file and removed.
+        EXPECT_TRUE(fs::exists(data / "prefs.sqlite3"));
+        EXPECT_FALSE(fs::exists(data / "prefs.sqlite3-wal"));
+    }
 }
 
 TEST_F(StartupTest, MissingInterfaceRootStopsStartUp) {

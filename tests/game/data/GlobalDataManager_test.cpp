@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/app/Runtime.h"
+#include "engine/core/Random.h"
 #include "engine/io/DataDir.h"
 #include "engine/io/KeyValueStore.h"
 #include "engine/io/Template.h"
@@ -175,6 +176,17 @@ TEST_F(GlobalDataManagerTest, UserIDIsMadeOnFirstReadThenOnlyRead) {
     // Whatever identity an installation already has is kept as it is.
     Raw().SetString("UserID", "Legacy-ID-42");
     EXPECT_EQ(Gdm().UserID(), "Legacy-ID-42");
+}
+
+TEST_F(GlobalDataManagerTest, UserIDIsNotDrawnFromTheSeededStream) {
+    eng::Random::Seed(1);
+    const std::string first = Gdm().UserID();
+    const uint64_t next = eng::Random::NextU64();
+    Raw().DeleteKey("UserID");
+    eng::Random::Seed(1);
+    const std::string second = Gdm().UserID();
+    EXPECT_NE(first, second) << "two fresh installations seeded alike post as one player";
+    EXPECT_EQ(eng::Random::NextU64(), next) << "making the identity moved the seeded game";
 }
 
 TEST_F(GlobalDataManagerTest, EmptyStoredUserIDIsReplacedByARealOne) {

@@ -238,6 +238,14 @@ TEST_F(TableToolTest, BuildRejectsBadSourcesAndLeavesTheOldFileAlone) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("language.json: row 2: text \"Level\" is given twice"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("row 3: text \" Level \": the key has spaces around it"), std::string::npos) << r.err;
+    // Every space the label trims counts, not only ASCII ones; spaces inside a key are its own.
+    for (const char* key : {"\u00a0Level", "Level\u3000", "\ufeffLevel"}) {
+        WriteText(src / "language.json", std::string(R"({"table":"language","rows":[{"ID":")") + key +
+                                              R"(","c_english":"y"}]})");
+        r = Run("build " + Quoted(src) + " " + Quoted(out));
+        EXPECT_EQ(r.exitCode, 1) << key;
+        EXPECT_NE(r.err.find("the key has spaces around it"), std::string::npos) << key << ": " << r.err;
+    }
 
     WriteText(src / "language.json", goodText);
     r = Run("build " + Quoted(src) + " " + Quoted(out));

@@ -96,9 +96,10 @@ protected:
 
     static GlobalDataManager& Gdm() { return GlobalDataManager::Instance(); }
     void Frame() { runtime->Frame(kFrame); }
+    /// Frames for `seconds` of real time (game time stands still while the pause overlay shows).
     void RunFor(float seconds) {
-        const float end = eng::Time::time() + seconds;
-        while (eng::Time::time() < end - 1e-5f) Frame();
+        const float end = eng::Time::unscaledTime() + seconds;
+        while (eng::Time::unscaledTime() < end - 1e-5f) Frame();
     }
     eng::GameObject* Node(std::string_view name) const { return game->gameObject().FindDeep(name); }
     /// The screen pixel of a point given in `go`'s local space.

@@ -1,4 +1,5 @@
 // The main game window: drops, steering, losing, restarts, the pause overlay.
+#include "engine/tween/Tween.h"
 #include "tests/game/play/MainGameFixture.h"
 
 namespace {
@@ -206,7 +207,7 @@ TEST_F(MainGame, RestartThroughThePauseOverlayClearsScoreAndPile) {
     EXPECT_NE(game->GetCurWM(), nullptr);
 
     Click("btn_restart");
-    RunFor(0.4f);
+    RunFor(0.6f);  // the hide, then the first fruit grows once game time goes on
     EXPECT_FALSE(game->tra_pause->activeSelf());
     EXPECT_EQ(Gdm().score(), 0);
     EXPECT_EQ(game->txt_score->text, "0");
@@ -255,6 +256,17 @@ TEST_F(MainGame, TheWarningBlinksWhileThePileComesCloseToTheLine) {
     RunFor(2.1f);
     EXPECT_FALSE(warn->activeSelf());
     EXPECT_FALSE(game->runImageLoseAction);
+
+    // A drop passing the line stops the blink for its check; the watch starts it again after.
+    wm->transform().SetLocalPosition({0, game->_losePos.y - 40, 0});
+    RunFor(2.1f);
+    ASSERT_TRUE(game->runImageLoseAction);
+    game->StopImageLoseAction();  // as the check of a passing drop does, between two watches
+    RunFor(2.1f);
+    EXPECT_TRUE(game->runImageLoseAction);
+    EXPECT_TRUE(eng::TweenManager::Current()->IsTweening(std::string_view("hide")) ||
+                eng::TweenManager::Current()->IsTweening(std::string_view("show")))
+        << "the warning blinks again";
 }
 
 TEST_F(MainGame, OpenedWithContextDataItCountsStepsFromTheLevelTable) {
@@ -304,24 +316,44 @@ TEST_F(MainGame, ScreenshotOfAGameInProgress) {
 
 }  // namespace
 
-TEST_F(MainGame, PausedThePileKeepsFallingButTakesNoDropUntilContinue) {
+TEST_F(MainGame, PauseHoldsTheGameButNotItsOwnAnimation) {
     Watermelon* falling = PlaceFruit(3, {0, 0});
     falling->rigidbody()->SetGravityScale(1);
+    RunFor(0.1f);
     Click("btn_pause");
     ASSERT_TRUE(game->tra_pause->activeSelf());
-    EXPECT_TRUE(Node("btn_continue")->activeSelf());
+    EXPECT_TRUE(Node("btn_close")->activeSelf());
     const float y0 = falling->transform().localPosition().y;
+    const float t0 = eng::Time::time();
     game->Fire();
-    RunFor(0.5f);
-    EXPECT_LT(falling->transform().localPosition().y, y0 - 1) << "the pile's physics keeps running";
+    RunFor(2.0f);
+    EXPECT_NEAR(falling->transform().localPosition().y, y0, 1e-3f) << "the pile stands still";
+    EXPECT_FLOAT_EQ(eng::Time::time(), t0) << "game time stands still";
     EXPECT_NE(game->GetCurWM(), nullptr) << "no drop while paused";
+    EXPECT_FLOAT_EQ(game->tra_pause->Find("tra_animation")->transform().localScale().x, 1.f)
+        << "the overlay pops in on real time";
 
-    Click("btn_continue");
+    Click("btn_close");
     RunFor(0.4f);
     EXPECT_FALSE(game->tra_pause->activeSelf());
+    EXPECT_FALSE(eng::Time::held());
     EXPECT_EQ(game->_canTouch, 0);
+    RunFor(0.2f);
+    EXPECT_LT(falling->transform().localPosition().y, y0 - 1) << "the pile falls again";
     Tap(FieldPoint(0));
-    EXPECT_EQ(game->GetCurWM(), nullptr) << "drops again after continue";
+    EXPECT_EQ(game->GetCurWM(), nullptr) << "drops again after close";
+}
+
+TEST_F(MainGame, NoGameIsLostWhilePaused) {
+    Watermelon* high = PlaceFruit(5, {0, game->_losePos.y + 5});
+    game->CheckCanDeath(&high->gameObject());
+    RunFor(0.5f);
+    Click("btn_pause");
+    RunFor(5.f);
+    EXPECT_FALSE(Gdm().islose) << "the 1.5 s check waits for the game";
+    Click("btn_close");
+    RunFor(1.5f);
+    EXPECT_TRUE(Gdm().islose);
 }
 
 TEST_F(MainGame, ThePauseSwitchesFlipTheStoredSettingsAndTheSound) {
@@ -370,7 +402,7 @@ TEST_F(MainGame, ThePauseSwitchesFlipTheStoredSettingsAndTheSound) {
     EXPECT_EQ(shows("switcher_Sound"), "on");
 
     // Closed and opened again: the stored states stand, nothing restarts.
-    Click("btn_continue");
+    Click("btn_close");
     RunFor(0.4f);
     Click("btn_pause");
     EXPECT_EQ(rec->Count(Kind::Start, SoundDefine::bgm_Game), startsBefore + 2);

@@ -4,6 +4,7 @@
 #include "engine/render/SpriteAtlas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
+#include "game/ads/Panel_RewardBreak.h"
 #include "tests/game/play/MainGameFixture.h"
 
 namespace {
@@ -98,6 +99,7 @@ TEST_F(Overlays, ABurstOfBigMergesShowsOneAchievementAfterTheLast) {
 
     // Counted while it shows, but no second overlay is queued.
     game->MergeTip(10);
+    RunFor(0.3f);  // popped in
     Click("btn_chaInterAds");
     RunFor(0.4f);
     EXPECT_FALSE(Shown("tra_challengeLose"));
@@ -143,14 +145,14 @@ TEST_F(Overlays, TheFirstRevivalIsFreeAndClearsTheSmallFruits) {
     EXPECT_EQ(game->GetCurWM(), nullptr) << "the revived game takes drops";
     EXPECT_EQ(loseWindows, 0);
 
-    // The next loss offers the video; with no video network it is granted at once.
+    // The next loss offers the video: a reward break, waited out (real time; the game holds).
     RunFor(0.5f);
     game->LoseAction();
     RunFor(0.5f);
     EXPECT_TRUE(Shown("btn_alive/notFree"));
     EXPECT_FALSE(Shown("btn_alive/Free"));
     Click("btn_alive");
-    RunFor(0.4f);
+    RunFor(Panel_RewardBreak::kSeconds + Panel_RewardBreak::kLinger + 0.6f);
     EXPECT_FALSE(Gdm().islose);
     EXPECT_EQ(game->aliveNum, 2);
     EXPECT_EQ(Gdm().isFreeAlive(), 1);
@@ -198,6 +200,52 @@ TEST_F(Overlays, TapsOnAnOfferOnItsWayOutAreIgnored) {
     game->OnClickCollider(Node("btn_closeLose"), {});
     RunFor(Panel_MainGame::kSweepTime + 0.5f);
     EXPECT_EQ(loseWindows, 1);
+}
+
+TEST_F(Overlays, ALossAsTheRevivalOfferClosesShowsItAgainWithLiveButtons) {
+    game->offerRevival = true;
+    PlaceFruit(1, {0, -450});
+    game->LoseAction();
+    RunFor(0.5f);
+    Click("btn_alive");  // the free revival: the offer starts to pop out
+    ASSERT_TRUE(Shown("tra_lose"));
+    game->LoseAction();  // a fruit's check ends within the hide
+    RunFor(0.5f);
+    ASSERT_TRUE(Shown("tra_lose"));
+    EXPECT_FALSE(game->_lockBtnAlive);
+    EXPECT_EQ(game->_canTouch, 1) << "one block, the one of the show";
+    Click("btn_closeLose");
+    RunFor(Panel_MainGame::kSweepTime + 0.5f);
+    EXPECT_FALSE(Shown("tra_lose"));
+    EXPECT_EQ(loseWindows, 1);
+}
+
+TEST_F(Overlays, TapsInTheFirstFramesOfAnOfferAreIgnored) {
+    game->offerRevival = true;
+    PlaceFruit(1, {0, -450});
+    game->LoseAction();
+    Frame();
+    game->OnClickCollider(Node("btn_closeLose"), {});  // aimed at the game under it
+    game->OnClickCollider(Node("btn_alive"), {});
+    RunFor(0.5f);
+    EXPECT_TRUE(Shown("tra_lose"));
+    EXPECT_EQ(game->aliveNum, 0);
+    EXPECT_EQ(loseWindows, 0);
+    Click("btn_alive");
+    RunFor(0.4f);
+    EXPECT_EQ(game->aliveNum, 1);
+}
+
+TEST_F(Overlays, TheLineAtRestTakesNoFruitWhileTheOfferShows) {
+    game->offerRevival = true;
+    Watermelon* touching = PlaceFruit(4, {0, game->_losePos.y});
+    game->LoseAction();
+    RunFor(1.f);
+    ASSERT_TRUE(Shown("tra_lose"));
+    EXPECT_FALSE(touching->gameObject().IsDestroying()) << "only the sweep destroys fruits";
+    Click("btn_closeLose");
+    RunFor(Panel_MainGame::kSweepTime + 0.2f);
+    EXPECT_TRUE(Pile().empty());
 }
 
 TEST_F(Overlays, ARestartDropsTheOffersAndThePendingAchievement) {

@@ -1,6 +1,11 @@
 // The lose window of the endless game: its texts, its carousel and its restart.
 #include "game/ui/screens/Panel_Lose.h"
 
+#include <typeinfo>
+
+#include "game/ui/screens/Panel_EditName.h"
+#include "game/ui/screens/Panel_Result.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -133,3 +138,35 @@ TEST_F(LoseScreen, RestartWithoutAGameWindowLeadsToTheWelcomeScreen) {
     EXPECT_TRUE(Window<Panel_Welcome>()->IsShown());
     EXPECT_EQ(log->Count("no game window to restart"), 1);
 }
+
+namespace {
+// Only the settings window and the check-point popup animate; the end-of-game windows and the
+// name popup are there in full from their first frame and gone as soon as they are hidden.
+class EndWindowsTest : public EndGameFixture {
+protected:
+    template <class W>
+    void OpensAndClosesAtOnce(UIWindowContextData* data);
+};
+
+template <class W>
+void EndWindowsTest::OpensAndClosesAtOnce(UIWindowContextData* data) {
+    UIManager& ui = UIManager::Instance();
+    W* window = ui.ShowWindow<W>(data);
+    ASSERT_NE(window, nullptr);
+    Frames(1);
+    eng::GameObject* anim = window->gameObject().FindDeep("tra_animation");
+    ASSERT_NE(anim, nullptr);
+    EXPECT_FLOAT_EQ(anim->transform().localScale().x, 1.f) << typeid(W).name() << " pops in";
+    bool hidden = false;
+    ui.HideWindow(window, [&hidden] { hidden = true; }, nullptr);
+    EXPECT_TRUE(hidden) << typeid(W).name() << " shrinks away before it goes";
+}
+
+TEST_F(EndWindowsTest, LoseResultAndNameWindowsHaveNoOpenOrCloseAnimation) {
+    ASSERT_NE(StartGame(), nullptr);
+    OpensAndClosesAtOnce<Panel_Lose>(nullptr);
+    UIWindowContextData result("win", ResultType::Lose);
+    OpensAndClosesAtOnce<Panel_Result>(&result);
+    OpensAndClosesAtOnce<Panel_EditName>(nullptr);
+}
+}  // namespace
