@@ -1,0 +1,47 @@
+#pragma once
+// pomelade-rankd's HTTP(S) front: cpp-httplib's threaded server handing every request to the
+// service. Keep-alive connections, a body cap before anything is read, security headers on every
+// answer.
+#include <memory>
+#include <string>
+
+#include "server/RankService.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace rankd {
+
+struct HttpServerDef {
+    std::string host = "127.0.0.1";  ///< loopback unless told otherwise
+    int port = 8080;                 ///< 0: any free port (see Port())
+    std::string certFile;            ///< PEM certificate chain; with keyFile: HTTPS
+    std::string keyFile;
+    int threads = 8;                 ///< requests answered at once
+    /// Take the client's address from the last X-Forwarded-For entry (behind a trusted proxy only).
+    bool trustForwarded = false;
+};
+
+class RankHttpServer {
+public:
+    RankHttpServer(RankService& service, HttpServerDef def);
+    ~RankHttpServer();
+
+    /// Binds the address. False and the reason in `error` when it cannot.
+    bool Bind(std::string& error);
+    /// The bound port.
+    [[nodiscard]] int Port() const { return m_Port; }
+    /// Serves until Stop(); requests being answered then are finished first.
+    void Run();
+    /// From any thread.
+    void Stop();
+
+private:
+    RankService& m_Service;
+    HttpServerDef m_Def;
+    std::unique_ptr<httplib::Server> m_Server;
+    int m_Port = 0;
+};
+
+}  // namespace rankd

@@ -1,0 +1,252 @@
+// The embedded store: one SQLite file in WAL mode. Boards are range reads on an index ordered as
+// the board is; a post is one transaction of three upserts.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+
+#include "server/RankStore.h"
+
+namespace rankd {
+namespace {
+
+constexpr const char* kSchemaV1 = R"sql(
+CREATE TABLE best (
+  period     INTEGER NOT NULL,
+  period_key INTEGER NOT NULL,
+  user_id    TEXT    NOT NULL,
+  username   TEXT    NOT NULL,
+  country    TEXT    NOT NULL,
+  score      INTEGER NOT NULL,
+  posted_at  INTEGER NOT NULL,
+  PRIMARY KEY (period, period_key, user_id)
+) WITHOUT ROWID;
+CREATE INDEX best_board ON best (period, period_key, score DESC, posted_at, user_id);
+CREATE INDEX best_country ON best (period, period_key, country, score DESC, posted_at, user_id);
+)sql";
+
+constexpr const char* kUpsert = R"sql(
+INSERT INTO best (period, period_key, user_id, username, country, score, posted_at) VALUES (?, ?, ?, ?, ?, ?, ?)
+ON CONFLICT (period, period_key, user_id) DO UPDATE SET
+  username = excluded.username,
+  country = excluded.country,
+  posted_at = CASE WHEN excluded.score > best.score THEN excluded.posted_at ELSE best.posted_at END,
+  score = MAX(best.score, excluded.score)
+)sql";
+
+constexpr const char* kTopWorld =
+    "SELECT user_id, username, country, score FROM best WHERE period = ? AND period_key = ? "
+    "ORDER BY score DESC, posted_at, user_id LIMIT ?";
+constexpr const char* kTopCountry =
+    "SELECT user_id, username, country, score FROM best WHERE period = ? AND period_key = ? AND country = ? "
+    "ORDER BY score DESC, posted_at, user_id LIMIT ?";
+// Boards older than the previous period are never read again.
+constexpr const char* kPrune = "DELETE FROM best WHERE period = ? AND period_key < ?";
+
+class Statement {
+public:
+    Statement() = default;
+    ~Statement() { sqlite3_finalize(m_Stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    bool Prepare(sqlite3* db, const char* sql) { return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_Stmt, nullptr) == SQLITE_OK; }
+    sqlite3_stmt* get() const { return m_Stmt; }
+
+private:
+    sqlite3_stmt* m_Stmt = nullptr;
+};
+
+/// Resets a statement when it goes out of scope, whatever happened to it.
+struct ResetOnExit {
+    sqlite3_stmt* stmt;
+    ~ResetOnExit() {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+};
+
+class SqliteRankStore final : public RankStore {
+public:
+    explicit SqliteRankStore(std::string path) : m_Path(std::move(path)) {}
+    ~SqliteRankStore() override {
+        // Closing waits for the statements, which go with the members below.
+        if (m_Db) sqlite3_close_v2(m_Db);
+    }
+
+    bool Open(std::string& error) {
+        if (sqlite3_open_v2(m_Path.c_str(), &m_Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            error = "cannot open the SQLite file " + m_Path + ": " + (m_Db ? sqlite3_errmsg(m_Db) : "out of memory");
+            return false;
+        }
+        sqlite3_busy_timeout(m_Db, 5000);
+        // FULL: a post is on the disk before it is acknowledged, even if the machine loses power.
+        if (!Exec("PRAGMA journal_mode=WAL", error) || !Exec("PRAGMA synchronous=FULL", error)) return false;
+        if (!Migrate(error)) return false;
+        const std::pair<Statement*, const char*> statements[] = {
+            {&m_Upsert, kUpsert}, {&m_TopWorld, kTopWorld}, {&m_TopCountry, kTopCountry}, {&m_Prune, kPrune}};
+        for (const auto& [stmt, sql] : statements)
+            if (!stmt->Prepare(m_Db, sql)) return Fail("cannot prepare a statement", error);
+        return true;
+    }
+
+    bool Record(const ScorePost& post, std::string& error) override {
+        std::lock_guard lock(m_Mutex);
+        if (!Exec("BEGIN IMMEDIATE", error)) return false;
+        const struct {
+            Period period;
+            int32_t key;
+        } rows[] = {{Period::Day, post.dayKey}, {Period::Month, post.monthKey}, {Period::All, 0}};
+        for (const auto& row : rows) {
+            sqlite3_stmt* s = m_Upsert.get();
+            ResetOnExit reset{s};
+            sqlite3_bind_int(s, 1, static_cast<int>(row.period));
+            sqlite3_bind_int(s, 2, row.key);
+            sqlite3_bind_text(s, 3, post.userId.data(), static_cast<int>(post.userId.size()), SQLITE_STATIC);
+            sqlite3_bind_text(s, 4, post.username.data(), static_cast<int>(post.username.size()), SQLITE_STATIC);
+            sqlite3_bind_text(s, 5, post.country.data(), static_cast<int>(post.country.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(s, 6, post.score);
+            sqlite3_bind_int64(s, 7, post.postedAt);
+            if (sqlite3_step(s) != SQLITE_DONE) {
+                Fail("cannot store a score", error);
+                Rollback();
+                return false;
+            }
+        }
+        if (post.dayKey > m_PrunedDay || post.monthKey > m_PrunedMonth) {
+            if (!Prune(Period::Day, post.dayKey - 1) || !Prune(Period::Month, post.monthKey - 1)) {
+                Fail("cannot drop old boards", error);
+                Rollback();
+                return false;
+            }
+        }
+        if (!Exec("COMMIT", error)) {
+            Rollback();
+            return false;
+        }
+        m_PrunedDay = std::max(m_PrunedDay, post.dayKey);
+        m_PrunedMonth = std::max(m_PrunedMonth, post.monthKey);
+        return true;
+    }
+
+    bool Top(const BoardKey& board, int limit, std::vector<BoardEntry>& out, std::string& error) override {
+        std::lock_guard lock(m_Mutex);
+        out.clear();
+        const bool byCountry = !board.country.empty();
+        sqlite3_stmt* s = byCountry ? m_TopCountry.get() : m_TopWorld.get();
+        ResetOnExit reset{s};
+        int i = 1;
+        sqlite3_bind_int(s, i++, static_cast<int>(board.period));
+        sqlite3_bind_int(s, i++, board.periodKey);
+        if (byCountry)
+            sqlite3_bind_text(s, i++, board.country.data(), static_cast<int>(board.country.size()), SQLITE_STATIC);
+        sqlite3_bind_int(s, i++, limit);
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            BoardEntry& e = out.emplace_back();
+            e.userId = Text(s, 0);
+            e.username = Text(s, 1);
+            e.country = Text(s, 2);
+            e.score = sqlite3_column_int64(s, 3);
+        }
+        if (rc != SQLITE_DONE) return Fail("cannot read a board", error);
+        return true;
+    }
+
+    bool Ping(std::string& error) override {
+        std::lock_guard lock(m_Mutex);
+        return Exec("SELECT 1", error);
+    }
+
+    std::string Describe() const override { return "sqlite:" + m_Path; }
+
+private:
+    static std::string Text(sqlite3_stmt* s, int column) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(s, column))) : std::string();
+    }
+
+    bool Fail(const std::string& what, std::string& error) {
+        error = what + " in " + m_Path + ": " + sqlite3_errmsg(m_Db);
+        return false;
+    }
+
+    bool Exec(const char* sql, std::string& error) {
+        char* message = nullptr;
+        if (sqlite3_exec(m_Db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+        error = std::string("SQLite error in ") + m_Path + ": " + (message ? message : sqlite3_errmsg(m_Db));
+        sqlite3_free(message);
+        return false;
+    }
+
+    void Rollback() {
+        std::string ignored;
+        Exec("ROLLBACK", ignored);
+    }
+
+    bool Prune(Period period, int32_t before) {
+        sqlite3_stmt* s = m_Prune.get();
+        ResetOnExit reset{s};
+        sqlite3_bind_int(s, 1, static_cast<int>(period));
+        sqlite3_bind_int(s, 2, before);
+        return sqlite3_step(s) == SQLITE_DONE;
+    }
+
+    /// Creates the schema or brings an older one up to kSchemaVersion, in one transaction.
+    bool Migrate(std::string& error) {
+        if (!Exec("BEGIN IMMEDIATE", error)) return false;
+        if (!Exec("CREATE TABLE IF NOT EXISTS rankd_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)", error)) {
+            Rollback();
+            return false;
+        }
+        int version = 0;
+        {
+            Statement read;
+            if (!read.Prepare(m_Db, "SELECT value FROM rankd_meta WHERE key = 'schema_version'")) {
+                Fail("cannot read the schema version", error);
+                Rollback();
+                return false;
+            }
+            if (sqlite3_step(read.get()) == SQLITE_ROW) version = std::atoi(Text(read.get(), 0).c_str());
+        }
+        if (version > kSchemaVersion) {
+            error = m_Path + " has schema version " + std::to_string(version) + "; this pomelade-rankd knows up to " +
+                    std::to_string(kSchemaVersion) + " (use a newer one)";
+            Rollback();
+            return false;
+        }
+        if (version < 1 && !Exec(kSchemaV1, error)) {
+            Rollback();
+            return false;
+        }
+        // Later versions add their steps here: if (version < 2 && !Exec(kSchemaV2, error)) ...
+        if (version != kSchemaVersion) {
+            const std::string set = "INSERT OR REPLACE INTO rankd_meta (key, value) VALUES ('schema_version', '" +
+                                    std::to_string(kSchemaVersion) + "')";
+            if (!Exec(set.c_str(), error)) {
+                Rollback();
+                return false;
+            }
+        }
+        return Exec("COMMIT", error);
+    }
+
+    std::string m_Path;
+    sqlite3* m_Db = nullptr;
+    std::mutex m_Mutex;
+    Statement m_Upsert, m_TopWorld, m_TopCountry, m_Prune;
+    int32_t m_PrunedDay = 0;
+    int32_t m_PrunedMonth = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<RankStore> OpenSqliteRankStore(const std::string& path, std::string& error) {
+    auto store = std::make_unique<SqliteRankStore>(path);
+    if (!store->Open(error)) return nullptr;
+    return store;
+}
+
+}  // namespace rankd
