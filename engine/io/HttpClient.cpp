@@ -14,6 +14,7 @@
 
 #include "engine/core/Lifetime.h"
 #include "engine/core/Log.h"
+#include "engine/io/HttpLocalTransport.h"
 
 namespace eng {
 namespace {
@@ -293,6 +294,7 @@ private:
 }  // namespace
 
 Task<HttpResponse> HttpClient::Post(const std::string& url, std::string body, std::vector<std::string> headers) {
+    if (auto local = detail::StartLocally("POST", url, body, headers)) return *std::move(local);
     auto t = std::make_unique<Transfer>();
     t->url = url;
     t->body = std::move(body);
@@ -322,6 +324,6 @@ HttpSettings HttpClient::Settings() {
     return g_settings;
 }
 
-std::size_t HttpClient::InFlightCount() { return g_inFlight.load(); }
+std::size_t HttpClient::InFlightCount() { return g_inFlight.load() + detail::LocalInFlightCount(); }
 
 }  // namespace eng
