@@ -1,11 +1,15 @@
 #pragma once
-// A PostgreSQL server of the tests' own: initdb and pg_ctl from Debian's postgresql package in a
+// A PostgreSQL server of the tests' own: initdb and postgres from Debian's postgresql package in a
 // temporary folder, as an unprivileged user (the "postgres" account when we are root), reached
 // over a Unix socket in that folder only. Started on first use, stopped when the program ends.
-// Where it cannot start, Get() says why and the tests that need it are skipped.
+// The server runs as a child of the test program and dies with it. Where it cannot start, Get() says why and the tests that need it are skipped.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,7 +51,11 @@ public:
     }
 
     ~TestPostgres() {
-        if (m_Running) Run(m_Bin / "pg_ctl", "-D '" + (m_Dir / "data").string() + "' -m immediate -w stop >/dev/null 2>&1");
+        if (m_Pid > 0) {
+            ::kill(m_Pid, SIGQUIT);  // immediate shutdown: nothing here is worth keeping
+            int status = 0;
+            ::waitpid(m_Pid, &status, 0);
+        }
         if (!m_Dir.empty()) std::filesystem::remove_all(m_Dir);
     }
 
@@ -93,24 +101,52 @@ private:
                 return false;
             }
             m_User = user->pw_name;
+            m_Uid = static_cast<long>(user->pw_uid);
+            m_Gid = static_cast<long>(user->pw_gid);
             if (::chown(m_Dir.c_str(), user->pw_uid, user->pw_gid) != 0) {
                 m_Why = "cannot hand " + m_Dir.string() + " to " + m_User;
                 return false;
             }
         }
-        const std::string data = (m_Dir / "data").string(), log = (m_Dir / "log").string();
+        const std::string data = (m_Dir / "data").string(), log = (m_Dir / "initdb.log").string(),
+                          serverLog = (m_Dir / "server.log").string();
         if (Run(m_Bin / "initdb", "-D '" + data + "' -U postgres -A trust -E UTF8 --no-locale --no-sync > '" + log +
                                       "' 2>&1") != 0) {
             m_Why = "initdb failed: " + Tail(log);
             return false;
         }
-        const std::string options = "-c listen_addresses='' -c unix_socket_directories='" + m_Dir.string() +
-                                    "' -c fsync=off -c synchronous_commit=off -c full_page_writes=off";
-        if (Run(m_Bin / "pg_ctl", "-D '" + data + "' -l '" + log + "' -w -t 60 -o \"" + options + "\" start >/dev/null 2>&1") != 0) {
-            m_Why = "pg_ctl start failed: " + Tail(log);
+        // The server is our child and dies with us, even when a test run is cut short.
+        m_Pid = ::fork();
+        if (m_Pid == 0) {
+            if (m_Uid >= 0 && (::setgid(static_cast<gid_t>(m_Gid)) != 0 || ::setuid(static_cast<uid_t>(m_Uid)) != 0)) ::_exit(126);
+            ::prctl(PR_SET_PDEATHSIG, SIGQUIT);
+            const int log = ::open(serverLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (log >= 0) {
+                ::dup2(log, 1);
+                ::dup2(log, 2);
+            }
+            const std::string postgres = (m_Bin / "postgres").string(), sockets = "unix_socket_directories=" + m_Dir.string();
+            ::execl(postgres.c_str(), "postgres", "-D", data.c_str(), "-c", "listen_addresses=", "-c", sockets.c_str(),
+                    "-c", "fsync=off", "-c", "synchronous_commit=off", "-c", "full_page_writes=off", nullptr);
+            ::_exit(127);
+        }
+        if (m_Pid < 0) {
+            m_Why = "cannot start the postgres process";
             return false;
         }
-        return true;
+        const std::string ping = Conninfo("postgres");
+        for (int i = 0; i < 3000; ++i) {
+            if (PQping(ping.c_str()) == PQPING_OK) return true;
+            int status = 0;
+            if (::waitpid(m_Pid, &status, WNOHANG) == m_Pid) {
+                m_Pid = -1;
+                m_Why = "postgres stopped at once: " + Tail(serverLog);
+                return false;
+            }
+            ::usleep(10000);
+        }
+        m_Why = "postgres did not answer within 30 s: " + Tail(serverLog);
+        return false;
     }
 
     static std::string Tail(const std::string& file) {
@@ -123,6 +159,8 @@ private:
 
     std::filesystem::path m_Bin, m_Dir;
     std::string m_User, m_Why;
+    long m_Uid = -1, m_Gid = -1;
+    pid_t m_Pid = -1;
     bool m_Running = false;
 };
 
