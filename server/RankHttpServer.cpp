@@ -42,14 +42,30 @@ bool RankHttpServer::Bind(std::string& error) {
     s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     // Bigger bodies are cut off before they are read.
     s.set_payload_max_length(m_Service.Def().maxBodyBytes);
+    s.set_tcp_nodelay(true);  // headers and body go out in two writes; Nagle would hold the second
     s.set_keep_alive_max_count(10000);
     s.set_keep_alive_timeout(10);
     s.set_read_timeout(10, 0);
     s.set_write_timeout(10, 0);
 
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        {
+            std::lock_guard lock(m_GateMutex);
+            if (m_Stopping) {
+                res.status = 503;
+                res.set_header("Connection", "close");
+                res.set_content("{\"error\":\"stopping\"}", "application/json; charset=utf-8");
+                return;
+            }
+            ++m_Active;
+        }
         ServiceRequest request{req.method, req.path, req.body, Peer(req, m_Def.trustForwarded)};
         ServiceResponse answer = m_Service.Handle(request);
+        {
+            std::lock_guard lock(m_GateMutex);
+            --m_Active;
+        }
+        m_GateIdle.notify_all();
         res.status = answer.status;
         res.set_header("X-Content-Type-Options", "nosniff");
         res.set_header("Cache-Control", "no-store");
@@ -70,7 +86,8 @@ bool RankHttpServer::Bind(std::string& error) {
     }
     // What httplib refuses by itself (a body over the cap, a broken request line) is logged too.
     s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-        if (res.status >= 400 && res.body.empty()) {
+        std::lock_guard lock(m_GateMutex);
+        if (!m_Stopping && res.status >= 400 && res.body.empty()) {
             m_Service.Log("refused " + req.method + " " + req.path + " from " + req.remote_addr + ": " +
                                      std::to_string(res.status) + (res.status == 413 ? " the body is too large" : ""));
         }
@@ -94,6 +111,11 @@ void RankHttpServer::Run() {
 }
 
 void RankHttpServer::Stop() {
+    {
+        std::unique_lock lock(m_GateMutex);
+        m_Stopping = true;
+        m_GateIdle.wait(lock, [this] { return m_Active == 0; });
+    }
     if (m_Server) m_Server->stop();
 }
 

@@ -2,7 +2,9 @@
 // pomelade-rankd's HTTP(S) front: cpp-httplib's threaded server handing every request to the
 // service. Keep-alive connections, a body cap before anything is read, security headers on every
 // answer.
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "server/RankService.h"
@@ -34,7 +36,9 @@ public:
     [[nodiscard]] int Port() const { return m_Port; }
     /// Serves until Stop(); requests being answered then are finished first.
     void Run();
-    /// From any thread.
+    /// From any thread: closes the listening socket, answers 503 to requests that arrive on open
+    /// connections, and returns once the requests under way are answered. The service is no longer
+    /// touched after it returns, even while Run() is still winding down.
     void Stop();
 
 private:
@@ -42,6 +46,11 @@ private:
     HttpServerDef m_Def;
     std::unique_ptr<httplib::Server> m_Server;
     int m_Port = 0;
+
+    std::mutex m_GateMutex;
+    std::condition_variable m_GateIdle;
+    int m_Active = 0;
+    bool m_Stopping = false;
 };
 
 }  // namespace rankd

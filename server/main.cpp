@@ -5,7 +5,10 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -89,6 +92,11 @@ int main(int argc, char** argv) {
             http.trustForwarded = true;
             continue;
         }
+        static const char* const kValueFlags[] = {"--db", "--listen", "--cert", "--key", "--threads", "--pg-connections",
+                                                  "--top", "--max-score", "--name-length", "--post-rate", "--post-burst",
+                                                  "--body-limit", "--page-rows"};
+        if (std::find(std::begin(kValueFlags), std::end(kValueFlags), flag) == std::end(kValueFlags))
+            return Usage("unknown flag '" + flag + "'");
         if (i + 1 >= argc) return Usage("flag '" + flag + "' needs a value");
         const char* value = argv[++i];
         long long n = 0;
@@ -137,8 +145,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    rankd::RankService rankService(*store, service);
-    rankd::RankHttpServer server(rankService, http);
+    auto rankService = std::make_unique<rankd::RankService>(*store, service);
+    rankd::RankHttpServer server(*rankService, http);
     if (!server.Bind(error)) {
         std::fprintf(stderr, "pomelade-rankd: %s\n", error.c_str());
         return 1;
@@ -149,18 +157,18 @@ int main(int argc, char** argv) {
                 server.Port(), store->Describe().c_str());
     std::fflush(stdout);
 
-    std::thread stopper([&] {
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
-        if (signal != 0) {
-            std::fprintf(stderr, "pomelade-rankd: %s, stopping\n", signal == SIGTERM ? "SIGTERM" : "SIGINT");
-            server.Stop();
-        }
-    });
-    server.Run();
-    // Run() also ends when the server fails; wake the stopper so it can be joined.
-    pthread_kill(stopper.native_handle(), SIGTERM);
-    stopper.join();
+    std::thread serving([&] { server.Run(); });
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    std::fprintf(stderr, "pomelade-rankd: %s, stopping\n", signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    // No new requests; those under way are answered. Every post acknowledged is in the store.
+    server.Stop();
+    rankService.reset();
+    store.reset();
     std::printf("pomelade-rankd: stopped\n");
-    return 0;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Idle keep-alive connections would hold the server's threads for their time-out: leave them.
+    serving.detach();
+    std::_Exit(0);
 }
