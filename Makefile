@@ -11,7 +11,7 @@ else
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release
 endif
 
-.PHONY: all deps configure build run test bench screenshots clean
+.PHONY: all deps configure build run test bench bench-rankd screenshots clean
 
 all: build
 
@@ -32,6 +32,11 @@ test: build
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+
+# The leaderboard service under load: SQLite, PostgreSQL with two processes, Redis as reference.
+bench-rankd: build
+	@scripts/install-deps bench
+	@scripts/bench-rankd $(BUILD)
 
 # Pictures of the windows to look at, in $(BUILD)/screenshots: the welcome window, a game with
 # a pile, the pause overlay, the offers, the settings window at several screen shapes.

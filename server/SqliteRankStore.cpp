@@ -1,11 +1,15 @@
-// The embedded store: one SQLite file in WAL mode. Boards are range reads on an index ordered as
-// the board is; a post is one transaction of three upserts.
+// The embedded store: one SQLite file in WAL mode, one connection that writes and one that reads
+// (WAL lets boards be read while a post commits). Boards are range reads on an index ordered as the
+// board is. Posts arriving together are committed together: each commit waits for the disk, so
+// one transaction for all the posts that queued meanwhile.
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "server/RankStore.h"
 
@@ -73,6 +77,7 @@ public:
     ~SqliteRankStore() override {
         // Closing waits for the statements, which go with the members below.
         if (m_Db) sqlite3_close_v2(m_Db);
+        if (m_ReadDb) sqlite3_close_v2(m_ReadDb);
     }
 
     bool Open(std::string& error) {
@@ -85,54 +90,53 @@ public:
         // FULL: a post is on the disk before it is acknowledged, even if the machine loses power.
         if (!Exec("PRAGMA journal_mode=WAL", error) || !Exec("PRAGMA synchronous=FULL", error)) return false;
         if (!Migrate(error)) return false;
-        const std::pair<Statement*, const char*> statements[] = {
-            {&m_Upsert, kUpsert}, {&m_TopWorld, kTopWorld}, {&m_TopCountry, kTopCountry}, {&m_Prune, kPrune}};
+        const std::pair<Statement*, const char*> statements[] = {{&m_Upsert, kUpsert}, {&m_Prune, kPrune}};
         for (const auto& [stmt, sql] : statements)
             if (!stmt->Prepare(m_Db, sql)) return Fail("cannot prepare a statement", error);
+        if (sqlite3_open_v2(m_Path.c_str(), &m_ReadDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            error = "cannot open the SQLite file " + m_Path + " for reading: " +
+                    (m_ReadDb ? sqlite3_errmsg(m_ReadDb) : "out of memory");
+            return false;
+        }
+        sqlite3_busy_timeout(m_ReadDb, 5000);
+        if (!m_TopWorld.Prepare(m_ReadDb, kTopWorld) || !m_TopCountry.Prepare(m_ReadDb, kTopCountry)) {
+            error = "cannot prepare a statement in " + m_Path + ": " + sqlite3_errmsg(m_ReadDb);
+            return false;
+        }
         return true;
     }
 
     bool Record(const ScorePost& post, std::string& error) override {
-        std::lock_guard lock(m_Mutex);
-        if (!Exec("BEGIN IMMEDIATE", error)) return false;
-        const struct {
-            Period period;
-            int32_t key;
-        } rows[] = {{Period::Day, post.dayKey}, {Period::Month, post.monthKey}, {Period::All, 0}};
-        for (const auto& row : rows) {
-            sqlite3_stmt* s = m_Upsert.get();
-            ResetOnExit reset{s};
-            sqlite3_bind_int(s, 1, static_cast<int>(row.period));
-            sqlite3_bind_int(s, 2, row.key);
-            sqlite3_bind_text(s, 3, post.userId.data(), static_cast<int>(post.userId.size()), SQLITE_STATIC);
-            sqlite3_bind_text(s, 4, post.username.data(), static_cast<int>(post.username.size()), SQLITE_STATIC);
-            sqlite3_bind_text(s, 5, post.country.data(), static_cast<int>(post.country.size()), SQLITE_STATIC);
-            sqlite3_bind_int64(s, 6, post.score);
-            sqlite3_bind_int64(s, 7, post.postedAt);
-            if (sqlite3_step(s) != SQLITE_DONE) {
-                Fail("cannot store a score", error);
-                Rollback();
-                return false;
+        Pending me{&post, false, false, {}};
+        std::unique_lock queue(m_QueueMutex);
+        m_Queue.push_back(&me);
+        while (!me.done) {
+            if (m_Committing) {
+                m_QueueWake.wait(queue);
+                continue;
             }
-        }
-        if (post.dayKey > m_PrunedDay || post.monthKey > m_PrunedMonth) {
-            if (!Prune(Period::Day, post.dayKey - 1) || !Prune(Period::Month, post.monthKey - 1)) {
-                Fail("cannot drop old boards", error);
-                Rollback();
-                return false;
+            // This post's thread commits everything queued, its own included.
+            m_Committing = true;
+            std::vector<Pending*> batch;
+            batch.swap(m_Queue);
+            queue.unlock();
+            std::string batchError;
+            const bool ok = Commit(batch, batchError);
+            queue.lock();
+            for (Pending* p : batch) {
+                p->ok = ok;
+                p->error = batchError;
+                p->done = true;
             }
+            m_Committing = false;
+            m_QueueWake.notify_all();
         }
-        if (!Exec("COMMIT", error)) {
-            Rollback();
-            return false;
-        }
-        m_PrunedDay = std::max(m_PrunedDay, post.dayKey);
-        m_PrunedMonth = std::max(m_PrunedMonth, post.monthKey);
-        return true;
+        error = me.error;
+        return me.ok;
     }
 
     bool Top(const BoardKey& board, int limit, std::vector<BoardEntry>& out, std::string& error) override {
-        std::lock_guard lock(m_Mutex);
+        std::lock_guard lock(m_ReadMutex);
         out.clear();
         const bool byCountry = !board.country.empty();
         sqlite3_stmt* s = byCountry ? m_TopCountry.get() : m_TopWorld.get();
@@ -151,18 +155,74 @@ public:
             e.country = Text(s, 2);
             e.score = sqlite3_column_int64(s, 3);
         }
-        if (rc != SQLITE_DONE) return Fail("cannot read a board", error);
+        if (rc != SQLITE_DONE) {
+            error = "cannot read a board in " + m_Path + ": " + sqlite3_errmsg(m_ReadDb);
+            return false;
+        }
         return true;
     }
 
     bool Ping(std::string& error) override {
-        std::lock_guard lock(m_Mutex);
+        std::lock_guard lock(m_WriteMutex);
         return Exec("SELECT 1", error);
     }
 
     std::string Describe() const override { return "sqlite:" + m_Path; }
 
 private:
+    struct Pending {
+        const ScorePost* post;
+        bool done = false;
+        bool ok = false;
+        std::string error;
+    };
+
+    /// One transaction for `batch`: all of it is stored, or none.
+    bool Commit(const std::vector<Pending*>& batch, std::string& error) {
+        std::lock_guard lock(m_WriteMutex);
+        if (!Exec("BEGIN IMMEDIATE", error)) return false;
+        int32_t day = 0, month = 0;
+        for (const Pending* p : batch) {
+            const ScorePost& post = *p->post;
+            day = std::max(day, post.dayKey);
+            month = std::max(month, post.monthKey);
+            const struct {
+                Period period;
+                int32_t key;
+            } rows[] = {{Period::Day, post.dayKey}, {Period::Month, post.monthKey}, {Period::All, 0}};
+            for (const auto& row : rows) {
+                sqlite3_stmt* s = m_Upsert.get();
+                ResetOnExit reset{s};
+                sqlite3_bind_int(s, 1, static_cast<int>(row.period));
+                sqlite3_bind_int(s, 2, row.key);
+                sqlite3_bind_text(s, 3, post.userId.data(), static_cast<int>(post.userId.size()), SQLITE_STATIC);
+                sqlite3_bind_text(s, 4, post.username.data(), static_cast<int>(post.username.size()), SQLITE_STATIC);
+                sqlite3_bind_text(s, 5, post.country.data(), static_cast<int>(post.country.size()), SQLITE_STATIC);
+                sqlite3_bind_int64(s, 6, post.score);
+                sqlite3_bind_int64(s, 7, post.postedAt);
+                if (sqlite3_step(s) != SQLITE_DONE) {
+                    Fail("cannot store a score", error);
+                    Rollback();
+                    return false;
+                }
+            }
+        }
+        if (day > m_PrunedDay || month > m_PrunedMonth) {
+            if (!Prune(Period::Day, day - 1) || !Prune(Period::Month, month - 1)) {
+                Fail("cannot drop old boards", error);
+                Rollback();
+                return false;
+            }
+        }
+        if (!Exec("COMMIT", error)) {
+            Rollback();
+            return false;
+        }
+        m_PrunedDay = std::max(m_PrunedDay, day);
+        m_PrunedMonth = std::max(m_PrunedMonth, month);
+        return true;
+    }
+
     static std::string Text(sqlite3_stmt* s, int column) {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
         return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(s, column))) : std::string();
@@ -234,9 +294,16 @@ private:
     }
 
     std::string m_Path;
-    sqlite3* m_Db = nullptr;
-    std::mutex m_Mutex;
-    Statement m_Upsert, m_TopWorld, m_TopCountry, m_Prune;
+    sqlite3* m_Db = nullptr;      // writes
+    sqlite3* m_ReadDb = nullptr;  // boards
+    std::mutex m_WriteMutex, m_ReadMutex;
+    Statement m_Upsert, m_Prune;         // on m_Db
+    Statement m_TopWorld, m_TopCountry;  // on m_ReadDb
+
+    std::mutex m_QueueMutex;
+    std::condition_variable m_QueueWake;
+    std::vector<Pending*> m_Queue;
+    bool m_Committing = false;
     int32_t m_PrunedDay = 0;
     int32_t m_PrunedMonth = 0;
 };
