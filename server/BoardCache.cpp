@@ -1,55 +1,153 @@
 #include "server/BoardCache.h"
 
+#include <algorithm>
+
 namespace rankd {
 
-std::shared_ptr<const CachedBoard> BoardCache::Get(const BoardKey& board, const Builder& build) {
+namespace {
+
+bool Before(const BoardEntry& a, const BoardEntry& b) {
+    if (a.score != b.score) return a.score > b.score;
+    if (a.postedAt != b.postedAt) return a.postedAt < b.postedAt;
+    return a.userId < b.userId;
+}
+
+/// `board` with `post` in it, as the store would now read it. World boards only: a player's row
+/// there is their best whatever their country.
+std::vector<BoardEntry> Merge(const std::vector<BoardEntry>& board, const ScorePost& post, int places) {
+    std::vector<BoardEntry> out = board;
+    // Not on the board: no best yet, or one below the last place (so this post is the best if it
+    // makes the board at all).
+    BoardEntry entry{post.userId, post.username, post.country, post.score, post.postedAt};
+    auto it = std::find_if(out.begin(), out.end(), [&](const BoardEntry& e) { return e.userId == post.userId; });
+    if (it != out.end()) {
+        if (it->score >= post.score) {
+            entry.score = it->score;
+            entry.postedAt = it->postedAt;
+        }
+        out.erase(it);
+    }
+    out.insert(std::lower_bound(out.begin(), out.end(), entry, Before), std::move(entry));
+    if (out.size() > static_cast<size_t>(places)) out.resize(static_cast<size_t>(places));
+    return out;
+}
+
+}  // namespace
+
+BoardCache::BoardCache(int places, Reader read, Writer write)
+    : m_Places(places), m_Read(std::move(read)), m_Write(std::move(write)) {}
+
+std::shared_ptr<BoardCache::Slot> BoardCache::SlotFor(const BoardKey& board, bool create) {
     const Key key{static_cast<int>(board.period), board.periodKey, board.country};
-    std::shared_ptr<Slot> slot;
-    uint64_t arrivedAt = 0;
     {
         std::shared_lock lock(m_Mutex);
-        if (auto it = m_Slots.find(key); it != m_Slots.end()) {
-            slot = it->second;
-            if (m_Enabled && slot->board && slot->builtFor == slot->generation) return slot->board;
-            arrivedAt = slot->generation;
-        }
+        if (auto it = m_Slots.find(key); it != m_Slots.end()) return it->second;
     }
-    if (!slot) {
+    if (!create) return nullptr;
+    std::unique_lock lock(m_Mutex);
+    if (m_Slots.size() >= kMaxBoards) m_Slots.clear();  // a flood of made-up countries; start again
+    auto& slot = m_Slots[key];
+    if (!slot) slot = std::make_shared<Slot>();
+    return slot;
+}
+
+std::shared_ptr<const CachedBoard> BoardCache::Read(const BoardKey& key, Slot& slot) {
+    // Called with slot.build held.
+    uint64_t readAt = 0;
+    {
         std::unique_lock lock(m_Mutex);
-        if (m_Slots.size() >= kMaxBoards) m_Slots.clear();  // a flood of made-up countries; start again
-        auto& entry = m_Slots[key];
-        if (!entry) entry = std::make_shared<Slot>();
-        slot = entry;
+        readAt = slot.generation;
+        slot.stale = false;  // another process's post from now on marks it again
+        slot.readAt = std::chrono::steady_clock::now();
+    }
+    auto fresh = std::make_shared<CachedBoard>();
+    if (!m_Read(key, fresh->entries)) return nullptr;
+    std::unique_lock lock(m_Mutex);
+    if (readAt >= slot.builtFor) {
+        slot.board = fresh;
+        slot.builtFor = readAt;
+    }
+    lock.unlock();
+    return Written(key, fresh);
+}
+
+std::shared_ptr<const CachedBoard> BoardCache::Written(const BoardKey& key, std::shared_ptr<const CachedBoard> board) {
+    if (!board) return board;
+    // The answer is written once, by whichever request needs it first; the others wait for it.
+    auto& writable = const_cast<CachedBoard&>(*board);
+    std::call_once(writable.written, [&] { writable.json = m_Write(key, writable.entries); });
+    return board;
+}
+
+std::shared_ptr<const CachedBoard> BoardCache::Get(const BoardKey& key) {
+    std::shared_ptr<Slot> slot = SlotFor(key, true);
+    uint64_t arrivedAt = 0;
+    std::shared_ptr<const CachedBoard> stale, good;
+    {
+        std::shared_lock lock(m_Mutex);
+        const bool current = m_Enabled && slot->board && slot->builtFor == slot->generation;
+        if (current && (!slot->stale || std::chrono::steady_clock::now() - slot->readAt < kStaleRefresh))
+            good = slot->board;
+        else if (current)
+            stale = slot->board;
         arrivedAt = slot->generation;
     }
-
+    if (good) return Written(key, std::move(good));
+    if (stale) {
+        // One request reads it again; the others meanwhile get what is in memory.
+        std::unique_lock building(slot->build, std::try_to_lock);
+        if (!building.owns_lock()) return Written(key, stale);
+        auto fresh = Read(key, *slot);
+        return fresh ? fresh : Written(key, stale);
+    }
     std::lock_guard building(slot->build);
-    uint64_t readAt = 0;
     {
         std::shared_lock lock(m_Mutex);
         // A read that started after this request arrived holds everything acknowledged before it.
-        if (m_Enabled && slot->board && slot->builtFor >= arrivedAt) return slot->board;
-        readAt = slot->generation;
+        if (m_Enabled && slot->board && slot->builtFor >= arrivedAt && slot->builtFor == slot->generation)
+            good = slot->board;
     }
-    auto fresh = std::make_shared<CachedBoard>();
-    if (!build(board, *fresh)) return nullptr;
-    {
-        std::unique_lock lock(m_Mutex);
-        if (readAt > slot->builtFor) {
-            slot->board = fresh;
-            slot->builtFor = readAt;
-        }
-    }
-    return fresh;
+    if (good) return Written(key, std::move(good));
+    return Read(key, *slot);
 }
 
-void BoardCache::Invalidate(Period period, int32_t periodKey) {
+void BoardCache::Posted(const ScorePost& post) {
+    const BoardKey world[] = {{Period::Day, post.dayKey, ""}, {Period::Month, post.monthKey, ""}, {Period::All, 0, ""}};
+    for (const BoardKey& key : world) {
+        std::shared_ptr<Slot> slot = SlotFor(key, false);
+        if (!slot) continue;
+        std::lock_guard building(slot->build);  // a read under way ends first; the merge then goes on top
+        std::shared_ptr<const CachedBoard> board;
+        {
+            std::shared_lock lock(m_Mutex);
+            if (slot->board && slot->builtFor == slot->generation) board = slot->board;
+        }
+        if (!board) continue;  // nothing valid in memory: the next request reads it
+        auto merged = std::make_shared<CachedBoard>();
+        merged->entries = Merge(board->entries, post, m_Places);
+        std::unique_lock lock(m_Mutex);
+        if (slot->board == board) slot->board = merged;
+    }
+    // A country board may lose a player who changed country, and gain one with an older best: read again.
+    for (const auto& [period, periodKey] : {std::pair{Period::Day, post.dayKey}, std::pair{Period::Month, post.monthKey}})
+        ForEachSlot(period, periodKey, [](const Key& key, Slot& slot) {
+            if (!std::get<2>(key).empty()) ++slot.generation;
+        });
+}
+
+void BoardCache::PostedElsewhere(int32_t dayKey, int32_t monthKey) {
+    for (const auto& [period, periodKey] :
+         {std::pair{Period::Day, dayKey}, std::pair{Period::Month, monthKey}, std::pair{Period::All, 0}})
+        ForEachSlot(period, periodKey, [](const Key&, Slot& slot) { slot.stale = true; });
+}
+
+void BoardCache::ForEachSlot(Period period, int32_t periodKey, const std::function<void(const Key&, Slot&)>& fn) {
     std::unique_lock lock(m_Mutex);
     const Key from{static_cast<int>(period), periodKey, std::string()};
     for (auto it = m_Slots.lower_bound(from);
          it != m_Slots.end() && std::get<0>(it->first) == static_cast<int>(period) && std::get<1>(it->first) == periodKey;
          ++it)
-        ++it->second->generation;
+        fn(it->first, *it->second);
 }
 
 void BoardCache::InvalidateAll() {

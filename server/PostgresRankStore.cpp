@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -35,9 +36,8 @@ CREATE INDEX rankd_best_board ON rankd_best (period, period_key, score DESC, pos
 CREATE INDEX rankd_best_country ON rankd_best (period, period_key, country, score DESC, posted_at, user_id);
 )sql";
 
-// One round trip: the three bests and the note to the other processes, committed together.
+// One round trip for the three bests.
 constexpr const char* kRecord = R"sql(
-WITH up AS (
   INSERT INTO rankd_best AS b (period, period_key, user_id, username, country, score, posted_at)
   VALUES (0, $6::integer, $1, $2, $3, $4::bigint, $5::bigint),
          (1, $7::integer, $1, $2, $3, $4::bigint, $5::bigint),
@@ -47,15 +47,13 @@ WITH up AS (
     country = EXCLUDED.country,
     posted_at = CASE WHEN EXCLUDED.score > b.score THEN EXCLUDED.posted_at ELSE b.posted_at END,
     score = GREATEST(b.score, EXCLUDED.score)
-  RETURNING 1)
-SELECT pg_notify('rankd_posts', $8), (SELECT count(*) FROM up)
 )sql";
 
 constexpr const char* kTopWorld =
-    "SELECT user_id, username, country, score FROM rankd_best WHERE period = $1::smallint AND period_key = $2::integer "
+    "SELECT user_id, username, country, score, posted_at FROM rankd_best WHERE period = $1::smallint AND period_key = $2::integer "
     "ORDER BY score DESC, posted_at, user_id LIMIT $3::integer";
 constexpr const char* kTopCountry =
-    "SELECT user_id, username, country, score FROM rankd_best WHERE period = $1::smallint AND period_key = $2::integer "
+    "SELECT user_id, username, country, score, posted_at FROM rankd_best WHERE period = $1::smallint AND period_key = $2::integer "
     "AND country = $4 ORDER BY score DESC, posted_at, user_id LIMIT $3::integer";
 constexpr const char* kPrune =
     "DELETE FROM rankd_best WHERE (period = 0 AND period_key < $1::integer) OR (period = 1 AND period_key < $2::integer)";
@@ -88,7 +86,9 @@ public:
 
     ~PostgresRankStore() override {
         m_Stop = true;
+        m_NoteWake.notify_all();
         if (m_Listener.joinable()) m_Listener.join();
+        if (m_Notifier.joinable()) m_Notifier.join();
         for (PGconn* c : m_Idle) PQfinish(c);
     }
 
@@ -106,6 +106,7 @@ public:
         for (PGconn* c : m_Idle)
             if (!Prepare(c, error)) return false;
         m_Listener = std::thread([this] { Listen(); });
+        m_Notifier = std::thread([this] { SendNotes(); });
         // Boards are cached only once the other processes' posts can be heard.
         for (int i = 0; i < 200 && !m_Hearing; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return true;
@@ -114,13 +115,17 @@ public:
     bool Record(const ScorePost& post, std::string& error) override {
         const std::string score = std::to_string(post.score), at = std::to_string(post.postedAt),
                           day = std::to_string(post.dayKey), month = std::to_string(post.monthKey);
-        const std::string note = m_Origin + " " + day + " " + month;
         const char* values[] = {post.userId.c_str(), post.username.c_str(), post.country.c_str(), score.c_str(),
-                                at.c_str(),          day.c_str(),           month.c_str(),        note.c_str()};
+                                at.c_str(),          day.c_str(),           month.c_str()};
         Lease lease(*this);
         if (!lease.c) return Fail("no database connection", error);
-        Result r(PQexecPrepared(lease.c, "rankd_record", 8, values, nullptr, nullptr, 0));
+        Result r(PQexecPrepared(lease.c, "rankd_record", 7, values, nullptr, nullptr, 0));
         if (!r.Ok()) return lease.Failed("cannot store a score", error);
+        {
+            std::lock_guard lock(m_NoteMutex);
+            m_Notes.insert({post.dayKey, post.monthKey});
+        }
+        m_NoteWake.notify_one();
         if (post.dayKey > m_PrunedDay.load() || post.monthKey > m_PrunedMonth.load()) {
             const std::string d = std::to_string(post.dayKey - 1), m = std::to_string(post.monthKey - 1);
             const char* keys[] = {d.c_str(), m.c_str()};
@@ -152,6 +157,7 @@ public:
             e.username.assign(PQgetvalue(r.r, i, 1), static_cast<size_t>(PQgetlength(r.r, i, 1)));
             e.country.assign(PQgetvalue(r.r, i, 2), static_cast<size_t>(PQgetlength(r.r, i, 2)));
             e.score = std::strtoll(PQgetvalue(r.r, i, 3), nullptr, 10);
+            e.postedAt = std::strtoll(PQgetvalue(r.r, i, 4), nullptr, 10);
         }
         return true;
     }
@@ -285,6 +291,43 @@ private:
         return Exec(c, "COMMIT", error);
     }
 
+    /// Tells the other processes which boards changed. A NOTIFY commits one at a time across the
+    /// whole database, so it goes apart from the posts, one for all the posts of the moment.
+    void SendNotes() {
+        PGconn* c = nullptr;
+        std::unique_lock lock(m_NoteMutex);
+        while (!m_Stop) {
+            m_NoteWake.wait_for(lock, std::chrono::milliseconds(200), [this] { return m_Stop || !m_Notes.empty(); });
+            if (m_Notes.empty()) continue;
+            std::set<std::pair<int32_t, int32_t>> notes;
+            notes.swap(m_Notes);
+            lock.unlock();
+            std::string error;
+            if (!c || PQstatus(c) != CONNECTION_OK) {
+                if (c) PQfinish(c);
+                c = Connect(error);
+            }
+            bool sent = c != nullptr;
+            for (const auto& [day, month] : notes) {
+                if (!sent) break;
+                const std::string payload = m_Origin + " " + std::to_string(day) + " " + std::to_string(month);
+                const char* values[] = {payload.c_str()};
+                Result r(PQexecParams(c, "SELECT pg_notify('rankd_posts', $1)", 1, nullptr, values, nullptr, nullptr, 0));
+                sent = r.Ok();
+            }
+            lock.lock();
+            if (!sent) {
+                // Tried again with the next post, or in a moment.
+                m_Notes.insert(notes.begin(), notes.end());
+                lock.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                lock.lock();
+            }
+        }
+        lock.unlock();
+        if (c) PQfinish(c);
+    }
+
     void Notify(int32_t day, int32_t month, bool all) {
         std::lock_guard lock(m_ListenerMutex);
         if (m_OnChange) m_OnChange(day, month, all);
@@ -346,6 +389,11 @@ private:
     std::atomic<bool> m_Hearing{false};
     std::atomic<bool> m_Stop{false};
     std::thread m_Listener;
+
+    std::mutex m_NoteMutex;
+    std::condition_variable m_NoteWake;
+    std::set<std::pair<int32_t, int32_t>> m_Notes;  // (day, month) changed and not told yet
+    std::thread m_Notifier;
 };
 
 }  // namespace

@@ -20,7 +20,7 @@ struct HttpServerDef {
     int port = 8080;                 ///< 0: any free port (see Port())
     std::string certFile;            ///< PEM certificate chain; with keyFile: HTTPS
     std::string keyFile;
-    int threads = 8;                 ///< requests answered at once
+    int threads = 64;                ///< connections served at once (each keep-alive connection holds one)
     /// Take the client's address from the last X-Forwarded-For entry (behind a trusted proxy only).
     bool trustForwarded = false;
 };

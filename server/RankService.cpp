@@ -36,6 +36,16 @@ Period PeriodOf(RankRequestType kind) {
     }
 }
 
+RankRequestType KindOf(const BoardKey& key) {
+    const bool country = !key.country.empty();
+    switch (key.period) {
+        case Period::Day: return country ? RankRequestType::DailyWithCountry : RankRequestType::DailyWithAllServer;
+        case Period::Month: return country ? RankRequestType::MonthWithCountry : RankRequestType::MonthWithAllServer;
+        case Period::All: break;
+    }
+    return RankRequestType::HistoryBestWithAllServer;
+}
+
 std::string BoardJson(const std::vector<BoardEntry>& entries, RankRequestType kind) {
     const std::string scoreKey = std::string(",\"") + ScoreMember(kind) + "\":\"";
     std::string out;
@@ -107,15 +117,21 @@ void AppendJsonString(std::string& out, const std::string& text) {
     out += '"';
 }
 
-RankService::RankService(RankStore& store, ServiceDef def) : m_Store(store), m_Def(std::move(def)) {
+RankService::RankService(RankStore& store, ServiceDef def)
+    : m_Store(store),
+      m_Def(std::move(def)),
+      m_Cache(
+          m_Def.topPlaces,
+          [this](const BoardKey& key, std::vector<BoardEntry>& out) {
+              std::string error;
+              if (m_Store.Top(key, m_Def.topPlaces, out, error)) return true;
+              Log("cannot read a board: " + error);
+              return false;
+          },
+          [](const BoardKey& key, const std::vector<BoardEntry>& entries) { return BoardJson(entries, KindOf(key)); }) {
     m_Store.SetChangeListener([this](int32_t dayKey, int32_t monthKey, bool changedAll) {
-        if (changedAll) {
-            m_Cache.InvalidateAll();
-        } else {
-            m_Cache.Invalidate(Period::Day, dayKey);
-            m_Cache.Invalidate(Period::Month, monthKey);
-            m_Cache.Invalidate(Period::All, 0);
-        }
+        if (changedAll) m_Cache.InvalidateAll();
+        else m_Cache.PostedElsewhere(dayKey, monthKey);
         m_Cache.SetEnabled(m_Store.HearsOtherWriters());
     });
     m_Cache.SetEnabled(m_Store.HearsOtherWriters());
@@ -225,10 +241,8 @@ struct ServiceParts {
             s.Log("cannot store a score: " + error);
             return Json(503, "{\"error\":\"the scores cannot be stored now\"}");
         }
-        // Stale from now on; the answer goes out only after this, so a board asked for after it has the post.
-        s.m_Cache.Invalidate(Period::Day, post.dayKey);
-        s.m_Cache.Invalidate(Period::Month, post.monthKey);
-        s.m_Cache.Invalidate(Period::All, 0);
+        // The boards in memory take the post before it is acknowledged.
+        s.m_Cache.Posted(post);
         return Json(200, "{}");
     }
 
@@ -253,7 +267,7 @@ struct ServiceParts {
             key.country = CleanText(country->get<std::string>(), s.m_Def.maxCountryLength);
             if (key.country.empty()) key.country = "Unknown";
         }
-        std::shared_ptr<const CachedBoard> board = s.Read(key, static_cast<int>(kind));
+        std::shared_ptr<const CachedBoard> board = s.m_Cache.Get(key);
         if (!board) return Json(503, "{\"error\":\"the boards cannot be read now\"}");
         return Json(200, board->json);
     }
@@ -270,27 +284,11 @@ ServiceResponse RankService::HandleRankPost(const ServiceRequest& request) {
     return Refuse(request, 400, "neither a score (\"Score\") nor a board (\"RankID\")");
 }
 
-std::shared_ptr<const CachedBoard> RankService::Read(const BoardKey& key, int kind) {
-    const auto type = static_cast<RankRequestType>(kind);
-    return m_Cache.Get(key, [this, type](const BoardKey& k, CachedBoard& out) {
-        std::string error;
-        if (!m_Store.Top(k, m_Def.topPlaces, out.entries, error)) {
-            Log("cannot read a board: " + error);
-            return false;
-        }
-        out.json = BoardJson(out.entries, type);
-        return true;
-    });
-}
-
 std::shared_ptr<const CachedBoard> RankService::WorldBoard(Period period) {
     BoardKey key;
     key.period = period;
     key.periodKey = PeriodKey(period, Now());
-    const RankRequestType kind = period == Period::Day     ? RankRequestType::DailyWithAllServer
-                                 : period == Period::Month ? RankRequestType::MonthWithAllServer
-                                                           : RankRequestType::HistoryBestWithAllServer;
-    return Read(key, static_cast<int>(kind));
+    return m_Cache.Get(key);
 }
 
 ServiceResponse RankService::Page() {

@@ -81,7 +81,6 @@ private:
     ServiceResponse Health();
     ServiceResponse Refuse(const ServiceRequest& request, int status, const std::string& why);
     bool TakePostToken(const std::string& peer);
-    std::shared_ptr<const CachedBoard> Read(const BoardKey& key, int kind);
     friend struct ServiceParts;
 
     RankStore& m_Store;

@@ -35,6 +35,7 @@ struct BoardEntry {
     std::string username;
     std::string country;
     int64_t score = 0;
+    int64_t postedAt = 0;  ///< when this best was posted (seconds since 1970)
     bool operator==(const BoardEntry&) const = default;
 };
 
@@ -70,7 +71,10 @@ public:
 };
 
 /// Opens the SQLite store at `path` (created if missing, schema created or migrated). Nullptr and
-/// the reason in `error` when it cannot be used.
-[[nodiscard]] std::unique_ptr<RankStore> OpenSqliteRankStore(const std::string& path, std::string& error);
+/// the reason in `error` when it cannot be used. With `syncEachCommit` (the default) a post is on
+/// the disk before it is acknowledged, even if the machine loses power; without, it survives the
+/// service being killed but the last posts may go with a power cut (much shorter post latency).
+[[nodiscard]] std::unique_ptr<RankStore> OpenSqliteRankStore(const std::string& path, std::string& error,
+                                                             bool syncEachCommit = true);
 
 }  // namespace rankd

@@ -41,10 +41,10 @@ ON CONFLICT (period, period_key, user_id) DO UPDATE SET
 )sql";
 
 constexpr const char* kTopWorld =
-    "SELECT user_id, username, country, score FROM best WHERE period = ? AND period_key = ? "
+    "SELECT user_id, username, country, score, posted_at FROM best WHERE period = ? AND period_key = ? "
     "ORDER BY score DESC, posted_at, user_id LIMIT ?";
 constexpr const char* kTopCountry =
-    "SELECT user_id, username, country, score FROM best WHERE period = ? AND period_key = ? AND country = ? "
+    "SELECT user_id, username, country, score, posted_at FROM best WHERE period = ? AND period_key = ? AND country = ? "
     "ORDER BY score DESC, posted_at, user_id LIMIT ?";
 // Boards older than the previous period are never read again.
 constexpr const char* kPrune = "DELETE FROM best WHERE period = ? AND period_key < ?";
@@ -73,7 +73,7 @@ struct ResetOnExit {
 
 class SqliteRankStore final : public RankStore {
 public:
-    explicit SqliteRankStore(std::string path) : m_Path(std::move(path)) {}
+    SqliteRankStore(std::string path, bool sync) : m_Path(std::move(path)), m_Sync(sync) {}
     ~SqliteRankStore() override {
         // Closing waits for the statements, which go with the members below.
         if (m_Db) sqlite3_close_v2(m_Db);
@@ -88,7 +88,10 @@ public:
         }
         sqlite3_busy_timeout(m_Db, 5000);
         // FULL: a post is on the disk before it is acknowledged, even if the machine loses power.
-        if (!Exec("PRAGMA journal_mode=WAL", error) || !Exec("PRAGMA synchronous=FULL", error)) return false;
+        // NORMAL (in WAL mode): it is in the operating system's hands, safe from a crash of ours.
+        if (!Exec("PRAGMA journal_mode=WAL", error) ||
+            !Exec(m_Sync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", error))
+            return false;
         if (!Migrate(error)) return false;
         const std::pair<Statement*, const char*> statements[] = {{&m_Upsert, kUpsert}, {&m_Prune, kPrune}};
         for (const auto& [stmt, sql] : statements)
@@ -154,6 +157,7 @@ public:
             e.username = Text(s, 1);
             e.country = Text(s, 2);
             e.score = sqlite3_column_int64(s, 3);
+            e.postedAt = sqlite3_column_int64(s, 4);
         }
         if (rc != SQLITE_DONE) {
             error = "cannot read a board in " + m_Path + ": " + sqlite3_errmsg(m_ReadDb);
@@ -294,6 +298,7 @@ private:
     }
 
     std::string m_Path;
+    bool m_Sync = true;
     sqlite3* m_Db = nullptr;      // writes
     sqlite3* m_ReadDb = nullptr;  // boards
     std::mutex m_WriteMutex, m_ReadMutex;
@@ -310,8 +315,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RankStore> OpenSqliteRankStore(const std::string& path, std::string& error) {
-    auto store = std::make_unique<SqliteRankStore>(path);
+std::unique_ptr<RankStore> OpenSqliteRankStore(const std::string& path, std::string& error, bool syncEachCommit) {
+    auto store = std::make_unique<SqliteRankStore>(path, syncEachCommit);
     if (!store->Open(error)) return nullptr;
     return store;
 }

@@ -28,10 +28,13 @@ constexpr const char* kHelp = R"(pomelade-rankd: the Pomelade leaderboard servic
   --db sqlite:PATH           keep the scores in one SQLite file (default sqlite:pomelade-rankd.sqlite3)
   --db postgresql://...      or in PostgreSQL (a libpq address); several pomelade-rankd processes
                              may share one database behind any load balancer
-  --pg-connections N         database connections per process (PostgreSQL; default 8)
+  --sqlite-sync full|normal  full (default): a post is on the disk before it is acknowledged;
+                             normal: safe from a crash of the service, not from a power cut, far quicker
+  --pg-connections N         database connections per process (PostgreSQL; default 16)
   --listen ADDR:PORT         where to answer (default 127.0.0.1:8080; [::1]:8080 for IPv6; port 0: any)
   --cert FILE --key FILE     answer HTTPS with this PEM certificate chain and key
-  --threads N                requests answered at once (default 8)
+  --threads N                connections served at once (default 64; keep it above the keep-alive
+                             connections of your load balancer)
   --top N                    places on a board (default 500)
   --max-score N              higher scores are refused (default 1000000)
   --name-length N            names are cut to N characters (default 24)
@@ -78,7 +81,8 @@ int Usage(const std::string& message) {
 
 int main(int argc, char** argv) {
     std::string db = "sqlite:pomelade-rankd.sqlite3";
-    int pgConnections = 8;
+    int pgConnections = 16;
+    bool sqliteSync = true;
     rankd::ServiceDef service;
     rankd::HttpServerDef http;
 
@@ -92,7 +96,7 @@ int main(int argc, char** argv) {
             http.trustForwarded = true;
             continue;
         }
-        static const char* const kValueFlags[] = {"--db", "--listen", "--cert", "--key", "--threads", "--pg-connections",
+        static const char* const kValueFlags[] = {"--db", "--sqlite-sync", "--listen", "--cert", "--key", "--threads", "--pg-connections",
                                                   "--top", "--max-score", "--name-length", "--post-rate", "--post-burst",
                                                   "--body-limit", "--page-rows"};
         if (std::find(std::begin(kValueFlags), std::end(kValueFlags), flag) == std::end(kValueFlags))
@@ -107,6 +111,11 @@ int main(int argc, char** argv) {
             return false;
         };
         if (flag == "--db") db = value;
+        else if (flag == "--sqlite-sync") {
+            if (std::strcmp(value, "full") != 0 && std::strcmp(value, "normal") != 0)
+                return Usage("flag '--sqlite-sync' needs full or normal, not '" + std::string(value) + "'");
+            sqliteSync = std::strcmp(value, "full") == 0;
+        }
         else if (flag == "--listen") {
             if (!ParseListen(value, http.host, http.port)) return Usage("flag '--listen' needs ADDR:PORT, not '" + std::string(value) + "'");
         } else if (flag == "--cert") http.certFile = value;
@@ -134,7 +143,7 @@ int main(int argc, char** argv) {
     std::string error;
     std::unique_ptr<rankd::RankStore> store;
     if (db.rfind("sqlite:", 0) == 0) {
-        store = rankd::OpenSqliteRankStore(db.substr(7), error);
+        store = rankd::OpenSqliteRankStore(db.substr(7), error, sqliteSync);
     } else if (db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0) {
         store = rankd::OpenPostgresRankStore(db, pgConnections, error);
     } else {

@@ -162,9 +162,10 @@ TEST_F(ServiceTest, PostsFromOneAddressAreLimited) {
     EXPECT_EQ(Score("a10", "A", 1, "English", "1.2.3.4").status, 429);
 }
 
-TEST_F(ServiceTest, BoardsComeFromMemoryUntilAPostLands) {
+TEST_F(ServiceTest, BoardsComeFromMemoryAndTakeEachPostThere) {
     rankd::ServiceDef def;
     def.postsPerMinute = 0;
+    def.topPlaces = 5;
     Start(def);
     BoardText(3);
     BoardText(3);
@@ -172,11 +173,29 @@ TEST_F(ServiceTest, BoardsComeFromMemoryUntilAPostLands) {
     BoardText(1, "English");
     EXPECT_EQ(store->reads.load(), 2);
 
+    // The world board takes the post in memory; the country board is read again.
     ASSERT_EQ(Score("a", "Ann", 10).status, 200);
     EXPECT_NE(BoardText(3).find("Ann"), std::string::npos);
     EXPECT_NE(BoardText(1, "English").find("Ann"), std::string::npos);
-    BoardText(3);
-    EXPECT_EQ(store->reads.load(), 4);
+    EXPECT_EQ(store->reads.load(), 3);
+
+    // What the merge makes of a full board is what the store reads: the same bytes.
+    for (const auto& [user, score] : {std::pair{"b", 30}, {"c", 20}, {"d", 5}, {"a", 40}, {"e", 20}, {"c", 25}, {"b", 1},
+                                      {"f", 3}, {"g", 25}, {"h", 4}})
+        ASSERT_EQ(Score(user, std::string("P") + user, score).status, 200);
+    ASSERT_EQ(Score("b", "Bee", 2).status, 200);  // a new name with a lower score
+    const std::string merged = BoardText(3);
+    EXPECT_EQ(store->reads.load(), 3);
+    servicetest::CountingStore& counting = *store;
+    std::vector<rankd::BoardEntry> read;
+    std::string error;
+    ASSERT_TRUE(counting.Top({rankd::Period::Day, rankd::DayKey(now), ""}, 5, read, error)) << error;
+    std::string expected = R"({"Rank":[)";
+    for (size_t i = 0; i < read.size(); ++i)
+        expected += (i ? "," : "") + std::string(R"({"UserID":")") + read[i].userId + R"(","Username":")" +
+                    read[i].username + R"(","Country":"English","Day_Score":")" + std::to_string(read[i].score) + "\"}";
+    EXPECT_EQ(merged, expected + "]}");
+    EXPECT_NE(merged.find(R"("Username":"Bee")"), std::string::npos) << merged;
 
     // Each player sees their own post on the next board they ask for, however the others interleave.
     std::vector<std::thread> players;
@@ -185,9 +204,9 @@ TEST_F(ServiceTest, BoardsComeFromMemoryUntilAPostLands) {
         players.emplace_back([&, p] {
             for (int i = 1; i <= 40; ++i) {
                 const std::string id = "p" + std::to_string(p);
-                if (Score(id, "P", i).status != 200) ++misses;
+                if (Score(id, "P", 100 + i).status != 200) ++misses;
                 const std::string expect = R"("UserID":")" + id + R"(","Username":"P","Country":"English","Day_Score":")" +
-                                           std::to_string(i) + "\"";
+                                           std::to_string(100 + i) + "\"";
                 if (BoardText(3).find(expect) == std::string::npos) ++misses;
             }
         });

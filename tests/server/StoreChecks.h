@@ -61,7 +61,7 @@ inline void CheckBestsAndBoards(rankd::RankStore& store) {
     std::vector<rankd::BoardEntry> day10;
     ASSERT_TRUE(store.Top({Period::Day, 10, ""}, 1, day10, error)) << error;
     ASSERT_EQ(day10.size(), 1u);
-    EXPECT_EQ(day10[0], (rankd::BoardEntry{"ann", "Annie", "English", 100}));
+    EXPECT_EQ(day10[0], (rankd::BoardEntry{"ann", "Annie", "English", 100, 1}));
 }
 
 }  // namespace storetest
