@@ -89,7 +89,8 @@ TEST_F(RankdProgram, TheGamesClientPostsAndReadsOverHttpAndOversizedBodiesAreCut
     EXPECT_EQ(rank[0], (OneUserScoreData_Month{{"id-1", "Zoë", "German"}, "640"}));
 
     auto c = rankd.Client();
-    auto big = c->Post("/tavrin-waterrank-user02", std::string(100000, ' '), "application/json");
+    // Small enough to be sent whole before the answer comes (a bigger one may be cut off mid-way).
+    auto big = c->Post("/tavrin-waterrank-user02", std::string(3000, ' '), "application/json");
     ASSERT_TRUE(big);
     EXPECT_EQ(big->status, 413);
     EXPECT_EQ(rankd.Stop(SIGTERM), 0);

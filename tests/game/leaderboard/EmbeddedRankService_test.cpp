@@ -73,11 +73,13 @@ TEST_F(EmbeddedRanksProgram, TheGameWithNoSettingsFetchesItsOwnEarlierScores) {
     ASSERT_EQ(first.status, 0) << first.out;
     EXPECT_TRUE(fs::exists(dir / "data" / EmbeddedRankService::kFileName));
     // The next start's first fetch, before any game of its own, already has Ann's score.
-    const RunResult second = Run("--autoplay 1 --seed 2 --frames 20 --log", "data");
+    const RunResult second = Run("--autoplay 1 --seed 2 --log", "data");
     ASSERT_EQ(second.status, 0) << second.out;
-    const size_t fetched = second.out.find("HistoryBestWithAllServer结果成功");
+    const size_t fetched = second.out.find("DailyWithAllServer结果成功");
     ASSERT_NE(fetched, std::string::npos) << second.out;
-    EXPECT_NE(second.out.find(R"("Username":"Ann")", fetched), std::string::npos) << second.out;
+    EXPECT_NE(second.out.substr(fetched, second.out.find('\n', fetched) - fetched).find(R"("Username":"Ann")"),
+              std::string::npos)
+        << second.out;
 }
 
 }  // namespace
