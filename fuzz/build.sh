@@ -6,6 +6,7 @@
 #   OUT_DIR/table_reader_fuzz -max_total_time=60 OUT_DIR/corpus
 #   OUT_DIR/rank_response_fuzz -max_total_time=60 OUT_DIR/rank-corpus     (leaderboard answers)
 #   OUT_DIR/player_data_fuzz -max_total_time=60 OUT_DIR/player-corpus     (the stored "playerData")
+#   OUT_DIR/rankd_request_fuzz -max_total_time=60 OUT_DIR/rankd-corpus    (requests to the service)
 # The two JSON targets run better with -dict=fuzz/rank_json.dict.
 #
 # Seeds come from a built data table file: $POMELADE_CONFIG, or build/assets/Config.bytes.
@@ -47,6 +48,17 @@ flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undef
 "$cxx" "${flags[@]}" "$root/fuzz/player_data_fuzz.cpp" \
   "$root/game/leaderboard/PlayerData.cpp" "$root/game/leaderboard/AsciiJsonWriter.cpp" -o "$out/player_data_fuzz"
 
+# The service's request handling, over its SQLite store.
+"$cxx" "${flags[@]}" "$root/fuzz/rankd_request_fuzz.cpp" \
+  "$root/server/BoardCache.cpp" "$root/server/RankPage.cpp" "$root/server/RankPeriods.cpp" \
+  "$root/server/RankService.cpp" "$root/server/SqliteRankStore.cpp" "$root/game/leaderboard/RankRecords.cpp" \
+  -lsqlite3 -o "$out/rankd_request_fuzz"
+mkdir -p "$out/rankd-corpus"
+printf '\x00{"UserID":"u","Username":"Zo\\u00EB","Score":120,"Country":"English"}' > "$out/rankd-corpus/post"
+printf '\x00{"Country":"English","RankID":1}' > "$out/rankd-corpus/country"
+printf '\x00{"RankID":5}' > "$out/rankd-corpus/all"
+printf '\x01' > "$out/rankd-corpus/page"
+
 # Rank seeds: the first byte is the board kind (see rank_response_fuzz.cpp).
 mkdir -p "$out/rank-corpus" "$out/player-corpus"
 printf '\x03{"Rank":[{"UserID":"a","Username":"A\\u00e9","Country":"English","Day_Score":"100"},null]}' > "$out/rank-corpus/daily"
@@ -59,7 +71,8 @@ printf '%s' '{"nextRefeshRankTime_Daily_Personal_UTC":"07/15/2024 15:00:00","nex
 printf '%s' '{"rankData_All_Personal":["1","2","3","4","5","6","7","8","9","10","11","007",5]}' > "$out/player-corpus/long"
 printf '' > "$out/player-corpus/empty"
 
-echo "built $out/table_reader_fuzz, $out/rank_response_fuzz, $out/player_data_fuzz"
+echo "built $out/table_reader_fuzz, $out/rank_response_fuzz, $out/player_data_fuzz, $out/rankd_request_fuzz"
 echo "run: $out/table_reader_fuzz -max_total_time=60 $out/corpus"
 echo "     $out/rank_response_fuzz -max_total_time=60 $out/rank-corpus"
 echo "     $out/player_data_fuzz -max_total_time=60 $out/player-corpus"
+echo "     $out/rankd_request_fuzz -max_total_time=60 $out/rankd-corpus"
