@@ -92,6 +92,8 @@ public:
         if (!Exec("PRAGMA journal_mode=WAL", error) ||
             !Exec(m_Sync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", error))
             return false;
+        // Boards and upserts walk the indexes of every player: keep them in memory.
+        if (!Exec("PRAGMA cache_size=-65536", error) || !Exec("PRAGMA mmap_size=268435456", error)) return false;
         if (!Migrate(error)) return false;
         const std::pair<Statement*, const char*> statements[] = {{&m_Upsert, kUpsert}, {&m_Prune, kPrune}};
         for (const auto& [stmt, sql] : statements)
@@ -102,6 +104,7 @@ public:
             return false;
         }
         sqlite3_busy_timeout(m_ReadDb, 5000);
+        sqlite3_exec(m_ReadDb, "PRAGMA cache_size=-65536; PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
         if (!m_TopWorld.Prepare(m_ReadDb, kTopWorld) || !m_TopCountry.Prepare(m_ReadDb, kTopCountry)) {
             error = "cannot prepare a statement in " + m_Path + ": " + sqlite3_errmsg(m_ReadDb);
             return false;
