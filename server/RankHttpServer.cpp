@@ -76,20 +76,20 @@ bool RankHttpServer::Bind(std::string& error) {
     s.Post(kRankPath, handler);
     s.Get("/", handler);
     s.Get("/healthz", handler);
-    for (const char* any : {".*"}) {
-        s.Get(any, handler);
-        s.Post(any, handler);
-        s.Put(any, handler);
-        s.Patch(any, handler);
-        s.Delete(any, handler);
-        s.Options(any, handler);
-    }
+    // Everything else goes to the service too, which refuses it with a log line.
+    s.Get(".*", handler);
+    s.Post(".*", handler);
+    s.Put(".*", handler);
+    s.Patch(".*", handler);
+    s.Delete(".*", handler);
+    s.Options(".*", handler);
     // What httplib refuses by itself (a body over the cap, a broken request line) is logged too.
     s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         std::lock_guard lock(m_GateMutex);
         if (!m_Stopping && res.status >= 400 && res.body.empty()) {
-            m_Service.Log("refused " + req.method + " " + req.path + " from " + req.remote_addr + ": " +
-                                     std::to_string(res.status) + (res.status == 413 ? " the body is too large" : ""));
+            // The path is not logged here: httplib refused the request before it was checked.
+            m_Service.Log("refused a request from " + req.remote_addr + ": " + std::to_string(res.status) +
+                          (res.status == 413 ? " the body is too large" : ""));
         }
     });
 

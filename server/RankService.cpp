@@ -70,6 +70,14 @@ std::string BoardJson(const std::vector<BoardEntry>& entries, RankRequestType ki
 
 ServiceResponse Json(int status, std::string body) { return {status, "application/json; charset=utf-8", std::move(body)}; }
 
+/// `text` for a log line: at most 200 bytes, control characters as '?', so a request cannot forge lines.
+std::string ForLog(const std::string& text) {
+    std::string out = text.substr(0, 200);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return out;
+}
+
 bool HasControl(const std::string& text) {
     for (unsigned char c : text)
         if (c < 0x20 || c == 0x7f) return true;
@@ -158,8 +166,8 @@ void RankService::Log(const std::string& line) const {
 }
 
 ServiceResponse RankService::Refuse(const ServiceRequest& request, int status, const std::string& why) {
-    Log("refused " + request.method + " " + request.path + " from " + (request.peer.empty() ? "?" : request.peer) +
-        ": " + std::to_string(status) + " " + why);
+    Log("refused " + ForLog(request.method) + " " + ForLog(request.path) + " from " +
+        (request.peer.empty() ? "?" : ForLog(request.peer)) + ": " + std::to_string(status) + " " + why);
     std::string body = "{\"error\":";
     AppendJsonString(body, why);
     body += '}';
@@ -178,7 +186,7 @@ ServiceResponse RankService::Handle(const ServiceRequest& request) {
         }
         return Refuse(request, 404, "no such page");
     } catch (const std::exception& e) {
-        Log(std::string("error answering ") + request.method + " " + request.path + ": " + e.what());
+        Log("error answering " + ForLog(request.method) + " " + ForLog(request.path) + ": " + e.what());
         return Json(500, "{\"error\":\"internal error\"}");
     }
 }

@@ -83,6 +83,7 @@ TEST_F(ServiceTest, RefusesBadRequestsWithA4xxAndALogLineAndStoresNothing) {
     const Case cases[] = {
         {"GET on the protocol", "GET", rankd::kRankPath, "", 405},
         {"unknown path", "POST", "/other", "{}", 404},
+        {"a path that would forge a log line", "GET", "/x\n2026 pomelade-rankd: forged", "", 404},
         {"body over the cap", "POST", rankd::kRankPath, std::string(9000, ' '), 413},
         {"not JSON", "POST", rankd::kRankPath, "Score=5", 400},
         {"not an object", "POST", rankd::kRankPath, "[1,2]", 400},
@@ -114,6 +115,7 @@ TEST_F(ServiceTest, RefusesBadRequestsWithA4xxAndALogLineAndStoresNothing) {
         EXPECT_EQ(LogCount("refused"), before + 1) << c.what;
     }
     EXPECT_EQ(LogCount("from 10.9.8.7"), std::size(cases));
+    EXPECT_EQ(LogCount("\n"), 0u);
     EXPECT_EQ(BoardText(5), R"({"Rank":[]})");
 }
 
