@@ -47,6 +47,9 @@ constexpr const char* kRecord = R"sql(
     country = EXCLUDED.country,
     posted_at = CASE WHEN EXCLUDED.score > b.score THEN EXCLUDED.posted_at ELSE b.posted_at END,
     score = GREATEST(b.score, EXCLUDED.score)
+  -- A post that changes nothing writes nothing (most posts do not beat the player's best).
+  WHERE EXCLUDED.score > b.score OR EXCLUDED.username IS DISTINCT FROM b.username
+     OR EXCLUDED.country IS DISTINCT FROM b.country
 )sql";
 
 constexpr const char* kTopWorld =

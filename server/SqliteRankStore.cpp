@@ -38,6 +38,8 @@ ON CONFLICT (period, period_key, user_id) DO UPDATE SET
   country = excluded.country,
   posted_at = CASE WHEN excluded.score > best.score THEN excluded.posted_at ELSE best.posted_at END,
   score = MAX(best.score, excluded.score)
+-- A post that changes nothing writes nothing (most posts do not beat the player's best).
+WHERE excluded.score > best.score OR excluded.username IS NOT best.username OR excluded.country IS NOT best.country
 )sql";
 
 constexpr const char* kTopWorld =
@@ -93,7 +95,9 @@ public:
             !Exec(m_Sync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", error))
             return false;
         // Boards and upserts walk the indexes of every player: keep them in memory.
-        if (!Exec("PRAGMA cache_size=-65536", error) || !Exec("PRAGMA mmap_size=268435456", error)) return false;
+        if (!Exec("PRAGMA cache_size=-65536", error) || !Exec("PRAGMA mmap_size=268435456", error) ||
+            !Exec("PRAGMA wal_autocheckpoint=10000", error))
+            return false;
         if (!Migrate(error)) return false;
         const std::pair<Statement*, const char*> statements[] = {{&m_Upsert, kUpsert}, {&m_Prune, kPrune}};
         for (const auto& [stmt, sql] : statements)
