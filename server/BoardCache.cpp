@@ -13,23 +13,29 @@ bool Before(const BoardEntry& a, const BoardEntry& b) {
 }
 
 /// `board` with `post` in it, as the store would now read it. World boards only: a player's row
-/// there is their best whatever their country.
-std::vector<BoardEntry> Merge(const std::vector<BoardEntry>& board, const ScorePost& post, int places) {
-    std::vector<BoardEntry> out = board;
+/// there is their best whatever their country. The changed entry's part is left empty.
+void Merge(const CachedBoard& board, const ScorePost& post, int places, CachedBoard& out) {
+    out.entries = board.entries;
+    out.parts = board.parts;
     // Not on the board: no best yet, or one below the last place (so this post is the best if it
     // makes the board at all).
     BoardEntry entry{post.userId, post.username, post.country, post.score, post.postedAt};
-    auto it = std::find_if(out.begin(), out.end(), [&](const BoardEntry& e) { return e.userId == post.userId; });
-    if (it != out.end()) {
+    auto it = std::find_if(out.entries.begin(), out.entries.end(), [&](const BoardEntry& e) { return e.userId == post.userId; });
+    if (it != out.entries.end()) {
         if (it->score >= post.score) {
             entry.score = it->score;
             entry.postedAt = it->postedAt;
         }
-        out.erase(it);
+        out.parts.erase(out.parts.begin() + (it - out.entries.begin()));
+        out.entries.erase(it);
     }
-    out.insert(std::lower_bound(out.begin(), out.end(), entry, Before), std::move(entry));
-    if (out.size() > static_cast<size_t>(places)) out.resize(static_cast<size_t>(places));
-    return out;
+    const auto at = std::lower_bound(out.entries.begin(), out.entries.end(), entry, Before);
+    out.parts.insert(out.parts.begin() + (at - out.entries.begin()), nullptr);
+    out.entries.insert(at, std::move(entry));
+    if (out.entries.size() > static_cast<size_t>(places)) {
+        out.entries.resize(static_cast<size_t>(places));
+        out.parts.resize(static_cast<size_t>(places));
+    }
 }
 
 }  // namespace
@@ -62,21 +68,30 @@ std::shared_ptr<const CachedBoard> BoardCache::Read(const BoardKey& key, Slot& s
     }
     auto fresh = std::make_shared<CachedBoard>();
     if (!m_Read(key, fresh->entries)) return nullptr;
+    Write(key, *fresh);
     std::unique_lock lock(m_Mutex);
     if (readAt >= slot.builtFor) {
         slot.board = fresh;
         slot.builtFor = readAt;
     }
-    lock.unlock();
-    return Written(key, fresh);
+    return fresh;
 }
 
-std::shared_ptr<const CachedBoard> BoardCache::Written(const BoardKey& key, std::shared_ptr<const CachedBoard> board) {
-    if (!board) return board;
-    // The answer is written once, by whichever request needs it first; the others wait for it.
-    auto& writable = const_cast<CachedBoard&>(*board);
-    std::call_once(writable.written, [&] { writable.json = m_Write(key, writable.entries); });
-    return board;
+void BoardCache::Write(const BoardKey& key, CachedBoard& board) const {
+    board.parts.resize(board.entries.size());
+    size_t length = 16;
+    for (size_t i = 0; i < board.entries.size(); ++i) {
+        if (!board.parts[i]) board.parts[i] = std::make_shared<const std::string>(m_Write(key, board.entries[i]));
+        length += board.parts[i]->size() + 1;
+    }
+    board.json.clear();
+    board.json.reserve(length);
+    board.json += "{\"Rank\":[";
+    for (size_t i = 0; i < board.parts.size(); ++i) {
+        if (i) board.json += ',';
+        board.json += *board.parts[i];
+    }
+    board.json += "]}";
 }
 
 std::shared_ptr<const CachedBoard> BoardCache::Get(const BoardKey& key) {
@@ -92,13 +107,13 @@ std::shared_ptr<const CachedBoard> BoardCache::Get(const BoardKey& key) {
             stale = slot->board;
         arrivedAt = slot->generation;
     }
-    if (good) return Written(key, std::move(good));
+    if (good) return good;
     if (stale) {
         // One request reads it again; the others meanwhile get what is in memory.
         std::unique_lock building(slot->build, std::try_to_lock);
-        if (!building.owns_lock()) return Written(key, stale);
+        if (!building.owns_lock()) return stale;
         auto fresh = Read(key, *slot);
-        return fresh ? fresh : Written(key, stale);
+        return fresh ? fresh : stale;
     }
     std::lock_guard building(slot->build);
     {
@@ -107,7 +122,7 @@ std::shared_ptr<const CachedBoard> BoardCache::Get(const BoardKey& key) {
         if (m_Enabled && slot->board && slot->builtFor >= arrivedAt && slot->builtFor == slot->generation)
             good = slot->board;
     }
-    if (good) return Written(key, std::move(good));
+    if (good) return good;
     return Read(key, *slot);
 }
 
@@ -123,8 +138,10 @@ void BoardCache::Posted(const ScorePost& post) {
             if (slot->board && slot->builtFor == slot->generation) board = slot->board;
         }
         if (!board) continue;  // nothing valid in memory: the next request reads it
+        // Written here, before the post is acknowledged: a request never waits for an answer to be written.
         auto merged = std::make_shared<CachedBoard>();
-        merged->entries = Merge(board->entries, post, m_Places);
+        Merge(*board, post, m_Places, *merged);
+        Write(key, *merged);
         std::unique_lock lock(m_Mutex);
         if (slot->board == board) slot->board = merged;
     }

@@ -25,18 +25,17 @@ namespace rankd {
 /// One board, ready to send.
 struct CachedBoard {
     std::vector<BoardEntry> entries;  ///< best first
-    std::string json;                 ///< the protocol's answer for it (boards from Get always have it)
-
-    // Written by the first request after a change: posts in a burst are merged without writing each.
-    std::once_flag written;
+    std::string json;                 ///< the protocol's answer for it
+    /// Each entry's part of `json`, kept so that a post rewrites only its own entry.
+    std::vector<std::shared_ptr<const std::string>> parts;
 };
 
 class BoardCache {
 public:
     /// Reads a board from the store into `entries` (false: not readable now).
     using Reader = std::function<bool(const BoardKey&, std::vector<BoardEntry>&)>;
-    /// The protocol's answer for a board.
-    using Writer = std::function<std::string(const BoardKey&, const std::vector<BoardEntry>&)>;
+    /// One entry of a board in the protocol's answer (`{"UserID":...}`); the cache writes the rest.
+    using Writer = std::function<std::string(const BoardKey&, const BoardEntry&)>;
     /// How many boards are kept at most (country boards are as many as the countries asked for).
     static constexpr size_t kMaxBoards = 512;
     /// A stale board is read again at most this often: other processes' posts show within it.
@@ -69,7 +68,8 @@ private:
 
     std::shared_ptr<Slot> SlotFor(const BoardKey& key, bool create);
     std::shared_ptr<const CachedBoard> Read(const BoardKey& key, Slot& slot);
-    std::shared_ptr<const CachedBoard> Written(const BoardKey& key, std::shared_ptr<const CachedBoard> board);
+    /// Fills `board.json` (and the parts it lacks).
+    void Write(const BoardKey& key, CachedBoard& board) const;
     void ForEachSlot(Period period, int32_t periodKey, const std::function<void(const Key&, Slot&)>& fn);
 
     const int m_Places;

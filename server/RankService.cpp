@@ -46,25 +46,21 @@ RankRequestType KindOf(const BoardKey& key) {
     return RankRequestType::HistoryBestWithAllServer;
 }
 
-std::string BoardJson(const std::vector<BoardEntry>& entries, RankRequestType kind) {
-    const std::string scoreKey = std::string(",\"") + ScoreMember(kind) + "\":\"";
+/// One entry of a board answer: {"UserID":...,"Username":...,"Country":...,"Day_Score":"n"}.
+std::string EntryJson(const BoardEntry& e, RankRequestType kind) {
     std::string out;
-    out.reserve(32 + entries.size() * 96);
-    out += "{\"Rank\":[";
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const BoardEntry& e = entries[i];
-        if (i) out += ',';
-        out += "{\"UserID\":";
-        AppendJsonString(out, e.userId);
-        out += ",\"Username\":";
-        AppendJsonString(out, e.username);
-        out += ",\"Country\":";
-        AppendJsonString(out, e.country);
-        out += scoreKey;
-        out += std::to_string(e.score);
-        out += "\"}";
-    }
-    out += "]}";
+    out.reserve(96);
+    out += "{\"UserID\":";
+    AppendJsonString(out, e.userId);
+    out += ",\"Username\":";
+    AppendJsonString(out, e.username);
+    out += ",\"Country\":";
+    AppendJsonString(out, e.country);
+    out += ",\"";
+    out += ScoreMember(kind);
+    out += "\":\"";
+    out += std::to_string(e.score);
+    out += "\"}";
     return out;
 }
 
@@ -136,7 +132,7 @@ RankService::RankService(RankStore& store, ServiceDef def)
               Log("cannot read a board: " + error);
               return false;
           },
-          [](const BoardKey& key, const std::vector<BoardEntry>& entries) { return BoardJson(entries, KindOf(key)); }) {
+          [](const BoardKey& key, const BoardEntry& entry) { return EntryJson(entry, KindOf(key)); }) {
     m_Store.SetChangeListener([this](int32_t dayKey, int32_t monthKey, bool changedAll) {
         if (changedAll) m_Cache.InvalidateAll();
         else m_Cache.PostedElsewhere(dayKey, monthKey);
