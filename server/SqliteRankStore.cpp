@@ -1,13 +1,15 @@
 // The embedded store: one SQLite file in WAL mode, one connection that writes and one that reads
 // (WAL lets boards be read while a post commits). Boards are range reads on an index ordered as the
 // board is. Posts arriving together are committed together: each commit waits for the disk, so
-// one transaction for all the posts that queued meanwhile.
+// one transaction for all the posts that queued meanwhile. The log is copied back into the file on
+// a thread of its own.
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -77,6 +79,13 @@ class SqliteRankStore final : public RankStore {
 public:
     SqliteRankStore(std::string path, bool sync) : m_Path(std::move(path)), m_Sync(sync) {}
     ~SqliteRankStore() override {
+        {
+            std::lock_guard lock(m_CheckpointMutex);
+            m_StopCheckpoints = true;
+        }
+        m_CheckpointWake.notify_all();
+        if (m_Checkpointer.joinable()) m_Checkpointer.join();
+        if (m_CheckpointDb) sqlite3_close_v2(m_CheckpointDb);
         // Closing waits for the statements, which go with the members below.
         if (m_Db) sqlite3_close_v2(m_Db);
         if (m_ReadDb) sqlite3_close_v2(m_ReadDb);
@@ -96,7 +105,7 @@ public:
             return false;
         // Boards and upserts walk the indexes of every player: keep them in memory.
         if (!Exec("PRAGMA cache_size=-65536", error) || !Exec("PRAGMA mmap_size=268435456", error) ||
-            !Exec("PRAGMA wal_autocheckpoint=10000", error))
+            !Exec("PRAGMA journal_size_limit=67108864", error))
             return false;
         if (!Migrate(error)) return false;
         const std::pair<Statement*, const char*> statements[] = {{&m_Upsert, kUpsert}, {&m_Prune, kPrune}};
@@ -112,6 +121,15 @@ public:
         if (!m_TopWorld.Prepare(m_ReadDb, kTopWorld) || !m_TopCountry.Prepare(m_ReadDb, kTopCountry)) {
             error = "cannot prepare a statement in " + m_Path + ": " + sqlite3_errmsg(m_ReadDb);
             return false;
+        }
+        // The log is copied back into the file by a thread of its own, so that no post waits for it.
+        if (sqlite3_open_v2(m_Path.c_str(), &m_CheckpointDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_busy_timeout(m_CheckpointDb, 5000);
+            // A connection knows the file is in WAL mode only once it has read it.
+            sqlite3_exec(m_CheckpointDb, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            sqlite3_wal_hook(m_Db, &SqliteRankStore::OnWalCommit, this);
+            m_Checkpointer = std::thread([this] { Checkpoints(); });
         }
         return true;
     }
@@ -181,6 +199,37 @@ public:
     std::string Describe() const override { return "sqlite:" + m_Path; }
 
 private:
+    /// Pages in the log after which it is copied back.
+    static constexpr int kCheckpointPages = 2000;
+
+    static int OnWalCommit(void* self, sqlite3*, const char*, int pages) {
+        if (pages >= kCheckpointPages) {
+            auto* store = static_cast<SqliteRankStore*>(self);
+            {
+                std::lock_guard lock(store->m_CheckpointMutex);
+                store->m_CheckpointDue = true;
+            }
+            store->m_CheckpointWake.notify_one();
+        }
+        return SQLITE_OK;
+    }
+
+    void Checkpoints() {
+        std::unique_lock lock(m_CheckpointMutex);
+        for (;;) {
+            m_CheckpointWake.wait(lock, [this] { return m_StopCheckpoints || m_CheckpointDue; });
+            if (m_StopCheckpoints) return;
+            m_CheckpointDue = false;
+            lock.unlock();
+            // PASSIVE copies most of the log without holding anyone up; RESTART then copies the few
+            // pages written meanwhile (posts wait for that much only) so that the log starts over
+            // instead of growing for as long as posts keep coming.
+            sqlite3_wal_checkpoint_v2(m_CheckpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            sqlite3_wal_checkpoint_v2(m_CheckpointDb, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+            lock.lock();
+        }
+    }
+
     struct Pending {
         const ScorePost* post;
         bool done = false;
@@ -311,6 +360,13 @@ private:
     std::mutex m_WriteMutex, m_ReadMutex;
     Statement m_Upsert, m_Prune;         // on m_Db
     Statement m_TopWorld, m_TopCountry;  // on m_ReadDb
+
+    sqlite3* m_CheckpointDb = nullptr;
+    std::thread m_Checkpointer;
+    std::mutex m_CheckpointMutex;
+    std::condition_variable m_CheckpointWake;
+    bool m_CheckpointDue = false;
+    bool m_StopCheckpoints = false;
 
     std::mutex m_QueueMutex;
     std::condition_variable m_QueueWake;
