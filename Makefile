@@ -17,7 +17,7 @@ else
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release
 endif
 
-.PHONY: all deps configure build run test bench soak screenshots install package level-curve clean
+.PHONY: all deps configure build run test bench bench-rankd soak screenshots install package level-curve clean
 
 all: build
 
@@ -48,6 +48,11 @@ bench: build
 # The 1,000-game bot soak (several minutes): must finish, with flat resident memory.
 soak: build
 	@scripts/soak $(BUILD)
+
+# The leaderboard service under load: SQLite, PostgreSQL with two processes, Redis as reference.
+bench-rankd: build
+	@scripts/install-deps bench
+	@scripts/bench-rankd $(BUILD)
 
 # Pictures of the windows to look at, in $(BUILD)/screenshots: the welcome window, a game with
 # a pile, the pause overlay, the offers, the settings window at several screen shapes; the fruit

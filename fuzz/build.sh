@@ -10,6 +10,7 @@
 #   OUT_DIR/atlas_fuzz -max_total_time=60 OUT_DIR/atlas-corpus        (sprite atlas tables)
 #   OUT_DIR/settings_fuzz -max_total_time=60 OUT_DIR/settings-corpus  (the settings file)
 #   OUT_DIR/wav_fuzz -max_total_time=60 OUT_DIR/wav-corpus            (sound files)
+#   OUT_DIR/rankd_request_fuzz -max_total_time=60 OUT_DIR/rankd-corpus    (requests to the service)
 # The JSON targets run better with -dict=fuzz/rank_json.dict.
 # The last four link the engine and game libraries, built here once with clang and coverage
 # instrumentation in OUT_DIR/lib-build (a few minutes the first time; JOBS=N sets the jobs, 3).
@@ -54,6 +55,17 @@ flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undef
 "$cxx" "${flags[@]}" "$root/fuzz/player_data_fuzz.cpp" \
   "$root/game/leaderboard/PlayerData.cpp" "$root/game/leaderboard/AsciiJsonWriter.cpp" -o "$out/player_data_fuzz"
 
+# The service's request handling, over its SQLite store.
+"$cxx" "${flags[@]}" "$root/fuzz/rankd_request_fuzz.cpp" \
+  "$root/server/BoardCache.cpp" "$root/server/RankPage.cpp" "$root/server/RankPeriods.cpp" \
+  "$root/server/RankService.cpp" "$root/server/SqliteRankStore.cpp" "$root/game/leaderboard/RankRecords.cpp" \
+  -lsqlite3 -o "$out/rankd_request_fuzz"
+mkdir -p "$out/rankd-corpus"
+printf '\x00{"UserID":"u","Username":"Zo\\u00EB","Score":120,"Country":"English"}' > "$out/rankd-corpus/post"
+printf '\x00{"Country":"English","RankID":1}' > "$out/rankd-corpus/country"
+printf '\x00{"RankID":5}' > "$out/rankd-corpus/all"
+printf '\x01' > "$out/rankd-corpus/page"
+
 # Rank seeds: the first byte is the board kind (see rank_response_fuzz.cpp).
 mkdir -p "$out/rank-corpus" "$out/player-corpus"
 printf '\x03{"Rank":[{"UserID":"a","Username":"A\\u00e9","Country":"English","Day_Score":"100"},null]}' > "$out/rank-corpus/daily"
@@ -96,11 +108,12 @@ else
 fi
 printf '{}' > "$out/settings-corpus/empty"
 
-echo "built $out/table_reader_fuzz, $out/rank_response_fuzz, $out/player_data_fuzz,"
+echo "built $out/table_reader_fuzz, $out/rank_response_fuzz, $out/player_data_fuzz, $out/rankd_request_fuzz,"
 echo "      $out/template_fuzz, $out/atlas_fuzz, $out/settings_fuzz, $out/wav_fuzz"
 echo "run: $out/table_reader_fuzz -max_total_time=60 $out/corpus"
 echo "     $out/rank_response_fuzz -max_total_time=60 $out/rank-corpus"
 echo "     $out/player_data_fuzz -max_total_time=60 $out/player-corpus"
+echo "     $out/rankd_request_fuzz -max_total_time=60 $out/rankd-corpus"
 echo "     $out/template_fuzz -max_total_time=60 $out/template-corpus"
 echo "     POMELADE_FUZZ_TEXTURES=$out/atlas-textures $out/atlas_fuzz -max_total_time=60 $out/atlas-corpus"
 echo "     $out/settings_fuzz -max_total_time=60 $out/settings-corpus"

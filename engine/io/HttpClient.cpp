@@ -15,6 +15,7 @@
 
 #include "engine/core/Lifetime.h"
 #include "engine/core/Log.h"
+#include "engine/io/HttpLocalTransport.h"
 
 namespace eng {
 namespace {
@@ -312,6 +313,7 @@ Task<HttpResponse> Start(std::unique_ptr<Transfer> t) {
 }  // namespace
 
 Task<HttpResponse> HttpClient::Post(const std::string& url, std::string body, std::vector<std::string> headers) {
+    if (auto local = detail::StartLocally("POST", url, body, headers)) return *std::move(local);
     auto t = std::make_unique<Transfer>();
     t->url = url;
     t->body = std::move(body);
@@ -321,6 +323,8 @@ Task<HttpResponse> HttpClient::Post(const std::string& url, std::string body, st
 }
 
 Task<HttpResponse> HttpClient::Get(const std::string& url, std::vector<std::string> headers, std::size_t maxResponseBytes) {
+    std::string noBody;
+    if (auto local = detail::StartLocally("GET", url, noBody, headers)) return *std::move(local);
     auto t = std::make_unique<Transfer>();
     t->get = true;
     t->url = url;
@@ -350,6 +354,6 @@ HttpSettings HttpClient::Settings() {
     return g_settings;
 }
 
-std::size_t HttpClient::InFlightCount() { return g_inFlight.load(); }
+std::size_t HttpClient::InFlightCount() { return g_inFlight.load() + detail::LocalInFlightCount(); }
 
 }  // namespace eng

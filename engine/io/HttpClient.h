@@ -6,6 +6,7 @@
 //       .Then([](const eng::HttpResponse& r) { if (r.Succeeded()) ... });
 //   eng::HttpClient::Get(url).Then(...);
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,18 @@ struct HttpSettings {
     std::size_t maxResponseBytes = 4u << 20;
 };
 
+/// One request as a local handler sees it.
+struct HttpRequest {
+    std::string method;                ///< "POST"
+    std::string url;                   ///< the whole address, as given
+    std::vector<std::string> headers;  ///< each "Name: value", as given
+    std::string body;
+};
+
+/// Answers requests inside this process instead of the network (an embedded service). Called on
+/// the client's local thread, never on the main one; it must not throw.
+using HttpLocalHandler = std::function<HttpResponse(const HttpRequest&)>;
+
 /// Process-wide HTTP client over libcurl. Certificates and host names are always verified. Only the
 /// headers a caller gives are sent, besides those HTTP itself needs (Host, Content-Length): curl's
 /// own "Accept", "Expect" and default "Content-Type" are switched off. Proxies follow the usual
@@ -55,6 +68,14 @@ public:
     /// settings' cap.
     static Task<HttpResponse> Get(const std::string& url, std::vector<std::string> headers = {},
                                   std::size_t maxResponseBytes = 0);
+    /// From now on, requests to `origin` ("http://name" or "https://name", optionally with ":port";
+    /// the address must go on with "/", "?" or end there) are answered by `handler` in this
+    /// process: no connection is made, and the time-outs and the answer size limit do not apply.
+    /// The handler runs on a thread of its own, one request at a time, in the order started.
+    /// An empty handler removes the origin's; requests still waiting then complete with
+    /// "cancelled", and a call under way is waited for. Every handler goes when the runtime shuts
+    /// down, so one may use objects that live as long as the runtime.
+    static void SetLocalHandler(const std::string& origin, HttpLocalHandler handler);
 
     /// Settings for requests started from now on. Back to the defaults when the runtime shuts down.
     static void SetSettings(const HttpSettings& settings);

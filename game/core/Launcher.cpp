@@ -30,6 +30,7 @@
 #include "game/core/GameComponents.h"
 #include "game/core/Settings.h"
 #include "game/core/WindowState.h"
+#include "game/leaderboard/EmbeddedRankService.h"
 #include "game/leaderboard/VantryRankHelper.h"
 #include "game/services/ScreenShot.h"
 #include "engine/io/HttpClient.h"
@@ -102,7 +103,8 @@ std::vector<eng::FlagDef> Flags() {
     };
 }
 /// Hands the service settings to their clients; false (after a message) for an unusable value.
-bool ApplyServiceSettings() {
+/// With no leaderboard service set, the boards are this computer's own (`embedded`).
+bool ApplyServiceSettings(std::unique_ptr<EmbeddedRankService>& embedded) {
     if (const std::string url = Settings::Get("rank_url"); !url.empty()) {
         if (!VantryRankHelper::SetRankUrl(url)) {
             std::fprintf(stderr, "pomelade: the leaderboard address '%s' must start with http:// or https://\n", url.c_str());
@@ -111,6 +113,10 @@ bool ApplyServiceSettings() {
     } else if (const std::string host = Settings::Get("rank_host"); !host.empty() && !VantryRankHelper::SetHost(host)) {
         std::fprintf(stderr, "pomelade: the rank_host setting '%s' is not a host name\n", host.c_str());
         return false;
+    } else if (host.empty()) {
+        embedded = std::make_unique<EmbeddedRankService>();
+        std::string error;
+        if (!embedded->Start(eng::DataDir::Path(), error)) embedded.reset();  // logged; the game plays without boards
     }
     eng::HttpSettings http = eng::HttpClient::Settings();
     http.caFile = Settings::Get("ca_file");
@@ -257,6 +263,7 @@ int PomeladeMain(int argc, const char* const* argv) {
     eng::RegisterUiComponents();
     eng::RegisterPhysicsComponents();
     RegisterGameComponents();
+    std::unique_ptr<EmbeddedRankService> embeddedRanks;  // outlives the runtime, whose shutdown stops its requests
     if (checkPoint) {
         const int n = static_cast<int>(*checkPoint);
         AppInit::firstWindow = [n](UIManager& ui) {
@@ -272,7 +279,7 @@ int PomeladeMain(int argc, const char* const* argv) {
     Settings::Load(assets / "settings.json", &settingsError);
     if (!settingsError.empty()) std::fprintf(stderr, "pomelade: %s\n", settingsError.c_str());
     if (auto url = cli.Value("rank-url")) Settings::Set("rank_url", *url);
-    if (!ApplyServiceSettings()) return 2;
+    if (!ApplyServiceSettings(embeddedRanks)) return 2;
     // Nobody reads the silent back end's record in a run of the program: a short tail is kept.
     constexpr std::size_t kAudioRecordLimit = 1024;
     if (headless) eng::Audio::Open(true);

@@ -1,0 +1,87 @@
+#include "game/leaderboard/EmbeddedRankService.h"
+
+#include <chrono>
+#include <ctime>
+#include <system_error>
+
+#include "engine/core/Log.h"
+#include "engine/io/HttpClient.h"
+#include "game/leaderboard/VantryRankHelper.h"
+#include "server/RankService.h"
+#include "server/RankStore.h"
+
+namespace {
+
+constexpr const char* kTag = "EmbeddedRankService";
+
+std::string TimeStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &tm);
+    return text;
+}
+
+/// Moves `file` and its journal files aside; false when it cannot.
+bool SetAside(const std::filesystem::path& file, std::string& where) {
+    const std::string stamp = TimeStamp();
+    std::error_code ec;
+    const std::filesystem::path aside = file.string() + ".damaged-" + stamp;
+    std::filesystem::rename(file, aside, ec);
+    if (ec) return false;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::filesystem::path extra = file.string() + suffix;
+        if (std::filesystem::exists(extra, ec)) std::filesystem::rename(extra, aside.string() + suffix, ec);
+    }
+    where = aside.string();
+    return true;
+}
+
+}  // namespace
+
+EmbeddedRankService::EmbeddedRankService() = default;
+
+EmbeddedRankService::~EmbeddedRankService() {
+    if (!m_Origin.empty()) eng::HttpClient::SetLocalHandler(m_Origin, {});
+}
+
+bool EmbeddedRankService::Start(const std::filesystem::path& folder, std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::filesystem::path file = folder / kFileName;
+    m_Store = rankd::OpenSqliteRankStore(file.string(), error);
+    // A file from a newer game is not damaged: it stays as it is, and this game has no boards.
+    if (!m_Store && error.find("knows up to") == std::string::npos && std::filesystem::exists(file, ec)) {
+        std::string aside;
+        if (SetAside(file, aside)) {
+            eng::Log::Warning(kTag, eng::StrFormat("{0}; it is kept as {1} and a fresh file is started", error, aside));
+            m_Store = rankd::OpenSqliteRankStore(file.string(), error);
+        }
+    }
+    if (!m_Store) {
+        eng::Log::Error(kTag, eng::StrFormat("no world boards on this computer: {0}", error));
+        return false;
+    }
+
+    rankd::ServiceDef def;
+    def.postsPerMinute = 0;  // one player, one machine: nothing to hold back
+    def.log = [](const std::string& line) { eng::Log::Warning(kTag, line); };
+    m_Service = std::make_unique<rankd::RankService>(*m_Store, def);
+
+    m_Origin = std::string("https://") + kHost;
+    const size_t pathStart = m_Origin.size();
+    rankd::RankService* service = m_Service.get();
+    eng::HttpClient::SetLocalHandler(m_Origin, [service, pathStart](const eng::HttpRequest& request) {
+        std::string path = request.url.substr(pathStart);
+        if (const size_t query = path.find('?'); query != std::string::npos) path.resize(query);
+        if (path.empty()) path.push_back('/');
+        const rankd::ServiceResponse answer = service->Handle({request.method, path, request.body, "in-process"});
+        return eng::HttpResponse{answer.status, answer.body, {}};
+    });
+    if (!VantryRankHelper::SetHost(kHost)) {
+        error = "the leaderboard client refused the local host";
+        return false;
+    }
+    return true;
+}

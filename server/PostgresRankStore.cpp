@@ -1,0 +1,410 @@
+#include "server/PostgresRankStore.h"
+
+#include <libpq-fe.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace rankd {
+namespace {
+
+constexpr const char* kChannel = "rankd_posts";
+constexpr long long kMigrationLock = 0x706f6d656c616465LL;  // "pomelade"
+
+constexpr const char* kSchemaV1 = R"sql(
+CREATE TABLE rankd_best (
+  period     smallint NOT NULL,
+  period_key integer  NOT NULL,
+  user_id    text     NOT NULL,
+  username   text     NOT NULL,
+  country    text     NOT NULL,
+  score      bigint   NOT NULL,
+  posted_at  bigint   NOT NULL,
+  PRIMARY KEY (period, period_key, user_id)
+);
+CREATE INDEX rankd_best_board ON rankd_best (period, period_key, score DESC, posted_at, user_id);
+CREATE INDEX rankd_best_country ON rankd_best (period, period_key, country, score DESC, posted_at, user_id);
+)sql";
+
+// One round trip for the three bests.
+constexpr const char* kRecord = R"sql(
+  INSERT INTO rankd_best AS b (period, period_key, user_id, username, country, score, posted_at)
+  VALUES (0, $6::integer, $1, $2, $3, $4::bigint, $5::bigint),
+         (1, $7::integer, $1, $2, $3, $4::bigint, $5::bigint),
+         (2, 0, $1, $2, $3, $4::bigint, $5::bigint)
+  ON CONFLICT (period, period_key, user_id) DO UPDATE SET
+    username = EXCLUDED.username,
+    country = EXCLUDED.country,
+    posted_at = CASE WHEN EXCLUDED.score > b.score THEN EXCLUDED.posted_at ELSE b.posted_at END,
+    score = GREATEST(b.score, EXCLUDED.score)
+  -- A post that changes nothing writes nothing (most posts do not beat the player's best).
+  WHERE EXCLUDED.score > b.score OR EXCLUDED.username IS DISTINCT FROM b.username
+     OR EXCLUDED.country IS DISTINCT FROM b.country
+)sql";
+
+constexpr const char* kTopWorld =
+    "SELECT user_id, username, country, score, posted_at FROM rankd_best WHERE period = $1::smallint AND period_key = $2::integer "
+    "ORDER BY score DESC, posted_at, user_id LIMIT $3::integer";
+constexpr const char* kTopCountry =
+    "SELECT user_id, username, country, score, posted_at FROM rankd_best WHERE period = $1::smallint AND period_key = $2::integer "
+    "AND country = $4 ORDER BY score DESC, posted_at, user_id LIMIT $3::integer";
+constexpr const char* kPrune =
+    "DELETE FROM rankd_best WHERE (period = 0 AND period_key < $1::integer) OR (period = 1 AND period_key < $2::integer)";
+
+std::string ErrorOf(PGconn* c) {
+    std::string text = c ? PQerrorMessage(c) : "out of memory";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+/// Owns a result.
+struct Result {
+    PGresult* r;
+    explicit Result(PGresult* result) : r(result) {}
+    ~Result() { PQclear(r); }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+    [[nodiscard]] bool Ok() const {
+        const ExecStatusType s = PQresultStatus(r);
+        return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
+    }
+};
+
+class PostgresRankStore final : public RankStore {
+public:
+    PostgresRankStore(std::string conninfo, int connections) : m_Conninfo(std::move(conninfo)), m_PoolSize(connections) {
+        std::random_device rd;
+        m_Origin = std::to_string(::getpid()) + "-" + std::to_string(rd());
+    }
+
+    ~PostgresRankStore() override {
+        m_Stop = true;
+        m_NoteWake.notify_all();
+        if (m_Listener.joinable()) m_Listener.join();
+        if (m_Notifier.joinable()) m_Notifier.join();
+        for (PGconn* c : m_Idle) PQfinish(c);
+    }
+
+    bool Open(std::string& error) {
+        for (int i = 0; i < m_PoolSize; ++i) {
+            PGconn* c = Connect(error);
+            if (!c) return false;
+            m_Idle.push_back(c);
+        }
+        {
+            Lease lease(*this);
+            if (!Migrate(lease.c, error)) return false;
+        }
+        // Statements are prepared after the schema exists.
+        for (PGconn* c : m_Idle)
+            if (!Prepare(c, error)) return false;
+        m_Listener = std::thread([this] { Listen(); });
+        m_Notifier = std::thread([this] { SendNotes(); });
+        // Boards are cached only once the other processes' posts can be heard.
+        for (int i = 0; i < 200 && !m_Hearing; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return true;
+    }
+
+    bool Record(const ScorePost& post, std::string& error) override {
+        const std::string score = std::to_string(post.score), at = std::to_string(post.postedAt),
+                          day = std::to_string(post.dayKey), month = std::to_string(post.monthKey);
+        const char* values[] = {post.userId.c_str(), post.username.c_str(), post.country.c_str(), score.c_str(),
+                                at.c_str(),          day.c_str(),           month.c_str()};
+        Lease lease(*this);
+        if (!lease.c) return Fail("no database connection", error);
+        Result r(PQexecPrepared(lease.c, "rankd_record", 7, values, nullptr, nullptr, 0));
+        if (!r.Ok()) return lease.Failed("cannot store a score", error);
+        {
+            std::lock_guard lock(m_NoteMutex);
+            m_Notes.insert({post.dayKey, post.monthKey});
+        }
+        m_NoteWake.notify_one();
+        if (post.dayKey > m_PrunedDay.load() || post.monthKey > m_PrunedMonth.load()) {
+            const std::string d = std::to_string(post.dayKey - 1), m = std::to_string(post.monthKey - 1);
+            const char* keys[] = {d.c_str(), m.c_str()};
+            Result p(PQexecPrepared(lease.c, "rankd_prune", 2, keys, nullptr, nullptr, 0));
+            if (p.Ok()) {
+                m_PrunedDay = std::max(m_PrunedDay.load(), post.dayKey);
+                m_PrunedMonth = std::max(m_PrunedMonth.load(), post.monthKey);
+            }
+        }
+        return true;
+    }
+
+    bool Top(const BoardKey& board, int limit, std::vector<BoardEntry>& out, std::string& error) override {
+        out.clear();
+        const std::string period = std::to_string(static_cast<int>(board.period)), key = std::to_string(board.periodKey),
+                          count = std::to_string(limit);
+        const char* values[] = {period.c_str(), key.c_str(), count.c_str(), board.country.c_str()};
+        const bool byCountry = !board.country.empty();
+        Lease lease(*this);
+        if (!lease.c) return Fail("no database connection", error);
+        Result r(PQexecPrepared(lease.c, byCountry ? "rankd_top_country" : "rankd_top", byCountry ? 4 : 3, values,
+                                nullptr, nullptr, 0));
+        if (!r.Ok()) return lease.Failed("cannot read a board", error);
+        const int rows = PQntuples(r.r);
+        out.reserve(static_cast<size_t>(rows));
+        for (int i = 0; i < rows; ++i) {
+            BoardEntry& e = out.emplace_back();
+            e.userId.assign(PQgetvalue(r.r, i, 0), static_cast<size_t>(PQgetlength(r.r, i, 0)));
+            e.username.assign(PQgetvalue(r.r, i, 1), static_cast<size_t>(PQgetlength(r.r, i, 1)));
+            e.country.assign(PQgetvalue(r.r, i, 2), static_cast<size_t>(PQgetlength(r.r, i, 2)));
+            e.score = std::strtoll(PQgetvalue(r.r, i, 3), nullptr, 10);
+            e.postedAt = std::strtoll(PQgetvalue(r.r, i, 4), nullptr, 10);
+        }
+        return true;
+    }
+
+    bool Ping(std::string& error) override {
+        Lease lease(*this);
+        if (!lease.c) return Fail("no database connection", error);
+        Result r(PQexec(lease.c, "SELECT 1"));
+        if (!r.Ok()) return lease.Failed("the database does not answer", error);
+        return true;
+    }
+
+    std::string Describe() const override { return m_Description; }
+
+    void SetChangeListener(ChangeListener listener) override {
+        std::lock_guard lock(m_ListenerMutex);
+        m_OnChange = std::move(listener);
+    }
+    bool HearsOtherWriters() const override { return m_Hearing.load(); }
+
+private:
+    /// A connection taken from the pool for one call; a broken one is reset before it goes back.
+    struct Lease {
+        PostgresRankStore& store;
+        PGconn* c;
+        explicit Lease(PostgresRankStore& s) : store(s), c(s.Take()) {}
+        ~Lease() {
+            if (c) store.Give(c);
+        }
+        bool Failed(const std::string& what, std::string& error) {
+            error = what + ": " + ErrorOf(c);
+            if (PQstatus(c) == CONNECTION_BAD) {
+                PQreset(c);
+                std::string ignored;
+                if (PQstatus(c) == CONNECTION_OK) store.Prepare(c, ignored);
+            }
+            return false;
+        }
+    };
+
+    PGconn* Take() {
+        std::unique_lock lock(m_PoolMutex);
+        if (!m_PoolWake.wait_for(lock, std::chrono::seconds(10), [this] { return !m_Idle.empty(); })) return nullptr;
+        PGconn* c = m_Idle.back();
+        m_Idle.pop_back();
+        return c;
+    }
+    void Give(PGconn* c) {
+        {
+            std::lock_guard lock(m_PoolMutex);
+            m_Idle.push_back(c);
+        }
+        m_PoolWake.notify_one();
+    }
+
+    static bool Fail(const std::string& what, std::string& error) {
+        error = what;
+        return false;
+    }
+
+    PGconn* Connect(std::string& error) {
+        PGconn* c = PQconnectdb(m_Conninfo.c_str());
+        if (PQstatus(c) != CONNECTION_OK) {
+            error = "cannot connect to PostgreSQL: " + ErrorOf(c);
+            PQfinish(c);
+            return nullptr;
+        }
+        if (m_Description.empty()) {
+            const std::string host = PQhost(c) ? PQhost(c) : "";
+            m_Description = "postgresql://" + (host.empty() || host[0] == '/' ? "" : host) + "/" + PQdb(c) +
+                            (host.size() && host[0] == '/' ? "?host=" + host : "");
+        }
+        Result quiet(PQexec(c, "SET client_min_messages = warning"));
+        return c;
+    }
+
+    bool Prepare(PGconn* c, std::string& error) {
+        const std::pair<const char*, const char*> statements[] = {
+            {"rankd_record", kRecord}, {"rankd_top", kTopWorld}, {"rankd_top_country", kTopCountry}, {"rankd_prune", kPrune}};
+        for (const auto& [name, sql] : statements) {
+            Result r(PQprepare(c, name, sql, 0, nullptr));
+            if (!r.Ok()) {
+                error = std::string("cannot prepare ") + name + ": " + ErrorOf(c);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool Exec(PGconn* c, const char* sql, std::string& error) {
+        Result r(PQexec(c, sql));
+        if (r.Ok()) return true;
+        error = "PostgreSQL: " + ErrorOf(c);
+        return false;
+    }
+
+    /// Creates the schema or brings an older one up to kSchemaVersion. Processes starting together
+    /// take turns on an advisory lock.
+    bool Migrate(PGconn* c, std::string& error) {
+        if (!Exec(c, "BEGIN", error)) return false;
+        auto rollback = [&] {
+            std::string ignored;
+            Exec(c, "ROLLBACK", ignored);
+            return false;
+        };
+        const std::string lock = "SELECT pg_advisory_xact_lock(" + std::to_string(kMigrationLock) + ")";
+        if (!Exec(c, lock.c_str(), error) ||
+            !Exec(c, "CREATE TABLE IF NOT EXISTS rankd_meta (key text PRIMARY KEY, value text NOT NULL)", error))
+            return rollback();
+        int version = 0;
+        {
+            Result r(PQexec(c, "SELECT value FROM rankd_meta WHERE key = 'schema_version'"));
+            if (!r.Ok()) {
+                error = "cannot read the schema version: " + ErrorOf(c);
+                return rollback();
+            }
+            if (PQntuples(r.r) > 0) version = std::atoi(PQgetvalue(r.r, 0, 0));
+        }
+        if (version > kSchemaVersion) {
+            error = "the database has schema version " + std::to_string(version) + "; this pomelade-rankd knows up to " +
+                    std::to_string(kSchemaVersion) + " (use a newer one)";
+            return rollback();
+        }
+        if (version < 1 && !Exec(c, kSchemaV1, error)) return rollback();
+        // Later versions add their steps here.
+        if (version != kSchemaVersion) {
+            const std::string set = "INSERT INTO rankd_meta (key, value) VALUES ('schema_version', '" +
+                                    std::to_string(kSchemaVersion) + "') ON CONFLICT (key) DO UPDATE SET value = EXCLUDED.value";
+            if (!Exec(c, set.c_str(), error)) return rollback();
+        }
+        return Exec(c, "COMMIT", error);
+    }
+
+    /// Tells the other processes which boards changed. A NOTIFY commits one at a time across the
+    /// whole database, so it goes apart from the posts, one for all the posts of the moment.
+    void SendNotes() {
+        PGconn* c = nullptr;
+        std::unique_lock lock(m_NoteMutex);
+        while (!m_Stop) {
+            m_NoteWake.wait_for(lock, std::chrono::milliseconds(200), [this] { return m_Stop || !m_Notes.empty(); });
+            if (m_Notes.empty()) continue;
+            std::set<std::pair<int32_t, int32_t>> notes;
+            notes.swap(m_Notes);
+            lock.unlock();
+            std::string error;
+            if (!c || PQstatus(c) != CONNECTION_OK) {
+                if (c) PQfinish(c);
+                c = Connect(error);
+            }
+            bool sent = c != nullptr;
+            for (const auto& [day, month] : notes) {
+                if (!sent) break;
+                const std::string payload = m_Origin + " " + std::to_string(day) + " " + std::to_string(month);
+                const char* values[] = {payload.c_str()};
+                Result r(PQexecParams(c, "SELECT pg_notify('rankd_posts', $1)", 1, nullptr, values, nullptr, nullptr, 0));
+                sent = r.Ok();
+            }
+            lock.lock();
+            if (!sent) {
+                // Tried again with the next post, or in a moment.
+                m_Notes.insert(notes.begin(), notes.end());
+                lock.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                lock.lock();
+            }
+        }
+        lock.unlock();
+        if (c) PQfinish(c);
+    }
+
+    void Notify(int32_t day, int32_t month, bool all) {
+        std::lock_guard lock(m_ListenerMutex);
+        if (m_OnChange) m_OnChange(day, month, all);
+    }
+
+    /// The listening connection: hears the other processes' posts; while it is down, nothing is cached.
+    void Listen() {
+        PGconn* c = nullptr;
+        while (!m_Stop) {
+            if (!c) {
+                std::string error;
+                c = Connect(error);
+                if (c && !Exec(c, "LISTEN rankd_posts", error)) {
+                    PQfinish(c);
+                    c = nullptr;
+                }
+                if (!c) {
+                    if (m_Hearing.exchange(false)) Notify(0, 0, true);
+                    for (int i = 0; i < 10 && !m_Stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    continue;
+                }
+                // Whatever others posted while we were deaf is unknown: start from the database.
+                m_Hearing = true;
+                Notify(0, 0, true);
+            }
+            pollfd p{PQsocket(c), POLLIN, 0};
+            ::poll(&p, 1, 200);
+            if (!PQconsumeInput(c) || PQstatus(c) == CONNECTION_BAD) {
+                PQfinish(c);
+                c = nullptr;
+                if (m_Hearing.exchange(false)) Notify(0, 0, true);
+                continue;
+            }
+            while (PGnotify* n = PQnotifies(c)) {
+                std::istringstream in(n->extra ? n->extra : "");
+                std::string origin;
+                int32_t day = 0, month = 0;
+                if (!(in >> origin >> day >> month)) Notify(0, 0, true);
+                else if (origin != m_Origin) Notify(day, month, false);
+                PQfreemem(n);
+            }
+        }
+        if (c) PQfinish(c);
+    }
+
+    std::string m_Conninfo;
+    int m_PoolSize;
+    std::string m_Description;
+    std::string m_Origin;  // tells our own notes from the others'
+
+    std::mutex m_PoolMutex;
+    std::condition_variable m_PoolWake;
+    std::vector<PGconn*> m_Idle;
+
+    std::atomic<int32_t> m_PrunedDay{0}, m_PrunedMonth{0};
+
+    std::mutex m_ListenerMutex;
+    ChangeListener m_OnChange;
+    std::atomic<bool> m_Hearing{false};
+    std::atomic<bool> m_Stop{false};
+    std::thread m_Listener;
+
+    std::mutex m_NoteMutex;
+    std::condition_variable m_NoteWake;
+    std::set<std::pair<int32_t, int32_t>> m_Notes;  // (day, month) changed and not told yet
+    std::thread m_Notifier;
+};
+
+}  // namespace
+
+std::unique_ptr<RankStore> OpenPostgresRankStore(const std::string& conninfo, int connections, std::string& error) {
+    auto store = std::make_unique<PostgresRankStore>(conninfo, std::max(1, connections));
+    if (!store->Open(error)) return nullptr;
+    return store;
+}
+
+}  // namespace rankd

@@ -1,0 +1,316 @@
+#include "server/RankService.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include <nlohmann/json.hpp>
+
+#include "game/leaderboard/RankRecords.h"
+#include "server/RankPage.h"
+
+namespace rankd {
+
+using nlohmann::json;
+
+namespace {
+
+/// The score member of a board kind's entries.
+const char* ScoreMember(RankRequestType kind) {
+    switch (kind) {
+        case RankRequestType::DailyWithCountry:
+        case RankRequestType::DailyWithAllServer: return "Day_Score";
+        case RankRequestType::MonthWithCountry:
+        case RankRequestType::MonthWithAllServer: return "Month_Score";
+        default: return "History_Score";
+    }
+}
+
+Period PeriodOf(RankRequestType kind) {
+    switch (kind) {
+        case RankRequestType::DailyWithCountry:
+        case RankRequestType::DailyWithAllServer: return Period::Day;
+        case RankRequestType::MonthWithCountry:
+        case RankRequestType::MonthWithAllServer: return Period::Month;
+        default: return Period::All;
+    }
+}
+
+RankRequestType KindOf(const BoardKey& key) {
+    const bool country = !key.country.empty();
+    switch (key.period) {
+        case Period::Day: return country ? RankRequestType::DailyWithCountry : RankRequestType::DailyWithAllServer;
+        case Period::Month: return country ? RankRequestType::MonthWithCountry : RankRequestType::MonthWithAllServer;
+        case Period::All: break;
+    }
+    return RankRequestType::HistoryBestWithAllServer;
+}
+
+/// One entry of a board answer: {"UserID":...,"Username":...,"Country":...,"Day_Score":"n"}.
+std::string EntryJson(const BoardEntry& e, RankRequestType kind) {
+    std::string out;
+    out.reserve(96);
+    out += "{\"UserID\":";
+    AppendJsonString(out, e.userId);
+    out += ",\"Username\":";
+    AppendJsonString(out, e.username);
+    out += ",\"Country\":";
+    AppendJsonString(out, e.country);
+    out += ",\"";
+    out += ScoreMember(kind);
+    out += "\":\"";
+    out += std::to_string(e.score);
+    out += "\"}";
+    return out;
+}
+
+ServiceResponse Json(int status, std::string body) { return {status, "application/json; charset=utf-8", std::move(body)}; }
+
+/// `text` for a log line: at most 200 bytes, control characters as '?', so a request cannot forge lines.
+std::string ForLog(const std::string& text) {
+    std::string out = text.substr(0, 200);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return out;
+}
+
+bool HasControl(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7f) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string CleanText(const std::string& text, size_t maxChars) {
+    std::string out;
+    out.reserve(text.size());
+    size_t chars = 0;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : 4;
+        const std::string_view cp(text.data() + i, std::min(length, text.size() - i));
+        i += cp.size();
+        if (c < 0x20 || c == 0x7f) continue;                                    // C0 controls, DEL
+        if (c == 0xc2 && cp.size() == 2 && static_cast<unsigned char>(cp[1]) < 0xa0) continue;  // C1 controls
+        if (out.empty() && c == ' ') continue;
+        if (chars == maxChars) break;
+        out += cp;
+        ++chars;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+void AppendJsonString(std::string& out, const std::string& text) {
+    out += '"';
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04X", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    out += '"';
+}
+
+RankService::RankService(RankStore& store, ServiceDef def)
+    : m_Store(store),
+      m_Def(std::move(def)),
+      m_Cache(
+          m_Def.topPlaces,
+          [this](const BoardKey& key, std::vector<BoardEntry>& out) {
+              std::string error;
+              if (m_Store.Top(key, m_Def.topPlaces, out, error)) return true;
+              Log("cannot read a board: " + error);
+              return false;
+          },
+          [](const BoardKey& key, const BoardEntry& entry) { return EntryJson(entry, KindOf(key)); }) {
+    m_Store.SetChangeListener([this](int32_t dayKey, int32_t monthKey, bool changedAll) {
+        if (changedAll) m_Cache.InvalidateAll();
+        else m_Cache.PostedElsewhere(dayKey, monthKey);
+        m_Cache.SetEnabled(m_Store.HearsOtherWriters());
+    });
+    m_Cache.SetEnabled(m_Store.HearsOtherWriters());
+}
+
+RankService::~RankService() { m_Store.SetChangeListener(nullptr); }
+
+UtcTime RankService::Now() const {
+    if (m_Def.clock) return m_Def.clock();
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+}
+
+void RankService::Log(const std::string& line) const {
+    if (m_Def.log) {
+        m_Def.log(line);
+        return;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    std::fprintf(stderr, "%s pomelade-rankd: %s\n", stamp, line.c_str());
+}
+
+ServiceResponse RankService::Refuse(const ServiceRequest& request, int status, const std::string& why) {
+    Log("refused " + ForLog(request.method) + " " + ForLog(request.path) + " from " +
+        (request.peer.empty() ? "?" : ForLog(request.peer)) + ": " + std::to_string(status) + " " + why);
+    std::string body = "{\"error\":";
+    AppendJsonString(body, why);
+    body += '}';
+    return Json(status, std::move(body));
+}
+
+ServiceResponse RankService::Handle(const ServiceRequest& request) {
+    try {
+        if (request.path == kRankPath) {
+            if (request.method != "POST") return Refuse(request, 405, "only POST is answered here");
+            return HandleRankPost(request);
+        }
+        if (request.path == "/" || request.path == "/healthz") {
+            if (request.method != "GET" && request.method != "HEAD") return Refuse(request, 405, "only GET is answered here");
+            return request.path == "/" ? Page() : Health();
+        }
+        return Refuse(request, 404, "no such page");
+    } catch (const std::exception& e) {
+        Log("error answering " + ForLog(request.method) + " " + ForLog(request.path) + ": " + e.what());
+        return Json(500, "{\"error\":\"internal error\"}");
+    }
+}
+
+bool RankService::TakePostToken(const std::string& peer) {
+    if (m_Def.postsPerMinute <= 0) return true;
+    const UtcTime now = Now();
+    std::lock_guard lock(m_BucketMutex);
+    if (m_Buckets.size() > 100'000) {
+        // Forget the addresses whose bucket has filled up again; they lose nothing by it.
+        for (auto it = m_Buckets.begin(); it != m_Buckets.end();) {
+            const double seconds = std::chrono::duration<double>(now - it->second.at).count();
+            if (it->second.tokens + seconds * m_Def.postsPerMinute / 60.0 >= m_Def.postBurst) it = m_Buckets.erase(it);
+            else ++it;
+        }
+    }
+    auto [it, added] = m_Buckets.try_emplace(peer, Bucket{static_cast<double>(m_Def.postBurst), now});
+    Bucket& b = it->second;
+    const double seconds = std::max(0.0, std::chrono::duration<double>(now - b.at).count());
+    b.tokens = std::min<double>(m_Def.postBurst, b.tokens + seconds * m_Def.postsPerMinute / 60.0);
+    b.at = now;
+    if (b.tokens < 1.0) return false;
+    b.tokens -= 1.0;
+    return true;
+}
+
+struct ServiceParts {
+    static ServiceResponse Post(RankService& s, const ServiceRequest& request, const json& body) {
+        const ServiceDef& def = s.m_Def;
+        for (const char* key : {"UserID", "Username", "Country"}) {
+            const auto it = body.find(key);
+            if (it == body.end() || !it->is_string())
+                return s.Refuse(request, 400, std::string("\"") + key + "\" must be a string");
+        }
+        const auto score = body.find("Score");
+        if (!score->is_number_integer()) return s.Refuse(request, 400, "\"Score\" must be a whole number");
+        const bool negative = score->is_number_unsigned() ? false : score->get<int64_t>() < 0;
+        if (negative || score->get<uint64_t>() > static_cast<uint64_t>(def.maxScore))
+            return s.Refuse(request, 400, "\"Score\" must be between 0 and " + std::to_string(def.maxScore));
+
+        ScorePost post;
+        post.userId = body["UserID"].get<std::string>();
+        if (post.userId.empty() || post.userId.size() > def.maxUserIdLength || HasControl(post.userId))
+            return s.Refuse(request, 400, "\"UserID\" must be 1 to " + std::to_string(def.maxUserIdLength) +
+                                              " bytes without control characters");
+        post.username = CleanText(body["Username"].get<std::string>(), def.maxNameLength);
+        if (post.username.empty()) return s.Refuse(request, 400, "\"Username\" is empty");
+        post.country = CleanText(body["Country"].get<std::string>(), def.maxCountryLength);
+        if (post.country.empty()) post.country = "Unknown";
+        post.score = score->get<int64_t>();
+
+        if (!s.TakePostToken(request.peer)) return s.Refuse(request, 429, "too many posts from this address; wait a minute");
+
+        const UtcTime now = s.Now();
+        post.dayKey = DayKey(now);
+        post.monthKey = MonthKey(now);
+        post.postedAt = now.time_since_epoch().count();
+        std::string error;
+        if (!s.m_Store.Record(post, error)) {
+            s.Log("cannot store a score: " + error);
+            return Json(503, "{\"error\":\"the scores cannot be stored now\"}");
+        }
+        // The boards in memory take the post before it is acknowledged.
+        s.m_Cache.Posted(post);
+        return Json(200, "{}");
+    }
+
+    static ServiceResponse Board(RankService& s, const ServiceRequest& request, const json& body) {
+        const json& id = body["RankID"];
+        if (!id.is_number_integer()) return s.Refuse(request, 400, "\"RankID\" must be a whole number");
+        const int64_t value = id.is_number_unsigned() ? static_cast<int64_t>(std::min<uint64_t>(id.get<uint64_t>(), 99))
+                                                      : id.get<int64_t>();
+        const auto kind = static_cast<RankRequestType>(value);
+        if (value < 0 || value > 5)
+            return s.Refuse(request, 400, "\"RankID\" must be 0 to 5");
+        // The protocol has no request for one player's own places: an empty record.
+        if (kind == RankRequestType::PersonalRank) return Json(200, "{\"Rank\":{}}");
+
+        BoardKey key;
+        key.period = PeriodOf(kind);
+        key.periodKey = PeriodKey(key.period, s.Now());
+        if (kind == RankRequestType::DailyWithCountry || kind == RankRequestType::MonthWithCountry) {
+            const auto country = body.find("Country");
+            if (country == body.end() || !country->is_string())
+                return s.Refuse(request, 400, "\"Country\" must be a string for board " + std::to_string(value));
+            key.country = CleanText(country->get<std::string>(), s.m_Def.maxCountryLength);
+            if (key.country.empty()) key.country = "Unknown";
+        }
+        std::shared_ptr<const CachedBoard> board = s.m_Cache.Get(key);
+        if (!board) return Json(503, "{\"error\":\"the boards cannot be read now\"}");
+        return Json(200, board->json);
+    }
+};
+
+ServiceResponse RankService::HandleRankPost(const ServiceRequest& request) {
+    if (request.body.size() > m_Def.maxBodyBytes)
+        return Refuse(request, 413, "the body is over " + std::to_string(m_Def.maxBodyBytes) + " bytes");
+    const json body = json::parse(request.body, nullptr, false);
+    if (body.is_discarded()) return Refuse(request, 400, "the body is not JSON");
+    if (!body.is_object()) return Refuse(request, 400, "the body is not a JSON object");
+    if (body.contains("RankID")) return ServiceParts::Board(*this, request, body);
+    if (body.contains("Score")) return ServiceParts::Post(*this, request, body);
+    return Refuse(request, 400, "neither a score (\"Score\") nor a board (\"RankID\")");
+}
+
+std::shared_ptr<const CachedBoard> RankService::WorldBoard(Period period) {
+    BoardKey key;
+    key.period = period;
+    key.periodKey = PeriodKey(period, Now());
+    return m_Cache.Get(key);
+}
+
+ServiceResponse RankService::Page() {
+    const auto day = WorldBoard(Period::Day);
+    const auto month = WorldBoard(Period::Month);
+    const auto all = WorldBoard(Period::All);
+    if (!day || !month || !all) return {503, "text/plain; charset=utf-8", "The boards cannot be read now.\n"};
+    PageBoards boards{day->entries, month->entries, all->entries};
+    return {200, "text/html; charset=utf-8", RenderRankPage(boards, Now(), m_Def.pageRows)};
+}
+
+ServiceResponse RankService::Health() {
+    std::string error;
+    if (!m_Store.Ping(error)) {
+        Log("health check failed: " + error);
+        return {503, "text/plain; charset=utf-8", "storage unavailable\n"};
+    }
+    return {200, "text/plain; charset=utf-8", "ok\n"};
+}
+
+}  // namespace rankd

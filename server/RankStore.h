@@ -1,0 +1,80 @@
+#pragma once
+// Where the service keeps the players' bests. One small interface, two stores: SQLite (one file,
+// the embedded default) and PostgreSQL (several service processes sharing one database).
+//
+// A store keeps, per period (a day, a month, all time) and player, the best score posted in that
+// period with the name and country of the player's latest post. It is safe to call from several
+// threads at once. Failures come back as false with the reason in `error`; nothing throws.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/RankPeriods.h"
+
+namespace rankd {
+
+/// The schema version this build creates and understands.
+inline constexpr int kSchemaVersion = 1;
+
+/// A checked score post.
+struct ScorePost {
+    std::string userId;
+    std::string username;
+    std::string country;
+    int64_t score = 0;
+    int32_t dayKey = 0;     ///< DayKey of the post's time
+    int32_t monthKey = 0;   ///< MonthKey of the post's time
+    int64_t postedAt = 0;   ///< seconds since 1970 (UTC); the earlier of two equal scores ranks first
+};
+
+/// One place on a board.
+struct BoardEntry {
+    std::string userId;
+    std::string username;
+    std::string country;
+    int64_t score = 0;
+    int64_t postedAt = 0;  ///< when this best was posted (seconds since 1970)
+    bool operator==(const BoardEntry&) const = default;
+};
+
+/// Which board: a period, its key, and optionally one country.
+struct BoardKey {
+    Period period = Period::All;
+    int32_t periodKey = 0;
+    std::string country;  ///< empty: world-wide
+    bool operator==(const BoardKey&) const = default;
+};
+
+class RankStore {
+public:
+    virtual ~RankStore() = default;
+
+    /// Keeps `post` as the player's best of its day, its month and all time where it beats the
+    /// stored best; the name and country follow the latest post. Durable once it returns true.
+    virtual bool Record(const ScorePost& post, std::string& error) = 0;
+    /// The first `limit` places of `board`, best first (equal scores: the earlier post first).
+    virtual bool Top(const BoardKey& board, int limit, std::vector<BoardEntry>& out, std::string& error) = 0;
+    /// A cheap round trip to the storage (the health check).
+    virtual bool Ping(std::string& error) = 0;
+    /// "sqlite:PATH" or "postgresql://host/db" without the password.
+    [[nodiscard]] virtual std::string Describe() const = 0;
+
+    /// Called (on any thread) when another process's post changed the boards of a day and a month
+    /// (and all time). Only stores shared between processes ever call it. With a null day key
+    /// (`changedAll`), every board may have changed.
+    using ChangeListener = std::function<void(int32_t dayKey, int32_t monthKey, bool changedAll)>;
+    virtual void SetChangeListener(ChangeListener listener) { (void)listener; }
+    /// False while changes from other processes cannot be heard (then boards must not be cached).
+    [[nodiscard]] virtual bool HearsOtherWriters() const { return true; }
+};
+
+/// Opens the SQLite store at `path` (created if missing, schema created or migrated). Nullptr and
+/// the reason in `error` when it cannot be used. With `syncEachCommit` (the default) a post is on
+/// the disk before it is acknowledged, even if the machine loses power; without, it survives the
+/// service being killed but the last posts may go with a power cut (much shorter post latency).
+[[nodiscard]] std::unique_ptr<RankStore> OpenSqliteRankStore(const std::string& path, std::string& error,
+                                                             bool syncEachCommit = true);
+
+}  // namespace rankd

@@ -1,0 +1,66 @@
+// The PostgreSQL store on a server the tests start themselves: the same bests and boards as
+// SQLite, the schema's version, and two services sharing one database without going stale.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "server/PostgresRankStore.h"
+#include "server/RankService.h"
+#include "tests/server/ServiceFixture.h"
+#include "tests/server/StoreChecks.h"
+#include "tests/server/TestPostgres.h"
+
+namespace {
+
+TEST(PostgresStore, KeepsBestsReadsBoardsAndGuardsItsSchema) {
+    REQUIRE_POSTGRES();
+    const std::string db = pgtest::TestPostgres::Get().NewDatabase();
+    std::string error;
+    auto store = rankd::OpenPostgresRankStore(db, 2, error);
+    ASSERT_TRUE(store) << error;
+    storetest::CheckBestsAndBoards(*store);
+    store.reset();
+
+    // Opening again (a second process, a restart) finds the schema and the scores.
+    store = rankd::OpenPostgresRankStore(db, 1, error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(storetest::Board(*store, rankd::Period::All, 0), (std::vector<std::string>{"cy:300", "ann:100", "bo:100"}));
+    EXPECT_EQ(store->Describe().rfind("postgresql://", 0), 0u) << store->Describe();
+    store.reset();
+
+    PGconn* c = PQconnectdb(db.c_str());
+    PQclear(PQexec(c, "UPDATE rankd_meta SET value = '9' WHERE key = 'schema_version'"));
+    PQfinish(c);
+    EXPECT_FALSE(rankd::OpenPostgresRankStore(db, 1, error));
+    EXPECT_NE(error.find("schema version 9"), std::string::npos) << error;
+}
+
+TEST(PostgresStore, TwoServicesOnOneDatabaseSeeEachOthersPosts) {
+    REQUIRE_POSTGRES();
+    const std::string db = pgtest::TestPostgres::Get().NewDatabase();
+    std::string error;
+    auto storeA = rankd::OpenPostgresRankStore(db, 2, error);
+    ASSERT_TRUE(storeA) << error;
+    auto storeB = std::make_unique<servicetest::CountingStore>(rankd::OpenPostgresRankStore(db, 2, error));
+    rankd::ServiceDef def;
+    def.log = [](const std::string&) {};
+    rankd::RankService a(*storeA, def), b(*storeB, def);
+    const auto board = [](rankd::RankService& s) { return s.Handle({"POST", rankd::kRankPath, R"({"RankID":3})", "x"}).body; };
+
+    EXPECT_EQ(board(b), R"({"Rank":[]})");
+    EXPECT_EQ(board(b), R"({"Rank":[]})");
+    EXPECT_EQ(storeB->reads.load(), 1) << "B serves its board from memory";
+
+    ASSERT_EQ(a.Handle({"POST", rankd::kRankPath, R"({"UserID":"u","Username":"Ann","Score":70,"Country":"English"})", "x"})
+                  .status,
+              200);
+    // B hears of A's post through the database and reads the board again.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (board(b).find("Ann") == std::string::npos && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_NE(board(b).find(R"("Username":"Ann","Country":"English","Day_Score":"70")"), std::string::npos);
+    EXPECT_EQ(storeB->reads.load(), 2);
+}
+
+}  // namespace

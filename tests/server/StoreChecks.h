@@ -1,0 +1,67 @@
+#pragma once
+// What every store must do, checked the same way on SQLite and on PostgreSQL.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "server/RankStore.h"
+
+namespace storetest {
+
+inline rankd::ScorePost Post(std::string user, std::string name, int64_t score, std::string country, int32_t day,
+                             int32_t month, int64_t at) {
+    return {std::move(user), std::move(name), std::move(country), score, day, month, at};
+}
+
+/// "user:score" of each place, best first.
+inline std::vector<std::string> Board(rankd::RankStore& store, rankd::Period period, int32_t key,
+                                      const std::string& country = "", int limit = 500) {
+    std::vector<rankd::BoardEntry> entries;
+    std::string error;
+    EXPECT_TRUE(store.Top({period, key, country}, limit, entries, error)) << error;
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(e.userId + ":" + std::to_string(e.score));
+    return out;
+}
+
+/// Posts over two days of one month and checks every board. Day keys 10 and 11, month key 5.
+inline void CheckBestsAndBoards(rankd::RankStore& store) {
+    using rankd::Period;
+    std::string error;
+    for (const auto& p : {Post("ann", "Ann", 100, "English", 10, 5, 1), Post("ann", "Annie", 80, "English", 10, 5, 2),
+                          Post("bo", "Bo", 100, "French", 10, 5, 3), Post("cy", "Cy", 300, "French", 11, 5, 4),
+                          Post("ann", "Ann", 90, "English", 11, 5, 5)})
+        ASSERT_TRUE(store.Record(p, error)) << error;
+
+    struct Case {
+        Period period;
+        int32_t key;
+        std::string country;
+        int limit;
+        std::vector<std::string> board;
+    };
+    const Case cases[] = {
+        // The best of the day stays; equal scores: the earlier post first.
+        {Period::Day, 10, "", 500, {"ann:100", "bo:100"}},
+        {Period::Day, 11, "", 500, {"cy:300", "ann:90"}},
+        {Period::Month, 5, "", 500, {"cy:300", "ann:100", "bo:100"}},
+        {Period::All, 0, "", 500, {"cy:300", "ann:100", "bo:100"}},
+        {Period::All, 0, "", 2, {"cy:300", "ann:100"}},
+        {Period::Day, 10, "French", 500, {"bo:100"}},
+        {Period::Month, 5, "French", 500, {"cy:300", "bo:100"}},
+        {Period::Month, 5, "German", 500, {}},
+        {Period::Month, 6, "", 500, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Board(store, c.period, c.key, c.country, c.limit), c.board)
+            << rankd::PeriodName(c.period) << " " << c.key << " " << c.country << " limit " << c.limit;
+
+    // The name and country follow the latest post, even one that did not beat the best.
+    std::vector<rankd::BoardEntry> day10;
+    ASSERT_TRUE(store.Top({Period::Day, 10, ""}, 1, day10, error)) << error;
+    ASSERT_EQ(day10.size(), 1u);
+    EXPECT_EQ(day10[0], (rankd::BoardEntry{"ann", "Annie", "English", 100, 1}));
+}
+
+}  // namespace storetest
