@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "engine/app/Gamepads.h"
 #include "engine/app/Runtime.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -170,6 +171,7 @@ public:
             return 1;
         }
         SDL_StopTextInput();  // on by default on desktops; an input field turns it on
+        m_Pads.Open();
         InstallPlatform();
         m_WindowedW = std::max(1, def.width);
         m_WindowedH = std::max(1, def.height);
@@ -232,6 +234,7 @@ private:
             return out;
         };
         p.setClipboard = [](const std::string& text) { SDL_SetClipboardText(text.c_str()); };
+        p.rumble = [this](float low, float high, int ms) { m_Pads.Rumble(low, high, ms); };
         Input::SetPlatform(std::move(p));
     }
 
@@ -256,6 +259,7 @@ private:
     void Shutdown() {
         Input::StopTextInput();
         Input::SetPlatform({});
+        m_Pads.Close();
         m_Renderer.reset();
         if (m_Window) SDL_DestroyWindow(m_Window);
         m_Window = nullptr;
@@ -287,6 +291,7 @@ private:
         SDL_Event e;
         bool open = true;
         while (SDL_PollEvent(&e)) {
+            if (m_Pads.Handle(e)) continue;
             switch (e.type) {
                 case SDL_QUIT:
                 case SDL_APP_TERMINATING: open = false; break;
@@ -365,6 +370,7 @@ private:
 
     SDL_Window* m_Window = nullptr;
     std::unique_ptr<Renderer> m_Renderer;
+    Gamepads m_Pads;
     Mapping m_Map;
     std::map<SDL_FingerID, int> m_Fingers;
     int m_WindowedW = 0, m_WindowedH = 0;

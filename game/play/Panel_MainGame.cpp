@@ -57,6 +57,7 @@ void FloatingJoystick_Watermelon::Start() {
 }
 
 void FloatingJoystick_Watermelon::OnPointerDown(eng::PointerEventData& eventData) {
+    if (!acceptMouse && eventData.pointerId < 0) return;
     eng::FloatingJoystick::OnPointerDown(eventData);
     if (canvasGroup) eng::TweenManager::Current()->Kill(canvasGroup);
     if (eng::GameObject* bg = background.Get()) eng::TweenManager::Current()->Kill(bg);
@@ -65,6 +66,7 @@ void FloatingJoystick_Watermelon::OnPointerDown(eng::PointerEventData& eventData
 }
 
 void FloatingJoystick_Watermelon::OnPointerUp(eng::PointerEventData& eventData) {
+    if (!acceptMouse && eventData.pointerId < 0) return;
     eng::FloatingJoystick::OnPointerUp(eventData);
     Animation_Fade(fade_Hide, 1.f);
     Animation_Scale(1.f, 0.2f);
@@ -156,26 +158,6 @@ void Cloud::Load(const nlohmann::json& props, eng::TemplateContext& context) {
                                  floatingJoystick_Watermelon = n ? n->GetComponent<FloatingJoystick_Watermelon>() : nullptr;
                              });
     // Layer names may be set only when the window opens, so the mask is built then (ShowTargetLine).
-}
-
-void Cloud::Move() {
-    float axis = floatingJoystick_Watermelon ? floatingJoystick_Watermelon->Horizontal() : 0.f;
-    // Keys steer at full deflection and win over the stick.
-    const bool left = eng::Input::GetKey(eng::Key::LeftArrow) || eng::Input::GetKey(eng::Key::A);
-    const bool right = eng::Input::GetKey(eng::Key::RightArrow) || eng::Input::GetKey(eng::Key::D);
-    if (left != right) axis = left ? -1.f : 1.f;
-
-    eng::Transform& t = transform();
-    eng::Vec3 p = t.position();
-    p.x += axis * moveSpeed * eng::Time::deltaTime();
-    eng::GameObject* l = cloud_Left.Get();
-    eng::GameObject* r = cloud_Right.Get();
-    if (l && p.x <= l->transform().position().x)
-        p.x = l->transform().position().x;
-    else if (r && p.x >= r->transform().position().x)
-        p.x = r->transform().position().x;
-    p.z = 0;
-    t.SetPosition(p);
 }
 
 void Cloud::ShowTargetLine() {
@@ -322,6 +304,7 @@ void Panel_MainGame::OnStart() {
     if (Rank_DragModel* carousel = rank.Get()) carousel->Init();
     RefreshRank();
     if (input_Button_Fire) input_Button_Fire->onTrigger.push_back([this] { Fire(); });
+    SetUpSteering();
     m_Started = true;
 }
 
@@ -414,10 +397,12 @@ void Panel_MainGame::Fire() {
 
 void Panel_MainGame::OnUpdate() {
     if (!m_Started) return;
-    if (eng::Input::GetKeyDown(eng::Key::Space)) Fire();
+    DesktopInput();
     if (cloud) cloud->ShowTargetLine();
     if (!isReady) return;
     isReady = false;
+    // A click drops where the pointer is, even when it came in the frame the dropper last moved.
+    if (cloud) cloud->FollowPointer();
     // The knife arrives with its own part; until then every cycle drops.
     _CreateWatermelonCallBack();
 }

@@ -37,6 +37,7 @@ public:
     float fade_Show = 1;                  ///< group alpha while pressed
     float fade_Hide = 0.3f;               ///< group alpha once released
     eng::CanvasGroup* canvasGroup = nullptr;  ///< own group, taken at Start (may be none)
+    bool acceptMouse = true;  ///< false: only touches press it (the mouse follows instead)
 
     void OnPointerDown(eng::PointerEventData& eventData) override;
     void OnPointerUp(eng::PointerEventData& eventData) override;
@@ -80,10 +81,27 @@ private:
     void FollowPointer(const eng::PointerEventData& eventData);
 };
 
-/// The dropper: steered by its joystick (or the arrow / A / D keys), clamped between cloud_Left
-/// and cloud_Right, with an aiming line down to whatever lies below it.
+/// The dropper: follows the mouse over the play field (or, with the "steering" setting
+/// "joystick", the floating joystick as touches always do), steps and glides with the arrow / A / D
+/// keys and a pad's d-pad, slides with a pad's stick; clamped between cloud_Left and cloud_Right,
+/// with an aiming line down to whatever lies below it.
 class Cloud : public eng::Component {
 public:
+    static constexpr float kKeyStep = 60;          ///< canvas units a tap moves: one small fruit
+    static constexpr float kStepSpeed = 1200;      ///< how fast a tap's step is covered
+    static constexpr float kHoldDelay = 0.2f;      ///< seconds a key is held before it glides
+    static constexpr float kHoldSpeed = 450;       ///< glide speed when it starts
+    static constexpr float kHoldAcceleration = 1800;  ///< gain per second of holding
+    static constexpr float kHoldMaxSpeed = 1500;
+    static constexpr float kStickSpeed = 1200;     ///< speed at a pad stick's full deflection
+
+    /// The mouse steers by following the pointer; false: it presses the floating joystick.
+    bool followMouse = true;
+    /// While it answers true (an overlay or another window over the game) nothing steers.
+    std::function<bool()> isHeld;
+    /// Whether a screen point lies over the open play field (not a button, overlay or window).
+    std::function<bool(eng::Vec2 screen)> isOverField;
+
     FloatingJoystick_Watermelon* floatingJoystick_Watermelon = nullptr;
     eng::Handle<eng::GameObject> trans_GeneratePoint;  ///< where a new fruit hangs
     uint32_t layerMask = 0;                            ///< layers the aiming ray hits
@@ -96,8 +114,11 @@ public:
     bool hasHit = false;                               ///< the last aiming ray hit something
     eng::Vec2 hitPoint;                                ///< where (world canvas units)
 
-    /// Moves the dropper by the stick's (or the keys') horizontal value for this frame.
+    /// Moves the dropper for this frame: pointer, keys, pad and joystick.
     void Move();
+    /// Puts the dropper under the mouse when the pointer has moved (or pressed) over the field
+    /// since it was last followed; idempotent within a frame.
+    void FollowPointer();
     void ShowTargetLine();
     void HideTargetLine();
     void SetData() {}
@@ -110,7 +131,13 @@ protected:
     void Update() override { Move(); }
 
 private:
+    void MoveTo(float localX);
     std::vector<std::string> m_LayerNames;
+    eng::Vec2 m_LastPointer{-1e9f, -1e9f};
+    bool m_PointerSeen = false;
+    float m_Pending = 0;     ///< the rest of a tap's step still to cover
+    float m_HeldFor = 0;     ///< seconds the current steering key has been held
+    int m_HeldDir = 0;
 };
 
 /// On the losing line: while a game is being lost, every fruit body it reaches goes with a burst.
@@ -225,6 +252,13 @@ public:
     /// The fruit `wm` (its object) entered the losing line's trigger: starts its losing check.
     virtual void CheckCanDeath(eng::GameObject* wm);
 
+    /// The game field takes play input: no overlay shows and no window lies over it.
+    [[nodiscard]] bool PlayOpen() const;
+    /// Any of the game's own overlays (pause, offers, achievement, finale) shows.
+    [[nodiscard]] bool AnyOverlayShown() const;
+    /// Shows the pause overlay, or closes it (resumes) when it shows and the game can go on.
+    void TogglePause();
+
     /// The game is lost: starts the sweep.
     void LoseAction();
     /// The sweep of the losing line down the screen.
@@ -281,10 +315,17 @@ private:
     [[nodiscard]] bool OfferOpen(const eng::GameObject* overlay) const;
     static bool InList(const std::vector<eng::Handle<eng::GameObject>>& list, const eng::GameObject* go);
     void ReadLevelStep();
+    /// Keys and pad buttons of the game: drop, pause; hooks the dropper's steering up.
+    void DesktopInput();
+    void SetUpSteering();
+    /// The topmost interface element under a screen point lies in this window, outside its
+    /// overlays and its top bar.
+    [[nodiscard]] bool OverField(eng::Vec2 screen) const;
     /// Shows the carousel beside the field where the window leaves room for it, scaled to fit.
     void LayoutRankStrip();
 
     int _step = 0;
+    eng::Handle<eng::GameObject> m_Finale;  ///< the watermelon's finale while it shows
     float m_RankLayoutWidth = -1;  ///< the window width the carousel was last laid out for
     bool m_Started = false;
     EventToken m_ScoreToken{};
