@@ -336,6 +336,8 @@ void Panel_MainGame::UpdateStepShow() {
 
 void Panel_MainGame::_UpdateScore(int score) {
     if (txt_score) txt_score->text = std::to_string(score);
+    // Once passed, the best on the top bar follows the score.
+    if (txt_HighestScore) txt_HighestScore->text = std::to_string(std::max(score, GlobalDataManager::Instance().highest_score()));
 }
 
 Watermelon* Panel_MainGame::GetCurWM() const { return _watermelon.Get(); }
@@ -486,6 +488,7 @@ void Panel_MainGame::RestartGame() {
     for (const auto& overlay : {tra_lose, tra_stepLose, tra_challengeLose}) DropOverlay(overlay.Get());
     _lockBtnAlive = _lockBtnStepAlive = false;
     _chaWaitMax = 0;
+    ResetCelebrations();
     if (Watermelon* wm = _watermelon.Get()) eng::Destroy(&wm->gameObject());
     if (eng::GameObject* pile = tra_wm.Get())
         for (eng::GameObject* child : pile->Children())

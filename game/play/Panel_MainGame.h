@@ -8,6 +8,7 @@
 // recording window in the real one's place.
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -154,6 +155,7 @@ public:
     static constexpr float kLoseCheckDelay = 1.5f;  ///< seconds from touching the line to the verdict
     static constexpr float kSweepTime = 3.f;        ///< seconds of the losing line's sweep
     static constexpr float kGrowTime = 0.2f;        ///< seconds a new hanging fruit grows
+    static constexpr float kFinaleTime = 2.6f;      ///< seconds the watermelon's finale holds the game
 
     ~Panel_MainGame() override;
 
@@ -246,12 +248,22 @@ public:
 
     /// A particle burst of fruit level `level` at `pos`, local canvas units of the pile's holder.
     virtual void AddParticleByPosAndLevel(eng::Vec2 pos, int level);
+    /// "+points" rising from `pos` (local units of the pile's holder), where a merge scored.
+    virtual void ShowScoreGain(eng::Vec2 pos, int points);
     /// A fruit born from a merge, with its level; counts it against the check-point goals.
     /// `wm` is the fruit's object; it may be taken out of play by the call.
     virtual void TryToAchieveGoals(int level, eng::GameObject* wm) { (void)level, (void)wm; }
     /// The fruit `wm` (its object) entered the losing line's trigger: starts its losing check.
     virtual void CheckCanDeath(eng::GameObject* wm);
 
+    /// The achievement card or the watermelon's finale shows.
+    [[nodiscard]] bool CardShowing() const;
+    /// Runs `then` now, or once the card (or the finale) has closed.
+    void ContinueAfterCard(std::function<void()> then);
+    /// The watermelon's finale: a big burst, the fruit and its name for a moment; holds the game.
+    void ShowFinale();
+    /// Writes the seconds left on a countdown ring's badge (made the first time).
+    void ShowSecondsLeft(eng::Image* ring, float seconds);
     /// The game field takes play input: no overlay shows and no window lies over it.
     [[nodiscard]] bool PlayOpen() const;
     /// Any of the game's own overlays (pause, offers, achievement, finale) shows.
@@ -305,6 +317,14 @@ private:
     eng::Routine _ShakeScreen();
     eng::Routine ShowComboAction();
     eng::Routine _ChaWaitCor(float second);
+    eng::Routine _AfterCard(std::function<void()> then);
+    eng::Routine _Finale();
+    /// The rest of a loss once no card shows: the revival offer, else the sweep.
+    void LoseAfterCard();
+    /// No card was shown for fruit `level` in this game yet.
+    [[nodiscard]] bool CardDue(int level) const;
+    /// A new game: every level may have its card again; a waiting loss and the finale go.
+    void ResetCelebrations();
     void StepGranted();
     void ClickAlive();
     void ClickStepAlive();
@@ -326,6 +346,8 @@ private:
 
     int _step = 0;
     eng::Handle<eng::GameObject> m_Finale;  ///< the watermelon's finale while it shows
+    std::set<int> m_CardLevels;             ///< fruit levels whose card showed in this game
+    eng::RoutineHandle m_AfterCard;         ///< a loss waiting for the card to close
     float m_RankLayoutWidth = -1;  ///< the window width the carousel was last laid out for
     bool m_Started = false;
     EventToken m_ScoreToken{};

@@ -95,6 +95,11 @@ void Panel_MainGame::LoseAction() {
     _chaWaitCor = {};
     WatermelonEvent::AchievedLevel(GlobalDataManager::Instance().passLevel());
     WatermelonEvent::GameFinish(static_cast<float>(eng::Time::time() - timeStart), aliveNum);
+    // One window at a time: a card that shows is answered before the offer comes.
+    ContinueAfterCard([this] { LoseAfterCard(); });
+}
+
+void Panel_MainGame::LoseAfterCard() {
     if (isChallenge && offerRevival && tra_lose.Get()) {
         Alive();
         return;
@@ -125,6 +130,7 @@ eng::Routine Panel_MainGame::_Countdown(eng::Image* ring, std::function<void()> 
     for (;;) {
         t -= 0.01f;
         if (ring) ring->fillAmount = std::max(0.f, t / 6);
+        ShowSecondsLeft(ring, t);
         co_await eng::WaitForSeconds(0.01f);
         if (t <= 0) break;
     }
