@@ -213,6 +213,7 @@ public:
     eng::RoutineHandle _alive, _stepAlive, _stepCheckLose, _shakeScreen, _chaWaitCor;
     std::map<int, int> _mergeSave;  ///< merges per level (8 and up) in this window, endless mode
     int _chaWaitMax = 0;            ///< highest level reported since the achievement was last shown
+    bool lastGameNewBest = false;   ///< the game that just ended beat the best score before it
 
     /// Called at the end of a lost endless game where the lose window opens, once it exists.
     /// Tests (and the auto player) hook it; empty: a log line says the window is missing.

@@ -290,6 +290,7 @@ void Panel_MainGame::EndLoseAction() {
     if (eng::GameObject* line = Collider_lose.Get()) line->transform().SetLocalPosition({_losePos.x, _losePos.y, 0});
     GlobalDataManager& data = GlobalDataManager::Instance();
     const int score = data.score();
+    lastGameNewBest = score > 0 && score > data.highest_score();
     data.highest_score(std::max(data.highest_score(), score));
     data.last_Score(score);
     PlayerDataManager::Instance().SaveScore(score);
