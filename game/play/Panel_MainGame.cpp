@@ -305,6 +305,7 @@ void Panel_MainGame::OnStart() {
     RefreshRank();
     if (input_Button_Fire) input_Button_Fire->onTrigger.push_back([this] { Fire(); });
     SetUpSteering();
+    StyleLosingLine();
     m_Started = true;
 }
 

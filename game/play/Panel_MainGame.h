@@ -261,6 +261,8 @@ public:
     [[nodiscard]] bool CardShowing() const;
     /// Runs `then` now, or once the card (or the finale) has closed.
     void ContinueAfterCard(std::function<void()> then);
+    /// The warning band's colour while it shows solid.
+    static constexpr eng::Color kWarnColor{1.f, 0.45f, 0.36f, 0.9f};
     /// The watermelon's finale: a big burst, the fruit and its name for a moment; holds the game.
     void ShowFinale();
     /// Writes the seconds left on a countdown ring's badge (made the first time).
@@ -326,6 +328,11 @@ private:
     [[nodiscard]] bool CardDue(int level) const;
     /// A new game: every level may have its card again; a waiting loss and the finale go.
     void ResetCelebrations();
+    /// Fits the bursts' holder (which clips them) to the container and turns a point of the
+    /// pile's space into the holder's.
+    eng::Vec2 BurstPoint(eng::Vec2 pilePos);
+    /// The losing line as a soft dashed line and the warning as a warm band.
+    void StyleLosingLine();
     void StepGranted();
     void ClickAlive();
     void ClickStepAlive();

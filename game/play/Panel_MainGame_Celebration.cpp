@@ -11,6 +11,7 @@
 #include "engine/io/Template.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/data/GlobalDataManager.h"
@@ -46,7 +47,7 @@ eng::Text* Label(eng::GameObject* parent, const char* name, const std::string& t
         t->alignment = eng::TextAnchor::MiddleCenter;
         t->horizontalOverflow = eng::HorizontalWrapMode::Overflow;
         t->raycastTarget = false;
-        t->color = g == go ? color : eng::Color{0.35f, 0.16f, 0.05f, 0.55f * color.a};
+        t->color = g == go ? color : eng::Color{1, 0.97f, 0.9f, 0.9f * color.a};
     }
     return go->GetComponent<eng::Text>();
 }
@@ -117,7 +118,8 @@ void Panel_MainGame::ShowFinale() {
             for (const eng::Vec2 at : {eng::Vec2{0, 80}, eng::Vec2{-220, 260}, eng::Vec2{220, 260}, eng::Vec2{-180, -140},
                                        eng::Vec2{180, -140}})
                 if (eng::GameObject* burst = eng::Instantiate(*effect, holder)) {
-                    burst->transform().SetLocalPosition({at.x, at.y, 0});
+                    const eng::Vec2 p = BurstPoint(at);
+                    burst->transform().SetLocalPosition({p.x, p.y, 0});
                     burst->transform().SetLocalScale({2, 2, 1});
                 }
     anim->transform().SetLocalScale({0, 0, 1});
@@ -147,10 +149,11 @@ eng::Routine Panel_MainGame::_Finale() {
 void Panel_MainGame::ShowScoreGain(eng::Vec2 pos, int points) {
     eng::GameObject* holder = tra_part.Get();
     if (!holder || points <= 0) return;
+    pos = BurstPoint(pos);
     eng::GameObject* go = Child(holder, "txt_gain", {240, 80});
     go->transform().SetLocalPosition({pos.x, pos.y + 20, 0});
     auto* group = go->AddComponent<eng::CanvasGroup>();
-    Label(go, "txt", "+" + std::to_string(points), points >= 21 ? 64 : 48, {1, 0.98f, 0.9f, 1}, {240, 80}, {});
+    Label(go, "txt", "+" + std::to_string(points), points >= 21 ? 64 : 48, {0.93f, 0.42f, 0.12f, 1}, {240, 80}, {});
     eng::Tweens::LocalMoveY(go, pos.y + 130, 0.9f).SetEase(eng::Ease::OutCubic);
     eng::Handle<eng::GameObject> target(go);
     eng::Tweens::Fade(group, 0.f, 0.35f).SetDelay(0.55f).OnComplete([target] {
@@ -180,4 +183,56 @@ void Panel_MainGame::ShowSecondsLeft(eng::Image* ring, float seconds) {
             if (eng::GameObject* s = label->Find("txt_shadow"))
                 if (auto* shadow = s->GetComponent<eng::Text>()) shadow->text = shown;
         }
+}
+
+// --- the play field's look ---------------------------------------------------------------------
+
+eng::Vec2 Panel_MainGame::BurstPoint(eng::Vec2 pilePos) {
+    eng::GameObject* holder = tra_part.Get();
+    const eng::GameObject* pile = tra_wm.Get();
+    const eng::GameObject* inside = bg_Cube.Get();
+    if (!holder || !pile) return pilePos;
+    // Bursts are clipped to the container's inside (open upwards, where fruits hang and fly).
+    if (inside) {
+        constexpr float kOpenTop = 800;
+        const eng::Vec2 size = inside->transform().rect().Size();
+        const eng::Vec3 at = inside->transform().localPosition();
+        eng::Transform& t = holder->transform();
+        t.SetAnchorMin({0.5f, 0.5f});
+        t.SetAnchorMax({0.5f, 0.5f});
+        t.SetPivot({0.5f, 0.5f});
+        t.SetSize({size.x, size.y + kOpenTop});
+        t.SetLocalPosition({at.x, at.y + kOpenTop * 0.5f, 0});
+        if (!holder->GetComponent<eng::RectMask2D>()) holder->AddComponent<eng::RectMask2D>();
+    }
+    return holder->transform().InverseTransformPoint(pile->transform().TransformPoint(pilePos));
+}
+
+void Panel_MainGame::StyleLosingLine() {
+    eng::GameObject* line = Collider_lose.Get();
+    if (!line || line->Find("img_dashes")) return;
+    // The line itself is a soft dashed line; its own bar stays for the collider's size only.
+    if (auto* bar = line->GetComponent<eng::Image>()) bar->color.a = 0;
+    const float width = line->transform().rect().width;
+    eng::GameObject* dashes = Child(line, "img_dashes", {width, 6});
+    constexpr float kDash = 22, kGap = 14;
+    const int count = static_cast<int>((width + kGap) / (kDash + kGap));
+    const float start = -(count * (kDash + kGap) - kGap) * 0.5f + kDash * 0.5f;
+    for (int i = 0; i < count; ++i) {
+        eng::GameObject* d = Child(dashes, "dash", {kDash, 5}, {start + i * (kDash + kGap), 0});
+        auto* img = d->AddComponent<eng::Image>();
+        img->sprite = SpTools::GetSprite("btn_round_orange", "UI");
+        img->color = {0.75f, 0.4f, 0.11f, 0.42f};
+        img->raycastTarget = false;
+    }
+    // The warning is a warm glowing band, not a flat red bar.
+    if (eng::GameObject* warn = img_lose.Get()) {
+        warn->transform().SetSize({width + 10, 22});
+        if (auto* img = warn->GetComponent<eng::Image>()) {
+            img->sprite = SpTools::GetSprite("btn_pink", "UI");
+            img->type = eng::Image::Type::Sliced;
+            img->color = kWarnColor;
+        }
+        warn->SetAsLastSibling();
+    }
 }

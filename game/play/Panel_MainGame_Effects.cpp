@@ -203,6 +203,7 @@ void Panel_MainGame::AddParticleByPosAndLevel(eng::Vec2 pos, int level) {
     }
     auto effect = ResourceManager::Instance().Load<eng::Template>("Art/eff/Particle_0" + std::to_string(level));
     if (!effect) return;
-    if (eng::GameObject* burst = eng::Instantiate(*effect, holder)) burst->transform().SetLocalPosition({pos.x, pos.y, 0});
+    const eng::Vec2 at = BurstPoint(pos);
+    if (eng::GameObject* burst = eng::Instantiate(*effect, holder)) burst->transform().SetLocalPosition({at.x, at.y, 0});
 }
 

@@ -377,10 +377,10 @@ void Panel_MainGame::ImageLoseAction() {
     if (!runImageLoseAction) return;
     warn->SetActive(true);
     eng::Handle<Panel_MainGame> self(this);
-    eng::Tweens::Fade(img, 0.f, 0.2f).SetId("hide").OnComplete([self, img] {
+    eng::Tweens::Fade(img, 0.15f, 0.2f).SetId("hide").OnComplete([self, img] {
         Panel_MainGame* game = self.Get();
         if (!game) return;
-        eng::Tweens::Fade(img, 1.f, 0.2f).SetId("show").OnComplete([self] {
+        eng::Tweens::Fade(img, kWarnColor.a, 0.2f).SetId("show").OnComplete([self] {
             if (Panel_MainGame* g = self.Get()) g->ImageLoseAction();
         });
     });
@@ -388,7 +388,7 @@ void Panel_MainGame::ImageLoseAction() {
 
 void Panel_MainGame::StopImageLoseAction() {
     if (eng::GameObject* warn = img_lose.Get())
-        if (eng::Image* img = warn->GetComponent<eng::Image>()) img->color = eng::Color{1, 0, 0, 1};
+        if (eng::Image* img = warn->GetComponent<eng::Image>()) img->color = kWarnColor;
     eng::TweenManager::Current()->Kill(std::string_view("hide"));
     eng::TweenManager::Current()->Kill(std::string_view("show"));
 }

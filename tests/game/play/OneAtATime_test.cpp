@@ -97,9 +97,24 @@ TEST_F(OneAtATime, AMergeShowsItsPointsWhereItScoredAndTheBestFollowsTheScore) {
     const eng::GameObject* gain = game->tra_part->Find("txt_gain");
     ASSERT_NE(gain, nullptr);
     EXPECT_EQ(gain->Find("txt")->GetComponent<eng::Text>()->text, "+6");
-    EXPECT_GT(gain->transform().localPosition().y, -400) << "it rises";
+    // Where the two met (x 0, y between -400 and -340), on its way up.
+    const eng::Vec2 at = game->tra_wm->transform().InverseTransformPoint(gain->transform().position().XY());
+    EXPECT_NEAR(at.x, 0, 5);
+    EXPECT_GT(at.y, -340) << "it rises";
     RunFor(1.f);
     EXPECT_EQ(game->tra_part->Find("txt_gain"), nullptr) << "and goes";
+    // The bursts' holder clips them to the inside of the container, sides and floor.
+    ASSERT_NE(game->tra_part->GetComponent<eng::RectMask2D>(), nullptr);
+    const auto worldRect = [](const eng::GameObject& go) {
+        const eng::Rect r = go.transform().rect();
+        const eng::Vec2 a = go.transform().TransformPoint({r.x, r.y});
+        const eng::Vec2 b = go.transform().TransformPoint({r.x + r.width, r.y + r.height});
+        return eng::Rect{a.x, a.y, b.x - a.x, b.y - a.y};
+    };
+    const eng::Rect clip = worldRect(*game->tra_part), inside = worldRect(*game->bg_Cube);
+    EXPECT_NEAR(clip.x, inside.x, 0.5f);
+    EXPECT_NEAR(clip.width, inside.width, 0.5f);
+    EXPECT_NEAR(clip.y, inside.y, 0.5f);
     EXPECT_EQ(game->txt_HighestScore->text, "10");
     Gdm().score(15);
     EXPECT_EQ(game->txt_HighestScore->text, "15");
