@@ -30,6 +30,7 @@
 #include "game/leaderboard/Rank_DragModel.h"
 #include "game/leaderboard/PlayerDataManager.h"
 #include "game/localization/LocalizationMgr.h"
+#include "game/play/FruitLadder.h"
 #include "game/play/Watermelon.h"
 #include "game/resources/ResourceManager.h"
 #include "game/resources/SpTools.h"
@@ -276,6 +277,7 @@ void Panel_MainGame::OnStart() {
     data.curMaxLevel = 1;
     canLose.clear();
     _screenRealSize = SceneUtility::Instance().GetScreenRealSize();
+    FitFieldToTallScreen();
     if (eng::GameObject* line = Collider_lose.Get()) _losePos = line->transform().localPosition().XY();
 
     _UpdateScore(data.score());
@@ -306,6 +308,7 @@ void Panel_MainGame::OnStart() {
     if (input_Button_Fire) input_Button_Fire->onTrigger.push_back([this] { Fire(); });
     SetUpSteering();
     StyleLosingLine();
+    if (!m_Ladder) m_Ladder = FruitLadder::Create(gameObject(), fg_Cube.Get());
     m_Started = true;
 }
 
@@ -517,6 +520,13 @@ void Panel_MainGame::LayoutRankStrip() {
     eng::GameObject* holder = tra_rank.Get();
     Rank_DragModel* carousel = rank.Get();
     if (!holder || !carousel) return;
+    // A lost game's boards are on the lose window: not twice.
+    const bool lost = GlobalDataManager::Instance().islose;
+    if (lost) {
+        holder->SetActive(false);
+        m_RankLayoutWidth = -1;
+        return;
+    }
     const float width = transform().rect().width;
     if (width == m_RankLayoutWidth) return;
     m_RankLayoutWidth = width;

@@ -28,6 +28,7 @@ class Text;
 
 class Watermelon;
 class Rank_DragModel;
+class FruitLadder;
 
 /// Result of a check-point game, shared with the result window.
 enum class ResultType : int { Win = 0, Lose = 1 };
@@ -267,6 +268,9 @@ public:
     void ShowFinale();
     /// Writes the seconds left on a countdown ring's badge (made the first time).
     void ShowSecondsLeft(eng::Image* ring, float seconds);
+    /// How far the field moves down in a window whose canvas is `canvasHeight` units tall (the
+    /// part over the design's height, halved); 0 at the design's shape and wider.
+    [[nodiscard]] static float TallScreenShift(float canvasHeight);
     /// The game field takes play input: no overlay shows and no window lies over it.
     [[nodiscard]] bool PlayOpen() const;
     /// Any of the game's own overlays (pause, offers, achievement, finale) shows.
@@ -333,6 +337,8 @@ private:
     eng::Vec2 BurstPoint(eng::Vec2 pilePos);
     /// The losing line as a soft dashed line and the warning as a warm band.
     void StyleLosingLine();
+    /// Moves the container down by TallScreenShift in a tall window, once, before play starts.
+    void FitFieldToTallScreen();
     void StepGranted();
     void ClickAlive();
     void ClickStepAlive();
@@ -354,6 +360,8 @@ private:
 
     int _step = 0;
     eng::Handle<eng::GameObject> m_Finale;  ///< the watermelon's finale while it shows
+    eng::Handle<FruitLadder> m_Ladder;
+    float m_TallShift = 0;                  ///< how far the field moved down for a tall window      ///< beside the container in wide windows
     std::set<int> m_CardLevels;             ///< fruit levels whose card showed in this game
     eng::RoutineHandle m_AfterCard;         ///< a loss waiting for the card to close
     float m_RankLayoutWidth = -1;  ///< the window width the carousel was last laid out for
