@@ -5,9 +5,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Text.h"
 #include "game/audio/SoundSwitches.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/screens/Panel_EditName.h"
 
 namespace {
 constexpr const char* kTag = "Panel_Setting";
@@ -35,6 +37,18 @@ void Panel_Setting::OnInit() {
     RefreshSwitch(btn_musicEffect.Get(), data.effectMusic());
 }
 
+void Panel_Setting::OnUpdate() {
+    // The name as the popup over this window leaves it.
+    if (!txt_name) {
+        eng::GameObject* node = gameObject().FindDeep("txt_name");
+        txt_name = node ? node->GetComponent<eng::Text>() : nullptr;
+    }
+    if (eng::Text* t = txt_name.Get()) {
+        const std::string& shown = GlobalDataManager::Instance().UserName();
+        if (t->text != shown) t->text = shown;
+    }
+}
+
 void Panel_Setting::RefreshSwitch(eng::GameObject* button, bool on) {
     if (!button) return;
     if (eng::GameObject* open = button->FindDeep(kOpenImage)) open->SetActive(on);
@@ -50,6 +64,8 @@ void Panel_Setting::OnClickCollider(eng::GameObject* button, const std::vector<s
         ToggleEffects();
     } else if (name == "btn_close") {
         UIManager::Instance().DestroyWindow(this);
+    } else if (name == "btn_name") {
+        UIManager::Instance().ShowWindow<Panel_EditName>(nullptr);
     }
     // "btn_watchAds" and the rest: nothing.
 }
