@@ -107,7 +107,7 @@ void Panel_MainGame::ShowFinale() {
     fruitImg->sprite = SpTools::GetWatermelonSprite(std::to_string(GlobalDataManager::Instance().maxLevel), "1");
     fruitImg->raycastTarget = false;
     Label(anim, "txt_finale", LocalizationMgr::GetString("Watermelon!").value_or("Watermelon!"), 96,
-          {1, 0.97f, 0.86f, 1}, {700, 130}, {0, 330});
+          {1, 0.6f, 0.16f, 1}, {700, 130}, {0, 330});
     f->SetAsLastSibling();
     m_Finale = f;
     ++_canTouch;

@@ -1,6 +1,7 @@
 // One window at a time, and what play shows while it goes: the achievement card once per fruit
 // level, a loss that waits for the card, the watermelon's finale, the seconds on the revival
 // ring, "+N" where a merge scored and the best score following the score.
+#include "engine/render/RenderSystem.h"
 #include "tests/game/play/MainGameFixture.h"
 
 namespace {
@@ -120,4 +121,18 @@ TEST_F(OneAtATime, AMergeShowsItsPointsWhereItScoredAndTheBestFollowsTheScore) {
     EXPECT_EQ(game->txt_HighestScore->text, "15");
 }
 
+}  // namespace
+
+namespace {
+TEST_F(OneAtATime, ScreenshotOfTheFinale) {
+    const char* dir = std::getenv("POMELADE_SCREENSHOT_DIR");
+    if (!dir) GTEST_SKIP() << "set POMELADE_SCREENSHOT_DIR to write the picture";
+    game->MergeTip(Gdm().maxLevel);
+    RunFor(0.8f);
+    EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 750, 1334, std::filesystem::path(dir) / "finale.png"));
+    RunFor(Panel_MainGame::kFinaleTime);
+    game->StopImageLoseAction();
+    Node("img_lose")->SetActive(true);
+    EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 750, 1334, std::filesystem::path(dir) / "warning.png"));
+}
 }  // namespace
