@@ -125,10 +125,13 @@ bool Gamepads::Handle(const SDL_Event& e) {
     }
 }
 
-void Gamepads::Rumble(float low, float high, int milliseconds) {
+bool Gamepads::Rumble(float low, float high, int milliseconds) {
     const auto strength = [](float v) { return static_cast<Uint16>(std::clamp(v, 0.f, 1.f) * 0xFFFF); };
+    bool felt = false;
     for (auto& [id, pad] : m_Pads)
-        SDL_GameControllerRumble(Pad(pad), strength(low), strength(high), static_cast<Uint32>(std::max(0, milliseconds)));
+        felt |= SDL_GameControllerRumble(Pad(pad), strength(low), strength(high),
+                                         static_cast<Uint32>(std::max(0, milliseconds))) == 0;
+    return felt;
 }
 
 }  // namespace eng

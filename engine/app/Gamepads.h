@@ -25,8 +25,9 @@ public:
     void Close();
     /// Takes a controller event (plug, unplug, button, stick) into Input; true when it was one.
     bool Handle(const SDL_Event& event);
-    /// Rumbles every open pad: motor strengths 0..1 for `milliseconds`; pads without motors skip it.
-    void Rumble(float low, float high, int milliseconds);
+    /// Rumbles every open pad: motor strengths 0..1 for `milliseconds`; pads without motors skip
+    /// it. True when at least one pad took it.
+    bool Rumble(float low, float high, int milliseconds);
     [[nodiscard]] int Count() const { return static_cast<int>(m_Pads.size()); }
 
     /// A raw stick or trigger value (-32768..32767) as Input reads it, dead zone applied.
