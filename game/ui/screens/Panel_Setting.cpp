@@ -37,6 +37,8 @@ void Panel_Setting::OnInit() {
     RefreshSwitch(btn_musicEffect.Get(), data.effectMusic());
 }
 
+void Panel_Setting::OnAndroidBackDown() { UIManager::Instance().DestroyWindow(this); }
+
 void Panel_Setting::OnUpdate() {
     // The name as the popup over this window leaves it.
     if (!txt_name) {

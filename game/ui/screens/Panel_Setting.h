@@ -34,6 +34,8 @@ public:
     /// "btn_name" opens the name popup over this window.
     void OnClickCollider(eng::GameObject* button, const std::vector<std::any>& args) override;
     void OnUpdate() override;
+    /// The back key (Escape, a pad's B) closes the window as its close button does.
+    void OnAndroidBackDown() override;
 
 private:
     void ToggleMusic();

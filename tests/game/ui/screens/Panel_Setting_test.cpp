@@ -18,6 +18,8 @@
 #include "game/audio/SoundDefine.h"
 #include "game/audio/SoundManager.h"
 #include "game/data/GlobalDataManager.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Input.h"
 #include "engine/ui/InputField.h"
 #include "game/ui/screens/Panel_EditName.h"
 #include "game/ui/screens/Panel_Welcome.h"
@@ -186,4 +188,15 @@ TEST_F(SettingsScreen, TheNameRowShowsTheNameAndOpensThePopupToChangeIt) {
     EXPECT_EQ(GlobalDataManager::Instance().UserName(), "Bea");
     EXPECT_FALSE(popup->IsShown());
     EXPECT_EQ(s->txt_name->text, "Bea") << "the settings window shows the new name";
+
+    // The back key closes it, once it is the window on top again.
+    EXPECT_EQ(Ui().GetCurrentTopWindow(), s);
+    eng::EventSystem events;  // takes the keys each frame, as the shells do
+    runtime->AddSystem(&events);
+    eng::Input::QueueKey(eng::Key::Escape, true);
+    Frames(2);
+    eng::Input::QueueKey(eng::Key::Escape, false);
+    Frames(40);  // the close animation
+    runtime->RemoveSystem(&events);
+    EXPECT_EQ(Window<Panel_Setting>(), nullptr);
 }
