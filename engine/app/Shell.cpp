@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/app/Haptics.h"
+#include "engine/app/Gamepads.h"
 #include "engine/app/Runtime.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -172,6 +173,7 @@ public:
         }
         m_Renderer->SetReleasePixelsAfterUpload(true);
         SDL_StopTextInput();  // on by default on desktops; an input field turns it on
+        m_Pads.Open();
         InstallPlatform();
         m_WindowedW = std::max(1, def.width);
         m_WindowedH = std::max(1, def.height);
@@ -239,6 +241,7 @@ private:
             Log::Warning(kTag, StrFormat("the clipboard did not take the text: {0}", SDL_GetError()));
             return false;
         };
+        p.rumble = [this](float low, float high, int ms) { m_Pads.Rumble(low, high, ms); };
         Input::SetPlatform(std::move(p));
     }
 
@@ -260,33 +263,17 @@ private:
         SDL_GetWindowSize(m_Window, &m_WindowedW, &m_WindowedH);
     }
 
-    /// Vibration goes to the first game controller that can rumble; without one it is only counted.
+    /// Vibration goes to the open game controllers (hot-plugged, see Gamepads); without one it is
+    /// only counted.
     void InstallRumble() {
-        Haptics::SetDevice([this](float seconds) {
-            if (!m_RumbleTried) {
-                m_RumbleTried = true;
-                m_RumbleInit = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-            }
-            if (!m_RumbleInit) return false;
-            if (m_Pad && !SDL_GameControllerGetAttached(m_Pad)) {
-                SDL_GameControllerClose(m_Pad);
-                m_Pad = nullptr;
-            }
-            for (int i = 0; !m_Pad && i < SDL_NumJoysticks(); ++i)
-                if (SDL_IsGameController(i)) m_Pad = SDL_GameControllerOpen(i);
-            if (!m_Pad) return false;
-            return SDL_GameControllerRumble(m_Pad, 0xFFFF, 0xFFFF, static_cast<Uint32>(seconds * 1000)) == 0;
-        });
+        Haptics::SetDevice([this](float seconds) { return m_Pads.Rumble(1.f, 1.f, static_cast<int>(seconds * 1000)); });
     }
 
     void Shutdown() {
         Haptics::SetDevice({});
-        if (m_Pad) SDL_GameControllerClose(m_Pad);
-        m_Pad = nullptr;
-        if (m_RumbleInit) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-        m_RumbleInit = m_RumbleTried = false;
         Input::StopTextInput();
         Input::SetPlatform({});
+        m_Pads.Close();
         m_Renderer.reset();
         if (m_Window) SDL_DestroyWindow(m_Window);
         m_Window = nullptr;
@@ -318,6 +305,7 @@ private:
         SDL_Event e;
         bool open = true;
         while (SDL_PollEvent(&e)) {
+            if (m_Pads.Handle(e)) continue;
             switch (e.type) {
                 case SDL_QUIT:
                 case SDL_APP_TERMINATING: open = false; break;
@@ -395,9 +383,8 @@ private:
     }
 
     SDL_Window* m_Window = nullptr;
-    SDL_GameController* m_Pad = nullptr;  // the controller that rumbles, opened at the first vibration
-    bool m_RumbleTried = false, m_RumbleInit = false;
     std::unique_ptr<Renderer> m_Renderer;
+    Gamepads m_Pads;
     Mapping m_Map;
     std::map<SDL_FingerID, int> m_Fingers;
     int m_WindowedW = 0, m_WindowedH = 0;

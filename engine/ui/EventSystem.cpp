@@ -102,6 +102,10 @@ void EventSystem::Process(const InputEvent& e) {
             Execute<ITextInputHandler>(m_Selected.Get(),
                                        [&](ITextInputHandler& h) { h.OnTextEditing(e.text, e.compositionCursor); });
             break;
+        case InputEvent::Type::PadButton:
+        case InputEvent::Type::PadAxis:
+        case InputEvent::Type::PadDevice:
+            break;  // read through Input; the game moves its own focus
     }
 }
 

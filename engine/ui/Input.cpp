@@ -1,11 +1,14 @@
 #include "engine/ui/Input.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 
 namespace eng {
 namespace {
 constexpr size_t kKeys = static_cast<size_t>(Key::Count);
+constexpr size_t kPadButtons = static_cast<size_t>(PadButton::Count);
+constexpr size_t kPadAxes = static_cast<size_t>(PadAxis::Count);
 
 struct State {
     std::array<bool, kKeys> held{}, down{}, up{};
@@ -19,6 +22,10 @@ struct State {
     InputPlatform platform;
     std::string localClipboard;
     bool textInput = false;
+    std::array<int, kPadButtons> padHeld{};  ///< pads holding each button (two pads may)
+    std::array<bool, kPadButtons> padDown{};
+    std::array<float, kPadAxes> padAxes{};
+    int pads = 0;
 };
 
 State& S() {
@@ -37,6 +44,11 @@ void ApplyModifiers(KeyEvent& e) {
     e.control = e.control || s.held[Index(Key::LeftControl)] || s.held[Index(Key::RightControl)];
     e.alt = e.alt || s.held[Index(Key::LeftAlt)] || s.held[Index(Key::RightAlt)];
     e.command = e.command || s.held[Index(Key::LeftCommand)] || s.held[Index(Key::RightCommand)];
+}
+
+size_t PadIndex(PadButton b) {
+    const auto i = static_cast<size_t>(b);
+    return i < kPadButtons ? i : 0;
 }
 
 int MouseButtonOf(int pointerId) { return pointerId < 0 ? -pointerId - 1 : 0; }
@@ -67,6 +79,13 @@ Touch Input::GetTouch(int index) {
 }
 const std::string& Input::inputString() { return S().typed; }
 const std::string& Input::compositionString() { return S().composition; }
+bool Input::GetPadButton(PadButton b) { return S().padHeld[PadIndex(b)] > 0; }
+bool Input::GetPadButtonDown(PadButton b) { return S().padDown[PadIndex(b)]; }
+float Input::GetPadAxis(PadAxis a) {
+    const auto i = static_cast<size_t>(a);
+    return i < kPadAxes ? S().padAxes[i] : 0.f;
+}
+int Input::padCount() { return S().pads; }
 
 void Input::QueuePointerDown(int pointerId, Vec2 screen, PointerButton button) {
     InputEvent e;
@@ -117,6 +136,26 @@ void Input::QueueComposition(std::string utf8, int cursor) {
     e.compositionCursor = cursor;
     Queue(std::move(e));
 }
+void Input::QueuePadButton(PadButton button, bool down) {
+    InputEvent e;
+    e.type = InputEvent::Type::PadButton;
+    e.padButton = button;
+    e.key.down = down;
+    Queue(std::move(e));
+}
+void Input::QueuePadAxis(PadAxis axis, float value) {
+    InputEvent e;
+    e.type = InputEvent::Type::PadAxis;
+    e.padAxis = axis;
+    e.padValue = value;
+    Queue(std::move(e));
+}
+void Input::QueuePadDevices(int count) {
+    InputEvent e;
+    e.type = InputEvent::Type::PadDevice;
+    e.padCount = count;
+    Queue(std::move(e));
+}
 void Input::Queue(InputEvent event) { S().queue.push_back(std::move(event)); }
 
 std::vector<InputEvent> Input::BeginFrame() {
@@ -125,6 +164,7 @@ std::vector<InputEvent> Input::BeginFrame() {
     s.up.fill(false);
     s.mouseDown.fill(false);
     s.mouseUp.fill(false);
+    s.padDown.fill(false);
     s.scroll = {};
     s.typed.clear();
     for (auto it = s.touches.begin(); it != s.touches.end();) {
@@ -188,6 +228,28 @@ std::vector<InputEvent> Input::BeginFrame() {
             case InputEvent::Type::Composition:
                 s.composition = e.text;
                 break;
+            case InputEvent::Type::PadButton: {
+                int& held = s.padHeld[PadIndex(e.padButton)];
+                if (e.key.down) {
+                    if (held == 0) s.padDown[PadIndex(e.padButton)] = true;
+                    ++held;
+                } else {
+                    held = std::max(0, held - 1);
+                }
+                break;
+            }
+            case InputEvent::Type::PadAxis:
+                if (const auto i = static_cast<size_t>(e.padAxis); i < kPadAxes)
+                    s.padAxes[i] = std::clamp(e.padValue, -1.f, 1.f);
+                break;
+            case InputEvent::Type::PadDevice:
+                s.pads = std::max(0, e.padCount);
+                // A pad pulled out mid-press never sends its releases.
+                if (s.pads == 0) {
+                    s.padHeld.fill(0);
+                    s.padAxes.fill(0);
+                }
+                break;
         }
     }
     return events;
@@ -228,5 +290,10 @@ void Input::StopTextInput() {
 }
 
 bool Input::IsTextInputActive() { return S().textInput; }
+
+void Input::RumblePad(float low, float high, int milliseconds) {
+    const State& s = S();
+    if (s.platform.rumble && milliseconds > 0) s.platform.rumble(Clamp01(low), Clamp01(high), milliseconds);
+}
 
 }  // namespace eng

@@ -23,6 +23,16 @@ enum class Key : int {
 
 enum class PointerButton { Left, Right, Middle };
 
+/// Game controller buttons by their place on a standard pad (A at the bottom of the four).
+enum class PadButton : int {
+    A, B, X, Y, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
+    DpadUp, DpadDown, DpadLeft, DpadRight,
+    Count
+};
+
+/// Game controller axes: sticks from -1 to 1 (x right, y down, as pads report them), triggers 0 to 1.
+enum class PadAxis : int { LeftX, LeftY, RightX, RightY, TriggerLeft, TriggerRight, Count };
+
 /// A key going down or up, with the modifier keys held at that moment.
 struct KeyEvent {
     Key key = Key::Unknown;
@@ -35,7 +45,7 @@ struct KeyEvent {
 
 /// One raw input event, in screen pixels (origin bottom-left, y up).
 struct InputEvent {
-    enum class Type { PointerDown, PointerMove, PointerUp, Wheel, Key, Text, Composition };
+    enum class Type { PointerDown, PointerMove, PointerUp, Wheel, Key, Text, Composition, PadButton, PadAxis, PadDevice };
     Type type = Type::PointerMove;
     int pointerId = -1;            ///< mouse: -1 left, -2 right, -3 middle; touches 0, 1, ...
     PointerButton button = PointerButton::Left;
@@ -44,6 +54,10 @@ struct InputEvent {
     KeyEvent key;
     std::string text;              ///< typed text, or the IME composition
     int compositionCursor = 0;     ///< code points into the composition
+    PadButton padButton = PadButton::A;  ///< PadButton: which; `key.down` says pressed or released
+    PadAxis padAxis = PadAxis::LeftX;    ///< PadAxis: which, with its new value in `padValue`
+    float padValue = 0;
+    int padCount = 0;                    ///< PadDevice: controllers open after a plug or an unplug
 };
 
 /// A touch as game code sees it this frame.
@@ -61,6 +75,8 @@ struct InputPlatform {
     std::function<void()> stopTextInput;
     std::function<std::string()> getClipboard;
     std::function<bool(const std::string&)> setClipboard;  ///< false: the system refused it
+    /// Rumbles the game controllers: motor strengths 0..1, for `ms` milliseconds.
+    std::function<void(float low, float high, int ms)> rumble;
 };
 
 /// Process-wide input state. The shells queue events; the EventSystem takes them at the input
@@ -86,6 +102,12 @@ public:
     /// The IME composition in progress (UTF-8), empty when none.
     [[nodiscard]] static const std::string& compositionString();
 
+    /// Game controllers, all open ones together (two pads act as one).
+    [[nodiscard]] static bool GetPadButton(PadButton button);
+    [[nodiscard]] static bool GetPadButtonDown(PadButton button);  ///< went down this frame
+    [[nodiscard]] static float GetPadAxis(PadAxis axis);
+    [[nodiscard]] static int padCount();                           ///< controllers open now
+
     // Feeding: shells, bots and tests.
     static void QueuePointerDown(int pointerId, Vec2 screen, PointerButton button = PointerButton::Left);
     static void QueuePointerMove(int pointerId, Vec2 screen);
@@ -95,6 +117,9 @@ public:
     static void QueueKey(Key key, bool down) { QueueKey(KeyEvent{key, down}); }
     static void QueueText(std::string utf8);
     static void QueueComposition(std::string utf8, int cursor);
+    static void QueuePadButton(PadButton button, bool down);
+    static void QueuePadAxis(PadAxis axis, float value);
+    static void QueuePadDevices(int count);
     static void Queue(InputEvent event);
 
     /// Ends the last frame's edges, applies the queued events to the state and hands them over in
@@ -111,6 +136,8 @@ public:
     static void StartTextInput(Rect screenRect);
     static void StopTextInput();
     [[nodiscard]] static bool IsTextInputActive();
+    /// Rumbles the open game controllers (nothing without any, or headless).
+    static void RumblePad(float low, float high, int milliseconds);
 };
 
 }  // namespace eng

@@ -19,6 +19,7 @@
 #include "game/services/AnalyticsSDKManager.h"
 #include "game/services/WatermelonEvent.h"
 #include "game/platform/GooglePluginMgr.h"
+#include "game/ui/PadFocus.h"
 #include "game/ui/UIManager.h"
 
 void AppInit::Load(const nlohmann::json& props, eng::TemplateContext& context) {
@@ -26,7 +27,11 @@ void AppInit::Load(const nlohmann::json& props, eng::TemplateContext& context) {
     targetFrameRate = props.value("targetFrameRate", targetFrameRate);
 }
 
-void AppInit::Start() { eng::StartCoroutine(this, StartupRoutine()); }
+void AppInit::Start() {
+    // A game controller reaches every window's buttons.
+    if (!gameObject().GetComponent<PadFocus>()) gameObject().AddComponent<PadFocus>();
+    eng::StartCoroutine(this, StartupRoutine());
+}
 
 eng::Routine AppInit::StartupRoutine() {
     // 1. Release runs write nothing; `--log` keeps the lines for development.

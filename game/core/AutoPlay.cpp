@@ -223,15 +223,23 @@ void AutoPlay::StepPlaying(Panel_MainGame& game) {
     }
     if (!hanging) return;
 
+    // The bot plays with the mouse: it points at the target over the field, waits for the
+    // dropper to follow, and clicks there.
+    game.cloud->followMouse = true;
+    eng::GameObject* area = game.input_Button_Fire ? &game.input_Button_Fire->gameObject() : nullptr;
+    eng::Affine2 pileToScreen, areaToScreen;
+    if (!area || !eng::LocalToScreenMatrix(pileRoot->transform(), pileToScreen) ||
+        !eng::LocalToScreenMatrix(area->transform(), areaToScreen))
+        return;
+    const float targetLocal = pileRoot->transform().InverseTransformPoint({m_TargetX, 0}).x;
+    const eng::Vec2 point{pileToScreen.Apply({targetLocal, 0}).x, areaToScreen.Apply(area->transform().rect().Center()).y};
     const float x = game.cloud->transform().position().x;
-    const float step = game.cloud->moveSpeed * std::max(eng::Time::deltaTime(), 1e-4f);
     if (!m_Reached) {
-        const float err = m_TargetX - x;
-        if (std::fabs(err) <= step * 0.5f || m_Wait == 0) {
+        if (std::fabs(m_TargetX - x) <= 0.5f || m_Wait == 0) {
             m_Reached = true;
-            HoldKey(eng::Key::Unknown);
-        } else {
-            HoldKey(err < 0 ? eng::Key::LeftArrow : eng::Key::RightArrow);
+        } else if (!(point == m_Pointed)) {
+            eng::Input::QueuePointerMove(-1, point);
+            m_Pointed = point;
         }
         m_LastCloudX = x;
         return;
@@ -239,8 +247,8 @@ void AutoPlay::StepPlaying(Panel_MainGame& game) {
     m_LastCloudX = x;
     if (game._canTouch > 0) return;
     if (!m_Fired || m_Wait == 0) {
-        eng::Input::QueueKey(eng::Key::Space, true);
-        m_SpaceDown = true;
+        eng::Input::QueuePointerDown(-1, point);
+        eng::Input::QueuePointerUp(-1, point);
         m_Fired = true;
         m_Wait = kRetryFrames;
     }

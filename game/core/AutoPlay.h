@@ -109,6 +109,7 @@ private:
     eng::Handle<Watermelon> m_Aimed;  // the hanging fruit the target belongs to
     float m_TargetX = 0;              // world x
     float m_LastCloudX = 0;
+    eng::Vec2 m_Pointed{-1, -1};      // where the bot last moved the mouse
     bool m_Reached = false;
     bool m_Fired = false;
     int m_LastScore = 0;

@@ -31,6 +31,7 @@
 #include "game/leaderboard/PlayerDataManager.h"
 #include "game/localization/LocalizationMgr.h"
 #include "game/play/Knife.h"
+#include "game/play/FruitLadder.h"
 #include "game/play/Watermelon.h"
 #include "game/resources/ResourceManager.h"
 #include "game/resources/SpTools.h"
@@ -58,6 +59,7 @@ void FloatingJoystick_Watermelon::Start() {
 }
 
 void FloatingJoystick_Watermelon::OnPointerDown(eng::PointerEventData& eventData) {
+    if (!acceptMouse && eventData.pointerId < 0) return;
     eng::FloatingJoystick::OnPointerDown(eventData);
     if (canvasGroup) eng::TweenManager::Current()->Kill(canvasGroup);
     if (eng::GameObject* bg = background.Get()) eng::TweenManager::Current()->Kill(bg);
@@ -66,6 +68,7 @@ void FloatingJoystick_Watermelon::OnPointerDown(eng::PointerEventData& eventData
 }
 
 void FloatingJoystick_Watermelon::OnPointerUp(eng::PointerEventData& eventData) {
+    if (!acceptMouse && eventData.pointerId < 0) return;
     eng::FloatingJoystick::OnPointerUp(eventData);
     Animation_Fade(fade_Hide, 1.f);
     Animation_Scale(1.f, 0.2f);
@@ -157,26 +160,6 @@ void Cloud::Load(const nlohmann::json& props, eng::TemplateContext& context) {
                                  floatingJoystick_Watermelon = n ? n->GetComponent<FloatingJoystick_Watermelon>() : nullptr;
                              });
     // Layer names may be set only when the window opens, so the mask is built then (ShowTargetLine).
-}
-
-void Cloud::Move() {
-    float axis = floatingJoystick_Watermelon ? floatingJoystick_Watermelon->Horizontal() : 0.f;
-    // Keys steer at full deflection and win over the stick.
-    const bool left = eng::Input::GetKey(eng::Key::LeftArrow) || eng::Input::GetKey(eng::Key::A);
-    const bool right = eng::Input::GetKey(eng::Key::RightArrow) || eng::Input::GetKey(eng::Key::D);
-    if (left != right) axis = left ? -1.f : 1.f;
-
-    eng::Transform& t = transform();
-    eng::Vec3 p = t.position();
-    p.x += axis * moveSpeed * eng::Time::deltaTime();
-    eng::GameObject* l = cloud_Left.Get();
-    eng::GameObject* r = cloud_Right.Get();
-    if (l && p.x <= l->transform().position().x)
-        p.x = l->transform().position().x;
-    else if (r && p.x >= r->transform().position().x)
-        p.x = r->transform().position().x;
-    p.z = 0;
-    t.SetPosition(p);
 }
 
 void Cloud::ShowTargetLine() {
@@ -298,6 +281,7 @@ void Panel_MainGame::OnStart() {
     data.curMaxLevel = 1;
     canLose.clear();
     _screenRealSize = SceneUtility::Instance().GetScreenRealSize();
+    FitFieldToTallScreen();
     if (eng::GameObject* line = Collider_lose.Get()) _losePos = line->transform().localPosition().XY();
 
     _UpdateScore(data.score());
@@ -329,6 +313,9 @@ void Panel_MainGame::OnStart() {
     if (Rank_DragModel* carousel = rank.Get()) carousel->Init();
     RefreshRank();
     if (input_Button_Fire) input_Button_Fire->onTrigger.push_back([this] { Fire(); });
+    SetUpSteering();
+    StyleLosingLine();
+    if (!m_Ladder) m_Ladder = FruitLadder::Create(gameObject(), fg_Cube.Get());
     m_Started = true;
 }
 
@@ -364,6 +351,8 @@ void Panel_MainGame::UpdateStepShow() {
 
 void Panel_MainGame::_UpdateScore(int score) {
     if (txt_score) txt_score->text = std::to_string(score);
+    // Once passed, the best on the top bar follows the score.
+    if (txt_HighestScore) txt_HighestScore->text = std::to_string(std::max(score, GlobalDataManager::Instance().highest_score()));
 }
 
 Watermelon* Panel_MainGame::GetCurWM() const { return _watermelon.Get(); }
@@ -430,11 +419,9 @@ void Panel_MainGame::Fire() {
 void Panel_MainGame::OnUpdate() {
     if (!m_Started) return;
     SweepKnifeLeftovers();
-    // While game time is held (a pause, a reward break) the keys belong to what holds it.
-    if (!eng::Time::held()) {
-        if (eng::Input::GetKeyDown(eng::Key::Space)) Fire();
-        if (eng::Input::GetKeyDown(eng::Key::K)) ClickKnifeButton();
-    }
+    DesktopInput();
+    // The knife key works only while the field takes play input (no overlay, no break, no pause).
+    if (!eng::Time::held() && PlayOpen() && eng::Input::GetKeyDown(eng::Key::K)) ClickKnifeButton();
     if (cloud) {
         if (_knife || KnifeHeld())
             cloud->HideTargetLine();
@@ -443,6 +430,8 @@ void Panel_MainGame::OnUpdate() {
     }
     if (!isReady) return;
     isReady = false;
+    // A click drops where the pointer is, even when it came in the frame the dropper last moved.
+    if (cloud) cloud->FollowPointer();
     if (!_isKnife) {
         _CreateWatermelonCallBack();
         return;
@@ -545,6 +534,7 @@ void Panel_MainGame::RestartGame() {
     if (eng::GameObject* pile = tra_wm.Get())
         for (eng::GameObject* child : pile->Children())
             if (child->GetComponent<Knife>()) eng::Destroy(child);
+    ResetCelebrations();
     if (Watermelon* wm = _watermelon.Get()) eng::Destroy(&wm->gameObject());
     if (eng::GameObject* pile = tra_wm.Get())
         for (eng::GameObject* child : pile->Children())
@@ -572,6 +562,13 @@ void Panel_MainGame::LayoutRankStrip() {
     eng::GameObject* holder = tra_rank.Get();
     Rank_DragModel* carousel = rank.Get();
     if (!holder || !carousel) return;
+    // A lost game's boards are on the lose window: not twice.
+    const bool lost = GlobalDataManager::Instance().islose;
+    if (lost) {
+        holder->SetActive(false);
+        m_RankLayoutWidth = -1;
+        return;
+    }
     const float width = transform().rect().width;
     if (width == m_RankLayoutWidth) return;
     m_RankLayoutWidth = width;
@@ -601,7 +598,7 @@ void Panel_MainGame::OnClickCollider(eng::GameObject* button, const std::vector<
         Fire();
     } else if (name == "btn_pause") {
         if (eng::GameObject* pause = tra_pause.Get()) {
-            if (eng::GameObject* resume = pause->FindDeep("btn_continue")) resume->SetActive(!GlobalDataManager::Instance().islose);
+            if (eng::GameObject* resume = pause->FindDeep("btn_close")) resume->SetActive(!GlobalDataManager::Instance().islose);
             pause->SetAsLastSibling();
             ShowTransAnimation(pause);
         }

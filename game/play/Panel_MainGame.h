@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <set>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -29,6 +30,7 @@ class Text;
 class Watermelon;
 class Rank_DragModel;
 class Knife;
+class FruitLadder;
 
 /// Result of a check-point game, shared with the result window.
 enum class ResultType : int { Win = 0, Lose = 1 };
@@ -39,6 +41,7 @@ public:
     float fade_Show = 1;                  ///< group alpha while pressed
     float fade_Hide = 0.3f;               ///< group alpha once released
     eng::CanvasGroup* canvasGroup = nullptr;  ///< own group, taken at Start (may be none)
+    bool acceptMouse = true;  ///< false: only touches press it (the mouse follows instead)
 
     void OnPointerDown(eng::PointerEventData& eventData) override;
     void OnPointerUp(eng::PointerEventData& eventData) override;
@@ -82,10 +85,27 @@ private:
     void FollowPointer(const eng::PointerEventData& eventData);
 };
 
-/// The dropper: steered by its joystick (or the arrow / A / D keys), clamped between cloud_Left
-/// and cloud_Right, with an aiming line down to whatever lies below it.
+/// The dropper: follows the mouse over the play field (or, with the "steering" setting
+/// "joystick", the floating joystick as touches always do), steps and glides with the arrow / A / D
+/// keys and a pad's d-pad, slides with a pad's stick; clamped between cloud_Left and cloud_Right,
+/// with an aiming line down to whatever lies below it.
 class Cloud : public eng::Component {
 public:
+    static constexpr float kKeyStep = 60;          ///< canvas units a tap moves: one small fruit
+    static constexpr float kStepSpeed = 1200;      ///< how fast a tap's step is covered
+    static constexpr float kHoldDelay = 0.2f;      ///< seconds a key is held before it glides
+    static constexpr float kHoldSpeed = 450;       ///< glide speed when it starts
+    static constexpr float kHoldAcceleration = 1800;  ///< gain per second of holding
+    static constexpr float kHoldMaxSpeed = 1500;
+    static constexpr float kStickSpeed = 1200;     ///< speed at a pad stick's full deflection
+
+    /// The mouse steers by following the pointer; false: it presses the floating joystick.
+    bool followMouse = true;
+    /// While it answers true (an overlay or another window over the game) nothing steers.
+    std::function<bool()> isHeld;
+    /// Whether a screen point lies over the open play field (not a button, overlay or window).
+    std::function<bool(eng::Vec2 screen)> isOverField;
+
     FloatingJoystick_Watermelon* floatingJoystick_Watermelon = nullptr;
     eng::Handle<eng::GameObject> trans_GeneratePoint;  ///< where a new fruit hangs
     uint32_t layerMask = 0;                            ///< layers the aiming ray hits
@@ -98,8 +118,11 @@ public:
     bool hasHit = false;                               ///< the last aiming ray hit something
     eng::Vec2 hitPoint;                                ///< where (world canvas units)
 
-    /// Moves the dropper by the stick's (or the keys') horizontal value for this frame.
+    /// Moves the dropper for this frame: pointer, keys, pad and joystick.
     void Move();
+    /// Puts the dropper under the mouse when the pointer has moved (or pressed) over the field
+    /// since it was last followed; idempotent within a frame.
+    void FollowPointer();
     void ShowTargetLine();
     void HideTargetLine();
     void SetData() {}
@@ -112,7 +135,13 @@ protected:
     void Update() override { Move(); }
 
 private:
+    void MoveTo(float localX);
     std::vector<std::string> m_LayerNames;
+    eng::Vec2 m_LastPointer{-1e9f, -1e9f};
+    bool m_PointerSeen = false;
+    float m_Pending = 0;     ///< the rest of a tap's step still to cover
+    float m_HeldFor = 0;     ///< seconds the current steering key has been held
+    int m_HeldDir = 0;
 };
 
 /// On the losing line: while a game is being lost, every fruit body it reaches goes with a burst.
@@ -129,6 +158,7 @@ public:
     static constexpr float kLoseCheckDelay = 1.5f;  ///< seconds from touching the line to the verdict
     static constexpr float kSweepTime = 3.f;        ///< seconds of the losing line's sweep
     static constexpr float kGrowTime = 0.2f;        ///< seconds a new hanging fruit grows
+    static constexpr float kFinaleTime = 2.6f;      ///< seconds the watermelon's finale holds the game
 
     ~Panel_MainGame() override;
 
@@ -194,6 +224,7 @@ public:
     eng::RoutineHandle _alive, _stepAlive, _stepCheckLose, _shakeScreen, _chaWaitCor;
     std::map<int, int> _mergeSave;  ///< merges per level (8 and up) in this window, endless mode
     int _chaWaitMax = 0;            ///< highest level reported since the achievement was last shown
+    bool lastGameNewBest = false;   ///< the game that just ended beat the best score before it
 
     /// Called at the end of a lost endless game where the lose window opens, once it exists.
     /// Tests (and the auto player) hook it; empty: a log line says the window is missing.
@@ -249,6 +280,8 @@ public:
 
     /// A particle burst of fruit level `level` at `pos`, local canvas units of the pile's holder.
     virtual void AddParticleByPosAndLevel(eng::Vec2 pos, int level);
+    /// "+points" rising from `pos` (local units of the pile's holder), where a merge scored.
+    virtual void ShowScoreGain(eng::Vec2 pos, int points);
     /// A fruit born from a merge, with its level; counts it against the check-point goals.
     /// `wm` is the fruit's object; it may be taken out of play by the call.
     virtual void TryToAchieveGoals(int level, eng::GameObject* wm);
@@ -269,6 +302,25 @@ public:
     [[nodiscard]] bool CanUseKnife(bool duringBreak = false) const;
     /// A knife granted and not yet dropped (asked for, being made or waiting).
     [[nodiscard]] bool KnifeHeld() const { return m_KnifeHeld; }
+    /// The achievement card or the watermelon's finale shows.
+    [[nodiscard]] bool CardShowing() const;
+    /// Runs `then` now, or once the card (or the finale) has closed.
+    void ContinueAfterCard(std::function<void()> then);
+    /// The warning band's colour while it shows solid.
+    static constexpr eng::Color kWarnColor{1.f, 0.45f, 0.36f, 0.9f};
+    /// The watermelon's finale: a big burst, the fruit and its name for a moment; holds the game.
+    void ShowFinale();
+    /// Writes the seconds left on a countdown ring's badge (made the first time).
+    void ShowSecondsLeft(eng::Image* ring, float seconds);
+    /// How far the field moves down in a window whose canvas is `canvasHeight` units tall (the
+    /// part over the design's height, halved); 0 at the design's shape and wider.
+    [[nodiscard]] static float TallScreenShift(float canvasHeight);
+    /// The game field takes play input: no overlay shows and no window lies over it.
+    [[nodiscard]] bool PlayOpen() const;
+    /// Any of the game's own overlays (pause, offers, achievement, finale) shows.
+    [[nodiscard]] bool AnyOverlayShown() const;
+    /// Shows the pause overlay, or closes it (resumes) when it shows and the game can go on.
+    void TogglePause();
 
     /// The game is lost: starts the sweep.
     void LoseAction();
@@ -331,6 +383,21 @@ private:
     void SweepKnifeLeftovers();
     /// A revival or refill asked for in game `game` may still be granted: same game, offer up.
     [[nodiscard]] bool OfferStillOpen(int game, const eng::GameObject* overlay) const;
+    eng::Routine _AfterCard(std::function<void()> then);
+    eng::Routine _Finale();
+    /// The rest of a loss once no card shows: the revival offer, else the sweep.
+    void LoseAfterCard();
+    /// No card was shown for fruit `level` in this game yet.
+    [[nodiscard]] bool CardDue(int level) const;
+    /// A new game: every level may have its card again; a waiting loss and the finale go.
+    void ResetCelebrations();
+    /// Fits the bursts' holder (which clips them) to the container and turns a point of the
+    /// pile's space into the holder's.
+    eng::Vec2 BurstPoint(eng::Vec2 pilePos);
+    /// The losing line as a soft dashed line and the warning as a warm band.
+    void StyleLosingLine();
+    /// Moves the container down by TallScreenShift in a tall window, once, before play starts.
+    void FitFieldToTallScreen();
     void StepGranted();
     void ClickAlive();
     void ClickStepAlive();
@@ -341,6 +408,12 @@ private:
     [[nodiscard]] bool OfferOpen(const eng::GameObject* overlay) const;
     static bool InList(const std::vector<eng::Handle<eng::GameObject>>& list, const eng::GameObject* go);
     void ReadLevelStep();
+    /// Keys and pad buttons of the game: drop, pause; hooks the dropper's steering up.
+    void DesktopInput();
+    void SetUpSteering();
+    /// The topmost interface element under a screen point lies in this window, outside its
+    /// overlays and its top bar.
+    [[nodiscard]] bool OverField(eng::Vec2 screen) const;
     /// Shows the carousel beside the field where the window leaves room for it, scaled to fit.
     void LayoutRankStrip();
 
@@ -364,6 +437,11 @@ private:
     int m_CPGame = 0;              ///< counts the check-point games built in this window
 
     int _step = 0;
+    eng::Handle<eng::GameObject> m_Finale;  ///< the watermelon's finale while it shows
+    eng::Handle<FruitLadder> m_Ladder;
+    float m_TallShift = 0;                  ///< how far the field moved down for a tall window      ///< beside the container in wide windows
+    std::set<int> m_CardLevels;             ///< fruit levels whose card showed in this game
+    eng::RoutineHandle m_AfterCard;         ///< a loss waiting for the card to close
     float m_RankLayoutWidth = -1;  ///< the window width the carousel was last laid out for
     bool m_Started = false;
     EventToken m_ScoreToken{};

@@ -167,9 +167,15 @@ eng::Routine Panel_MainGame::ShowComboAction() {
 
 void Panel_MainGame::MergeTip(int level) {
     GlobalDataManager& data = GlobalDataManager::Instance();
-    if (!isChallenge || level < data.challengeGoal) return;
-    _chaWaitMax = std::max(_chaWaitMax, level);
+    if (!isChallenge || level < data.challengeGoal || data.islose) return;
     ++_mergeSave[level];
+    // Each fruit has its card once a game; the watermelon has its finale instead.
+    if (!CardDue(level)) return;
+    if (level >= data.maxLevel) {
+        ShowFinale();
+        return;
+    }
+    _chaWaitMax = std::max(_chaWaitMax, level);
     if (eng::GameObject* overlay = tra_challengeLose.Get(); overlay && overlay->activeSelf()) return;
     eng::StopCoroutine(_chaWaitCor);
     _chaWaitCor = eng::StartCoroutine(this, _ChaWaitCor(static_cast<float>(data.chaWait)));
@@ -177,7 +183,10 @@ void Panel_MainGame::MergeTip(int level) {
 
 eng::Routine Panel_MainGame::_ChaWaitCor(float second) {
     co_await eng::WaitForSeconds(second);
+    while (m_Finale) co_await eng::NextFrame();
     _chaWaitCor = {};
+    if (_chaWaitMax == 0 || !CardDue(_chaWaitMax)) co_return;
+    m_CardLevels.insert(_chaWaitMax);
     if (img_chaAchieve) {
         img_chaAchieve->sprite = SpTools::GetWatermelonSprite(std::to_string(_chaWaitMax), "1");
         img_chaAchieve->SetNativeSize();
@@ -202,6 +211,7 @@ void Panel_MainGame::AddParticleByPosAndLevel(eng::Vec2 pos, int level) {
     }
     auto effect = ResourceManager::Instance().Load<eng::Template>("Art/eff/Particle_0" + std::to_string(level));
     if (!effect) return;
-    if (eng::GameObject* burst = eng::Instantiate(*effect, holder)) burst->transform().SetLocalPosition({pos.x, pos.y, 0});
+    const eng::Vec2 at = BurstPoint(pos);
+    if (eng::GameObject* burst = eng::Instantiate(*effect, holder)) burst->transform().SetLocalPosition({at.x, at.y, 0});
 }
 

@@ -99,6 +99,11 @@ void Panel_MainGame::LoseAction() {
     _chaWaitCor = {};
     WatermelonEvent::AchievedLevel(GlobalDataManager::Instance().passLevel());
     WatermelonEvent::GameFinish(static_cast<float>(eng::Time::time() - timeStart), aliveNum);
+    // One window at a time: a card that shows is answered before the offer comes.
+    ContinueAfterCard([this] { LoseAfterCard(); });
+}
+
+void Panel_MainGame::LoseAfterCard() {
     // Two revivals at most, or an endless game could go on for ever and the boards would mean nothing.
     if (isChallenge && offerRevival && tra_lose.Get() && revivalsThisGame < kMaxRevivals) {
         Alive();
@@ -130,6 +135,7 @@ eng::Routine Panel_MainGame::_Countdown(eng::Image* ring, std::function<void()> 
     for (;;) {
         t -= 0.01f;
         if (ring) ring->fillAmount = std::max(0.f, t / 6);
+        ShowSecondsLeft(ring, t);
         co_await eng::WaitForSeconds(0.01f);
         if (t <= 0) break;
     }
@@ -302,6 +308,7 @@ void Panel_MainGame::EndLoseAction() {
     if (eng::GameObject* line = Collider_lose.Get()) line->transform().SetLocalPosition({_losePos.x, _losePos.y, 0});
     GlobalDataManager& data = GlobalDataManager::Instance();
     const int score = data.score();
+    lastGameNewBest = score > 0 && score > data.highest_score();
     data.highest_score(std::max(data.highest_score(), score));
     data.last_Score(score);
     PlayerDataManager::Instance().SaveScore(score);
@@ -396,10 +403,10 @@ void Panel_MainGame::ImageLoseAction() {
     if (!runImageLoseAction) return;
     warn->SetActive(true);
     eng::Handle<Panel_MainGame> self(this);
-    eng::Tweens::Fade(img, 0.f, 0.2f).SetId("hide").OnComplete([self, img] {
+    eng::Tweens::Fade(img, 0.15f, 0.2f).SetId("hide").OnComplete([self, img] {
         Panel_MainGame* game = self.Get();
         if (!game) return;
-        eng::Tweens::Fade(img, 1.f, 0.2f).SetId("show").OnComplete([self] {
+        eng::Tweens::Fade(img, kWarnColor.a, 0.2f).SetId("show").OnComplete([self] {
             if (Panel_MainGame* g = self.Get()) g->ImageLoseAction();
         });
     });
@@ -409,7 +416,7 @@ void Panel_MainGame::StopImageLoseAction() {
     // The watch starts the blink again when the pile is still high.
     runImageLoseAction = false;
     if (eng::GameObject* warn = img_lose.Get())
-        if (eng::Image* img = warn->GetComponent<eng::Image>()) img->color = eng::Color{1, 0, 0, 1};
+        if (eng::Image* img = warn->GetComponent<eng::Image>()) img->color = kWarnColor;
     eng::TweenManager::Current()->Kill(std::string_view("hide"));
     eng::TweenManager::Current()->Kill(std::string_view("show"));
 }

@@ -253,7 +253,9 @@ void Watermelon::_StartMerge(Watermelon& other, eng::Collider2D* otherCollider) 
     PlaySound(SoundManager::Instance().GetAudioClip(mergeSound) ? mergeSound.c_str() : SoundDefine::merge);
 
     GlobalDataManager& data = GlobalDataManager::Instance();
-    data.score(data.score() + cur_level * (cur_level + 1) / 2);
+    const int points = cur_level * (cur_level + 1) / 2;
+    data.score(data.score() + points);
+    if (Panel_MainGame* game = data.mainGame.Get()) game->ShowScoreGain(mergePoint, points);
 }
 
 void Watermelon::_MergeFinish() {

@@ -123,7 +123,7 @@ TEST_F(RankdProgram, TwoBotsSeeEachOthersScores) {
         out = RunGame("--data-dir '" + (dir / name).string() + "' --autoplay 1 --seed " + std::to_string(seed) +
                       " --bot-name " + name + " --rank-url " + rankd.Url() + " --log");
     };
-    std::thread first([&] { play("Ann", 1, ann); });
+    std::thread first([&] { play("Ann", 4, ann); });  // both seeds lose their game, so both post
     std::thread second([&] { play("Bo", 2, bo); });
     first.join();
     second.join();

@@ -44,6 +44,12 @@ void Panel_EditName::OnAfterShow(UIWindowContextData*) {
     if (eng::InputField* f = inputField.Get()) f->ActivateInputField();
 }
 
+void Panel_EditName::OnBeforeShow(UIWindowContextData*) {
+    eng::InputField* field = inputField.Get();
+    const std::string& stored = GlobalDataManager::Instance().UserName();
+    if (field && field->text().empty() && !stored.empty()) field->SetText(stored);
+}
+
 void Panel_EditName::Confirm() {
     eng::InputField* field = inputField.Get();
     if (!field) return;

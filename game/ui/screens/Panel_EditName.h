@@ -26,6 +26,8 @@ public:
     void OnInit() override;
     /// The field takes the keyboard at once, so a name can be typed without a click first.
     void OnAfterShow(UIWindowContextData* showData) override;
+    /// Opened to change a name, the field starts with the one stored.
+    void OnBeforeShow(UIWindowContextData* showData) override;
     /// "btn_Ensure": Confirm.
     void OnClickCollider(eng::GameObject* button, const std::vector<std::any>& args) override;
     /// A non-empty text is stored as UserName exactly as typed and the window hides; an empty one is

@@ -5,6 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/Text.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/leaderboard/RankCarouselFill.h"
@@ -29,7 +30,8 @@ eng::Text* FindText(const eng::GameObject& root, std::string_view name) {
 
 const std::vector<std::string_view>& Panel_Lose::LookedUpNames() {
     static const std::vector<std::string_view> names = {"tra_animation", "txt_score", "txt_highest", "txt_tip",
-                                                        "txt_Nmae",      kRankHolder, "btn_restart", "btn_share"};
+                                                        "txt_Nmae",      kRankHolder, "btn_restart", "btn_share",
+                                                        "btn_home",      "txt_newBest", "txt_bestLabel"};
     return names;
 }
 
@@ -66,6 +68,22 @@ void Panel_Lose::OnInit() {
     }
     if (eng::Text* t = txt_Nmae.Get()) t->text = data.UserName();
     if (Rank_DragModel* carousel = rank.Get()) carousel->Init();
+    ShowNewBest();
+}
+
+void Panel_Lose::ShowNewBest() {
+    const GlobalDataManager& data = GlobalDataManager::Instance();
+    const Panel_MainGame* game = data.mainGame.Get();
+    const bool best = game && game->lastGameNewBest;
+    eng::GameObject* tag = gameObject().FindDeep("txt_newBest");
+    if (!tag) return;
+    tag->SetActive(best);
+    if (eng::GameObject* label = gameObject().FindDeep("txt_bestLabel")) label->SetActive(!best);
+    if (!best) return;
+    // A moment of its own: the tag pops in after the window, then beats gently.
+    tag->transform().SetLocalScale({0, 0, 1});
+    eng::Tweens::Scale(tag, eng::Vec3{1, 1, 1}, 0.5f).SetDelay(0.4f).SetEase(eng::Ease::OutBack);
+    eng::Tweens::Scale(tag, eng::Vec3{1.12f, 1.12f, 1}, 0.45f).SetDelay(0.9f).SetLoops(-1, eng::LoopType::Yoyo);
 }
 
 void Panel_Lose::OnAfterShow(UIWindowContextData*) { RefreshRank(); }
@@ -78,6 +96,21 @@ void Panel_Lose::OnClickCollider(eng::GameObject* button, const std::vector<std:
     if (!button) return;
     if (button->GetName() == "btn_restart") Restart();
     else if (button->GetName() == "btn_share") ShareScript::ShareBtnPress();
+    else if (button->GetName() == "btn_home") Home();
+}
+
+void Panel_Lose::Home() {
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    WatermelonEvent::ReturnClick();
+    UIManager& ui = UIManager::Instance();
+    if (!ui.ShowWindow<Panel_Welcome>(nullptr)) {
+        eng::Log::Warning(kTag, "the welcome window did not open; the lose window stays");
+        return;
+    }
+    data.islose = false;
+    data.score(0);
+    if (Panel_MainGame* game = data.mainGame.Get()) ui.DestroyWindow(game);
+    ui.DestroyWindow(this);
 }
 
 void Panel_Lose::Restart() {

@@ -47,4 +47,8 @@ public:
 
 private:
     void Restart();
+    /// Home from a lost game: the welcome screen, the game window closed.
+    void Home();
+    /// A game that beat the best shows "New best!" in place of the best's label.
+    void ShowNewBest();
 };

@@ -5,12 +5,14 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Text.h"
 #include "game/audio/SoundSwitches.h"
 #include "game/core/Settings.h"
 #include "game/services/EmailManager.h"
 #include "game/services/ShareScript.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/screens/Panel_EditName.h"
 
 namespace {
 constexpr const char* kTag = "Panel_Setting";
@@ -39,6 +41,20 @@ void Panel_Setting::OnInit() {
     RefreshSwitch(btn_musicEffect.Get(), data.effectMusic());
 }
 
+void Panel_Setting::OnAndroidBackDown() { UIManager::Instance().DestroyWindow(this); }
+
+void Panel_Setting::OnUpdate() {
+    // The name as the popup over this window leaves it.
+    if (!txt_name) {
+        eng::GameObject* node = gameObject().FindDeep("txt_name");
+        txt_name = node ? node->GetComponent<eng::Text>() : nullptr;
+    }
+    if (eng::Text* t = txt_name.Get()) {
+        const std::string& shown = GlobalDataManager::Instance().UserName();
+        if (t->text != shown) t->text = shown;
+    }
+}
+
 void Panel_Setting::RefreshSwitch(eng::GameObject* button, bool on) {
     if (!button) return;
     if (eng::GameObject* open = button->FindDeep(kOpenImage)) open->SetActive(on);
@@ -60,6 +76,8 @@ void Panel_Setting::OnClickCollider(eng::GameObject* button, const std::vector<s
         EmailManager::Open(EmailManager::FeedbackMailUrl(Settings::Get("feedback_address")));
     } else if (name == "btn_share") {
         ShareScript::ShareBtnPress();
+    } else if (name == "btn_name") {
+        UIManager::Instance().ShowWindow<Panel_EditName>(nullptr);
     }
     // "btn_watchAds" and the rest: nothing.
 }

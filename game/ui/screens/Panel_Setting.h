@@ -1,9 +1,11 @@
 #pragma once
-// The settings popup: the music switch and the sound-effects switch, stored at each tap.
+// The settings popup: the music switch and the sound-effects switch, stored at each tap, and the
+// player's name with the way to change it.
 #include <string_view>
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/ui/Text.h"
 #include "game/ui/BaseWindow.h"
 
 class Panel_Setting : public BaseWindow {
@@ -17,6 +19,7 @@ public:
     // The template's switch buttons, found when the window is built.
     eng::Handle<eng::GameObject> btn_bgMusic;
     eng::Handle<eng::GameObject> btn_musicEffect;
+    eng::Handle<eng::Text> txt_name;  ///< the stored name, kept up to date while the window shows
 
     /// The names the window looks up in its template: the switches, their images and the buttons
     /// it answers.
@@ -28,7 +31,11 @@ public:
 
     void OnInitProperty(UIWindowProperty& property) override;
     void OnInit() override;
+    /// "btn_name" opens the name popup over this window.
     void OnClickCollider(eng::GameObject* button, const std::vector<std::any>& args) override;
+    void OnUpdate() override;
+    /// The back key (Escape, a pad's B) closes the window as its close button does.
+    void OnAndroidBackDown() override;
 
 private:
     void ToggleMusic();

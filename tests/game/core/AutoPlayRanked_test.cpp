@@ -36,7 +36,7 @@ TEST_F(AutoPlayRanked, EachLostGamePostsItsScoreThenFetchesTheThreeBoards) {
         return {200, "{}"};
     });
     const RunResult r =
-        Run("--autoplay 2 --seed 1 --bot-name 'Zoë \"Z\"' --report - --rank-url " + server.Url(), "served");
+        Run("--autoplay 2 --seed 4 --bot-name 'Zoë \"Z\"' --report - --rank-url " + server.Url(), "served");
     ASSERT_EQ(r.status, 0) << r.out;
     const std::vector<int> scores = Scores(r);
     ASSERT_EQ(scores.size(), 2u) << r.out;
@@ -66,7 +66,7 @@ TEST_F(AutoPlayRanked, EachLostGamePostsItsScoreThenFetchesTheThreeBoards) {
     }
 
     // Nothing listening: the same games, and no waiting on the network.
-    const RunResult closed = Run("--autoplay 2 --seed 1 --report - --rank-url http://127.0.0.1:" +
+    const RunResult closed = Run("--autoplay 2 --seed 4 --report - --rank-url http://127.0.0.1:" +
                                      std::to_string(looptest::ClosedLoopbackPort()) + "/tavrin-waterrank-user02",
                                  "closed");
     ASSERT_EQ(closed.status, 0) << closed.out;

@@ -20,7 +20,7 @@ struct AutoPlayRun : ProgramRunTest {};
 }  // namespace
 
 TEST_F(AutoPlayRun, PlaysWholeGamesAndTheSameSeedPlaysTheSameGames) {
-    const std::string args = "--autoplay 2 --seed 1 --report -";
+    const std::string args = "--autoplay 2 --seed 4 --report -";
     const RunResult first = Run(args, "a");  // --headless implied
     ASSERT_EQ(first.status, 0) << first.out;
     const auto report = nlohmann::json::parse(first.out, nullptr, false);
@@ -43,7 +43,7 @@ TEST_F(AutoPlayRun, PlaysWholeGamesAndTheSameSeedPlaysTheSameGames) {
 
     // Again, headless given, into a file: the same games.
     const fs::path file = dir / "report.json";
-    const RunResult second = Run("--headless --autoplay 2 --seed 1 --report '" + file.string() + "'", "b");
+    const RunResult second = Run("--headless --autoplay 2 --seed 4 --report '" + file.string() + "'", "b");
     ASSERT_EQ(second.status, 0) << second.out;
     EXPECT_TRUE(second.out.empty()) << second.out;
     std::ifstream in(file);

@@ -69,7 +69,7 @@ TEST_F(EmbeddedRanks, ADamagedFileIsSetAsideAndAFreshOneStarted) {
 struct EmbeddedRanksProgram : ProgramRunTest {};
 
 TEST_F(EmbeddedRanksProgram, TheGameWithNoSettingsFetchesItsOwnEarlierScores) {
-    const RunResult first = Run("--autoplay 1 --seed 1 --bot-name Ann --report -", "data");
+    const RunResult first = Run("--autoplay 1 --seed 4 --bot-name Ann --report -", "data");  // a game lost, so posted
     ASSERT_EQ(first.status, 0) << first.out;
     EXPECT_TRUE(fs::exists(dir / "data" / EmbeddedRankService::kFileName));
     // The next start's first fetch, before any game of its own, already has Ann's score.

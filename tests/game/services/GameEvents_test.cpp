@@ -130,7 +130,7 @@ TEST_F(EventsRun, TwoBotGamesPrintTheirEventsInOrderTheSameEachTime) {
     for (int i = 0; i < 2; ++i) {
         const std::string name = "run" + std::to_string(i);
         const std::filesystem::path lines = dir / (name + ".jsonl");
-        RunResult r = Run("--headless --autoplay 2 --seed 1 --events '" + lines.string() + "'", name);
+        RunResult r = Run("--headless --autoplay 2 --seed 4 --events '" + lines.string() + "'", name);
         ASSERT_EQ(r.status, 0) << r.out;
         runs[i] = Events(lines);
         EXPECT_EQ(runs[i], Events(dir / name / "events.jsonl")) << "the mirror has what the events file has";

@@ -18,6 +18,10 @@
 #include "game/audio/SoundDefine.h"
 #include "game/audio/SoundManager.h"
 #include "game/data/GlobalDataManager.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Input.h"
+#include "engine/ui/InputField.h"
+#include "game/ui/screens/Panel_EditName.h"
 #include "game/ui/screens/Panel_Welcome.h"
 #include "tests/game/ui/screens/ScreenFixture.h"
 
@@ -163,4 +167,36 @@ TEST_F(SettingsScreen, BothScreensDrawAtThreeShapesOfScreen) {
         EXPECT_EQ(std::string(magic, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     }
     eng::Screen::SetSize(eng::Screen::kDefaultWidth, eng::Screen::kDefaultHeight);
+}
+
+TEST_F(SettingsScreen, TheNameRowShowsTheNameAndOpensThePopupToChangeIt) {
+    Panel_Setting* s = Open({.userName = "Kiwi"});
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->txt_name, nullptr);
+    EXPECT_EQ(s->txt_name->text, "Kiwi");
+    Tap(s, "btn_name");
+    Frames(30);
+    auto* popup = Window<Panel_EditName>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->IsShown());
+    EXPECT_EQ(Ui().GetCurrentTopWindow(), popup) << "over the settings";
+    ASSERT_TRUE(popup->inputField);
+    EXPECT_EQ(popup->inputField->text(), "Kiwi") << "it starts from the stored name";
+    popup->inputField->SetText("Bea");
+    Tap(popup, "btn_Ensure");
+    Frames(30);
+    EXPECT_EQ(GlobalDataManager::Instance().UserName(), "Bea");
+    EXPECT_FALSE(popup->IsShown());
+    EXPECT_EQ(s->txt_name->text, "Bea") << "the settings window shows the new name";
+
+    // The back key closes it, once it is the window on top again.
+    EXPECT_EQ(Ui().GetCurrentTopWindow(), s);
+    eng::EventSystem events;  // takes the keys each frame, as the shells do
+    runtime->AddSystem(&events);
+    eng::Input::QueueKey(eng::Key::Escape, true);
+    Frames(2);
+    eng::Input::QueueKey(eng::Key::Escape, false);
+    Frames(40);  // the close animation
+    runtime->RemoveSystem(&events);
+    EXPECT_EQ(Window<Panel_Setting>(), nullptr);
 }

@@ -1,0 +1,29 @@
+// The play field in windows taller than the design: the container sits on the bottom as it does
+// at the design's shape instead of floating in the middle over an empty band.
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "game/play/Panel_MainGame.h"
+#include "game/play/Panel_MainGame_Internal.h"
+
+using namespace maingame_detail;
+
+float Panel_MainGame::TallScreenShift(float canvasHeight) {
+    constexpr float kDesignHeight = 1334;
+    return std::max(0.f, (canvasHeight - kDesignHeight) * 0.5f);
+}
+
+void Panel_MainGame::FitFieldToTallScreen() {
+    if (m_TallShift != 0) return;  // once, before the first fruit falls
+    const float shift = TallScreenShift(_screenRealSize.y);
+    if (shift <= 0) return;
+    m_TallShift = shift;
+    auto down = [](eng::GameObject* go, float by) {
+        if (!go) return;
+        const eng::Vec3 p = go->transform().localPosition();
+        go->transform().SetLocalPosition({p.x, p.y - by, p.z});
+    };
+    for (eng::GameObject* go : {bg_Cube.Get(), fg_Cube.Get(), tra_Colliders.Get(), Collider_lose.Get()}) down(go, shift);
+    // The dropper comes half the way: the drop stays short and the top bar keeps its room.
+    down(cloud ? &cloud->gameObject() : nullptr, shift * 0.5f);
+}

@@ -1,0 +1,62 @@
+// The end of a lost endless game on the lose window: "New best!" when the game beat the best, and
+// the way home beside Restart.
+#include "game/ui/screens/Panel_Welcome.h"
+#include "tests/game/play/MainGameFixture.h"
+
+namespace {
+using namespace maingame_test;
+
+class LoseWindow : public MainGame {
+protected:
+    Panel_Lose* LoseWith(int best, int score) {
+        Panel_MainGame::openLoseWindow = nullptr;
+        Gdm().highest_score(best);
+        Gdm().score(score);
+        game->LoseAction();
+        RunFor(Panel_MainGame::kSweepTime + 1.5f);
+        auto* lose = UIManager::Instance().GetWindow<Panel_Lose>(false, false);
+        EXPECT_TRUE(lose && lose->IsShown());
+        return lose;
+    }
+    static bool Shown(const Panel_Lose& lose, std::string_view name) {
+        const eng::GameObject* go = lose.gameObject().FindDeep(name);
+        return go && go->activeInHierarchy();
+    }
+};
+
+TEST_F(LoseWindow, ANewBestGetsItsTagAndAnEqualOrLowerScoreDoesNot) {
+    struct Case {
+        int best, score;
+        bool tag;
+    };
+    for (const Case c : {Case{100, 150, true}, Case{150, 150, false}, Case{150, 20, false}}) {
+        Panel_Lose* lose = LoseWith(c.best, c.score);
+        ASSERT_NE(lose, nullptr);
+        EXPECT_EQ(Shown(*lose, "txt_newBest"), c.tag) << c.best << " " << c.score;
+        EXPECT_EQ(Shown(*lose, "txt_bestLabel"), !c.tag);
+        EXPECT_EQ(lose->txt_highest->text, std::to_string(std::max(c.best, c.score)));
+        lose->OnClickCollider(lose->gameObject().FindDeep("btn_restart"), {});
+        RunFor(0.5f);
+    }
+}
+
+TEST_F(LoseWindow, HomeBesideRestartGoesToTheWelcomeScreen) {
+    Panel_Lose* lose = LoseWith(0, 40);
+    ASSERT_NE(lose, nullptr);
+    eng::GameObject* home = lose->gameObject().FindDeep("btn_home");
+    ASSERT_NE(home, nullptr);
+    const eng::Vec2 p = ScreenOf(*home, home->transform().rect().Center());
+    eng::Input::QueuePointerDown(-1, p);
+    eng::Input::QueuePointerUp(-1, p);
+    RunFor(0.5f);
+    UIManager& ui = UIManager::Instance();
+    EXPECT_EQ(ui.GetWindow<Panel_Lose>(false, false), nullptr);
+    auto* welcome = ui.GetWindow<Panel_Welcome>(false, false);
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_TRUE(welcome->IsShown());
+    EXPECT_EQ(Gdm().mainGame.Get(), nullptr) << "the lost game's window is closed";
+    EXPECT_FALSE(Gdm().islose);
+    EXPECT_EQ(Gdm().highest_score(), 40) << "the score was kept before going home";
+}
+
+}  // namespace
