@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "engine/core/Log.h"
+#include "engine/io/DataDir.h"
 
 namespace eng {
 namespace {
@@ -401,6 +402,7 @@ struct KeyValueStore::Impl {
         if (ok) {
             m_Pending.clear();
             m_PendingDeleteAll = false;
+            DataDir::Persist();
         }
         return ok;
     }
