@@ -74,6 +74,8 @@ set_target_properties(pomelade PROPERTIES
   LINK_DEPENDS "${CMAKE_BINARY_DIR}/root.stamp;${CMAKE_SOURCE_DIR}/web/index.html;${CMAKE_SOURCE_DIR}/web/pre.js")
 target_link_options(pomelade PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
+  # The browser test asks the game through pomelade_probe (named, or the linker leaves it out).
+  -sEXPORTED_RUNTIME_METHODS=ccall -sEXPORTED_FUNCTIONS=_main,_pomelade_probe
   -sFETCH=1 -lidbfs.js -sFORCE_FILESYSTEM=1 -sENVIRONMENT=web
   # SDL's audio calls these two from JavaScript; the first resumes the audio on the player's
   # first click or key (browsers keep a page silent until then).
