@@ -75,6 +75,8 @@ serve-web:
 # Frames per second of the page with a 100-fruit pile in headless Chromium, beside the desktop
 # build's frame time of the same scene.
 bench-web: web
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD)/game -j $(WEB_JOBS) --target pomelade_pile
+	@cmake --build $(BUILD) -j $(WEB_JOBS) --target bench_pile_draw
 	@node web/test/bench.js $(WEB_BUILD)/web $(BUILD)
 
 clean:

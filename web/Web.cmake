@@ -85,3 +85,20 @@ target_link_options(pomelade PRIVATE
   "SHELL:--preload-file ${POMELADE_WEB_ROOT}@/assets"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
   "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/index.html")
+
+# The frame-rate benchmark's page (pile.html): the same libraries and resource root, its own main.
+add_executable(pomelade_pile EXCLUDE_FROM_ALL web/bench/PileMain.cpp)
+target_include_directories(pomelade_pile PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(pomelade_pile PRIVATE game)
+add_dependencies(pomelade_pile pomelade_web_root)
+set_target_properties(pomelade_pile PROPERTIES
+  OUTPUT_NAME pile SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${POMELADE_WEB_OUT}/bench
+  LINK_DEPENDS "${CMAKE_BINARY_DIR}/root.stamp;${CMAKE_SOURCE_DIR}/web/index.html;${CMAKE_SOURCE_DIR}/web/pre.js")
+target_link_options(pomelade_pile PRIVATE
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
+  -sEXPORTED_RUNTIME_METHODS=ccall -sEXPORTED_FUNCTIONS=_main,_pomelade_probe
+  -sFETCH=1 -lidbfs.js -sFORCE_FILESYSTEM=1 -sENVIRONMENT=web
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library-funcs.json -sMINIFY_HTML=0
+  "SHELL:--preload-file ${POMELADE_WEB_ROOT}@/assets"
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
+  "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/index.html")

@@ -6,6 +6,7 @@
 //     -> {"x":..,"y":..,"w":..,"h":..} in CSS pixels from the page's top left, or "null"
 //   ... ["text", "txt_score"] -> the object's text (its own Text or its first one below), or "null"
 //   ... ["pref", "UserName"]  -> {"string":..,"int":..} from the store's file, or "null" when missing
+//   ... ["frames", ""]        -> frames run so far (a frame-rate benchmark counts them)
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -18,6 +19,7 @@
 
 #include "engine/app/Runtime.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/io/DataDir.h"
 #include "engine/io/KeyValueStore.h"
 #include "engine/render/Screen.h"
@@ -76,6 +78,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* pomelade_probe(const char* what, con
     nlohmann::json out = nullptr;
     if (kind == "pref") {
         out = eng::Pref(arg);
+    } else if (kind == "frames") {
+        out = eng::Time::frameCount();
     } else if (eng::Runtime* runtime = eng::Runtime::Current()) {
         if (eng::GameObject* go = eng::FindActive(runtime->GetScene(), arg)) {
             if (kind == "rect") out = eng::ScreenRect(go);
