@@ -54,12 +54,22 @@ set(POMELADE_WEB_FONTS
   /usr/share/fonts/truetype/tlwg/Loma.ttf
   /usr/share/fonts/truetype/tlwg/Loma-Bold.ttf)
 file(GLOB_RECURSE POMELADE_WEB_ASSET_FILES CONFIGURE_DEPENDS ${POMELADE_WEB_ASSETS}/*)
+# The music is most of the download and barely compresses: the page plays it in mono at half the
+# rate (sox resamples it properly). The short sounds stay as they are.
+find_program(POMELADE_SOX sox REQUIRED)
+file(GLOB POMELADE_WEB_MUSIC RELATIVE ${POMELADE_WEB_ASSETS} ${POMELADE_WEB_ASSETS}/Sounds/bgm_*.wav)
+set(POMELADE_WEB_MUSIC_COMMANDS)
+foreach(music ${POMELADE_WEB_MUSIC})
+  list(APPEND POMELADE_WEB_MUSIC_COMMANDS
+    COMMAND ${POMELADE_SOX} -q ${POMELADE_WEB_ASSETS}/${music} -c 1 -r 22050 ${POMELADE_WEB_ROOT}/${music})
+endforeach()
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/root.stamp
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${POMELADE_WEB_ROOT}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${POMELADE_WEB_ASSETS} ${POMELADE_WEB_ROOT}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${POMELADE_WEB_ROOT}/fonts
   COMMAND ${CMAKE_COMMAND} -E copy ${POMELADE_WEB_FONTS} ${CMAKE_SOURCE_DIR}/web/fonts.json ${POMELADE_WEB_ROOT}/fonts/
+  ${POMELADE_WEB_MUSIC_COMMANDS}
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/root.stamp
   DEPENDS ${POMELADE_WEB_ASSET_FILES} ${POMELADE_WEB_FONTS} ${CMAKE_SOURCE_DIR}/web/fonts.json
   COMMENT "Assembling the page's resource root in ${POMELADE_WEB_ROOT}")
