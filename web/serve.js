@@ -12,9 +12,17 @@ const types = {
   ".data": "application/octet-stream", ".json": "application/json", ".png": "image/png",
 };
 
-function serve(root, port, onListening) {
+/// `routes` (tests): path -> handler(req, res, bodyBuffer) answering in place of the files.
+function serve(root, port, onListening, routes = {}) {
   const cache = new Map();  // file -> gzip bytes
   const server = http.createServer((req, res) => {
+    const route = routes[req.url.split("?")[0]];
+    if (route) {
+      const chunks = [];
+      req.on("data", (c) => chunks.push(c));
+      req.on("end", () => route(req, res, Buffer.concat(chunks)));
+      return;
+    }
     let file;
     try {
       const url = new URL(req.url, "http://localhost");

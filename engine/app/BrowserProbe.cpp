@@ -7,12 +7,18 @@
 //   ... ["text", "txt_score"] -> the object's text (its own Text or its first one below), or "null"
 //   ... ["pref", "UserName"]  -> {"string":..,"int":..} from the store's file, or "null" when missing
 //   ... ["frames", ""]        -> frames run so far (a frame-rate benchmark counts them)
+//   ... ["post", "{\"url\":..,\"body\":..,\"headers\":[..],\"timeoutMs\":..,\"maxBytes\":..}"]
+//                             -> a number: the HTTP client's request was started (GET without "body")
+//   ... ["answer", "3"]       -> {"status":..,"body":..,"error":..} once request 3 is done, else "null"
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
+#include <map>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +27,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/io/DataDir.h"
+#include "engine/io/HttpClient.h"
 #include "engine/io/KeyValueStore.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/CanvasWalk.h"
@@ -69,6 +76,39 @@ nlohmann::json Pref(const std::string& key) {
     return {{"string", store.GetString(key)}, {"int", store.GetInt64(key)}};
 }
 
+/// Requests started through the probe and their answers once they came.
+std::map<int, std::shared_ptr<nlohmann::json>>& Answers() {
+    static std::map<int, std::shared_ptr<nlohmann::json>> answers;
+    return answers;
+}
+
+nlohmann::json StartRequest(const std::string& spec) {
+    const nlohmann::json r = nlohmann::json::parse(spec, nullptr, false);
+    if (!r.is_object() || !r.contains("url") || !r["url"].is_string()) return nullptr;
+    std::vector<std::string> headers;
+    if (r.contains("headers") && r["headers"].is_array())
+        for (const auto& h : r["headers"])
+            if (h.is_string()) headers.push_back(h.get<std::string>());
+    HttpSettings settings = HttpClient::Settings();
+    if (r.contains("timeoutMs") && r["timeoutMs"].is_number_integer()) settings.totalTimeoutMs = r["timeoutMs"].get<int>();
+    if (r.contains("maxBytes") && r["maxBytes"].is_number_integer()) settings.maxResponseBytes = r["maxBytes"].get<std::size_t>();
+    const HttpSettings before = HttpClient::Settings();
+    HttpClient::SetSettings(settings);
+    const std::string url = r["url"].get<std::string>();
+    Task<HttpResponse> task = r.contains("body") && r["body"].is_string()
+                                  ? HttpClient::Post(url, r["body"].get<std::string>(), headers)
+                                  : HttpClient::Get(url, headers);
+    HttpClient::SetSettings(before);
+    static int next = 0;
+    const int id = ++next;
+    auto answer = std::make_shared<nlohmann::json>(nullptr);
+    Answers()[id] = answer;
+    task.Then([answer](const HttpResponse& response) {
+        *answer = {{"status", response.status}, {"body", response.body}, {"error", response.error}};
+    });
+    return id;
+}
+
 }  // namespace
 }  // namespace eng
 
@@ -80,6 +120,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* pomelade_probe(const char* what, con
         out = eng::Pref(arg);
     } else if (kind == "frames") {
         out = eng::Time::frameCount();
+    } else if (kind == "post") {
+        out = eng::StartRequest(arg);
+    } else if (kind == "answer") {
+        auto it = eng::Answers().find(std::atoi(arg.c_str()));
+        if (it != eng::Answers().end()) out = *it->second;
     } else if (eng::Runtime* runtime = eng::Runtime::Current()) {
         if (eng::GameObject* go = eng::FindActive(runtime->GetScene(), arg)) {
             if (kind == "rect") out = eng::ScreenRect(go);

@@ -1,6 +1,7 @@
 // The web build played in a real headless Chromium: the page is served on the loopback address,
-// a player names themself, plays, drops fruits until the score rises, and after a reload finds
-// the name and the best score kept (the browser's lasting storage).
+// a player names themself, plays, drops fruits until the score rises and the game is lost, and
+// after a reload finds the name and the best score kept (the browser's lasting storage). Before
+// that, the HTTP client's browser transport against routes of the same server.
 //
 //   node web/test/play.test.js [PAGE_DIR] [SHOT_DIR]      (defaults build-web/web, build-web/shots)
 // Exit status 0 when every check passed; each check prints one line. Pictures of the welcome
@@ -53,11 +54,56 @@ async function open(b, url) {
 async function main() {
   if (!fs.existsSync(path.join(pageDir, "index.html"))) throw new Error(`no page in ${pageDir}: run make web`);
   fs.mkdirSync(shotDir, {recursive: true});
-  const server = await new Promise((resolve) => { const s = serve(pageDir, 0, (port) => resolve({s, port})); });
+  const seen = [];  // requests the HTTP routes received
+  const routes = {
+    "/echo": (req, res, body) => {
+      seen.push({method: req.method, headers: req.headers, body});
+      res.writeHead(200, {"Content-Type": "application/octet-stream"}).end(body);
+    },
+    "/busy": (req, res) => res.writeHead(503, {"Content-Type": "text/plain"}).end("busy, try later"),
+    "/big": (req, res) => res.writeHead(200, {"Content-Type": "application/octet-stream"}).end(Buffer.alloc(2 << 20, 65)),
+    "/slow": (req, res) => { const t = setTimeout(() => res.end("late"), 4000); res.on("close", () => clearTimeout(t)); },
+  };
+  const server = await new Promise((resolve) => { const s = serve(pageDir, 0, (port) => resolve({s, port}), routes); });
   const url = `http://127.0.0.1:${server.port}/?arg=--log&arg=--seed&arg=7`;
   const b = await Browser.launch({width: W, height: H});
   try {
     await open(b, url);
+
+    // The HTTP client's browser transport: the same request bytes out, answers as on the desktop.
+    const origin = `http://127.0.0.1:${server.port}`;
+    const request = async (spec) => {
+      const id = await probe(b, "post", JSON.stringify(spec));
+      const until = Date.now() + 15000;
+      for (;;) {
+        const a = await probe(b, "answer", String(id));
+        if (a !== null || Date.now() > until) return a;
+        await sleep(50);
+      }
+    };
+    const body = '{"RankID":3,"name":"Zoë 果"}';
+    const echoed = await request({url: origin + "/echo", body, headers: ["Content-Type: application/json", "X-Pomelade-Check: 1"]});
+    const got = seen[seen.length - 1];
+    check(echoed && echoed.status === 200 && echoed.error === "" && echoed.body === body &&
+          got && got.method === "POST" && got.body.toString("utf8") === body &&
+          got.headers["content-type"] === "application/json" && got.headers["x-pomelade-check"] === "1",
+          "a POST goes out with its bytes and headers and its answer comes back", JSON.stringify(echoed));
+    const cases = [
+      {what: "an error status keeps its status and body", spec: {url: origin + "/busy"},
+       ok: (a) => a.status === 503 && a.body === "busy, try later" && a.error === ""},
+      {what: "an answer over the cap fails the request", spec: {url: origin + "/big", maxBytes: 1 << 20},
+       ok: (a) => /larger than 1048576 bytes/.test(a.error) && a.body === ""},
+      {what: "a request past its time-out fails", spec: {url: origin + "/slow", timeoutMs: 500},
+       ok: (a) => a.status === 0 && /timed out after 500 ms/.test(a.error)},
+      {what: "an address that is not http(s) is refused", spec: {url: "ftp://127.0.0.1/x"},
+       ok: (a) => a.status === 0 && /only http:\/\/ and https:\/\//.test(a.error)},
+      {what: "a header with a line break is refused", spec: {url: origin + "/echo", body: "x", headers: ["X-A: 1\r\nX-B: 2"]},
+       ok: (a) => a.status === 0 && /line break/.test(a.error)},
+    ];
+    for (const c of cases) {
+      const a = await request(c.spec);
+      check(a !== null && c.ok(a), c.what, JSON.stringify(a && {...a, body: a.body.length > 40 ? a.body.length + " bytes" : a.body}));
+    }
 
     // A first visit: the welcome window asks for a name.
     const field = await waitRect(b, "inputField");

@@ -14,7 +14,7 @@ if [[ -z $chromium ]]; then
 fi
 [[ -n $chromium ]] || skip "no Chromium (scripts/install-deps web installs it)"
 # A page older than the sources it was built from tests code that is no longer there.
-newer=$(find "$root/engine" "$root/game" "$root/web" -newer "$page" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.js' -o -name '*.html' \) -not -path '*/test/*' | head -1)
+newer=$(find "$root/engine" "$root/game" "$root/web/pre.js" "$root/web/index.html" "$root/web/Web.cmake" -newer "$page" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.js' -o -name '*.html' -o -name '*.cmake' \) | head -1)
 [[ -z $newer ]] || echo "note: $newer is newer than the page; make web rebuilds it"
 export CHROMIUM=$chromium
 exec node "$root/web/test/play.test.js" "$web/web" "$web/shots"
