@@ -136,12 +136,13 @@ void OnProgress(emscripten_fetch_t* f) {
     const std::size_t limit = t->settings.maxResponseBytes;
     const std::uint64_t received = f->dataOffset + f->numBytes;
     if (limit == 0 || received <= limit || t->closing) return;
+    // The request completes now; the browser reads the rest of the answer, which is dropped when
+    // it ends (stopping it from inside its own progress event leaves the page stuck).
     t->tooLarge = true;
     HttpResponse r;
     r.status = f->status;
     r.error = StrFormat("the answer is larger than {0} bytes", limit);
     Complete(*t, std::move(r));
-    Finish(t);  // aborts the request
 }
 
 void Start(std::unique_ptr<Transfer> owned) {

@@ -51,7 +51,13 @@ class Browser {
         this.dispatch(msg);
       }
     });
-    this.exited = new Promise((resolve) => child.on("exit", resolve));
+    // A browser that goes away fails whatever waits on it (else the test would end quietly).
+    this.exited = new Promise((resolve) => child.on("exit", (code, signal) => {
+      this.gone = `Chromium exited (${signal || code}); its last words: ${this.stderr.slice(-600)}`;
+      for (const {reject} of this.pending.values()) reject(new Error(this.gone));
+      this.pending.clear();
+      resolve();
+    }));
   }
 
   dispatch(msg) {
@@ -72,6 +78,7 @@ class Browser {
   }
 
   send(method, params = {}, sessionId = this.session) {
+    if (this.gone) return Promise.reject(new Error(this.gone));
     const id = this.nextId++;
     const msg = {id, method, params};
     if (sessionId) msg.sessionId = sessionId;

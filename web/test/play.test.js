@@ -178,6 +178,26 @@ async function main() {
     check(shown === (kept ? kept.int : -1), "the welcome window shows the kept best score", `shown ${shown}, best in game ${best}`);
     await b.screenshot(path.join(shotDir, "welcome-again.png"));
 
+    // The page follows the tab's shape, and a finger plays as well as a mouse.
+    await b.send("Emulation.setDeviceMetricsOverride", {width: 900, height: 600, deviceScaleFactor: 1, mobile: false});
+    await sleep(800);
+    const wide = await probe(b, "rect", "Panel_Welcome");
+    check(wide && Math.abs(wide.w - 900) < 2 && Math.abs(wide.h - 600) < 2, "the game fills a wide tab", JSON.stringify(wide));
+    await b.screenshot(path.join(shotDir, "welcome-wide.png"));
+    await b.send("Emulation.setDeviceMetricsOverride", {width: 390, height: 844, deviceScaleFactor: 2, mobile: true});
+    await b.send("Emulation.setTouchEmulationEnabled", {enabled: true, maxTouchPoints: 2});
+    await sleep(800);
+    const tall = await probe(b, "rect", "Panel_Welcome");
+    check(tall && Math.abs(tall.w - 390) < 2 && Math.abs(tall.h - 844) < 2, "the game fills a phone's screen at twice the pixels", JSON.stringify(tall));
+    const play = await waitRect(b, "btn_start");
+    const tap = {x: play.x + play.w / 2, y: play.y + play.h / 2};
+    await b.send("Input.dispatchTouchEvent", {type: "touchStart", touchPoints: [tap]});
+    await sleep(80);
+    await b.send("Input.dispatchTouchEvent", {type: "touchEnd", touchPoints: []});
+    check((await waitRect(b, "txt_score", 5000)) !== null, "a tap on Play opens the game");
+    await sleep(600);
+    await b.screenshot(path.join(shotDir, "game-phone.png"));
+
     const errors = b.console.filter((l) => /^exception:|Aborted|RuntimeError/.test(l));
     check(errors.length === 0, "the page ran without script errors", errors.slice(0, 3).join(" | "));
   } catch (e) {
@@ -192,4 +212,9 @@ async function main() {
   process.exit(failed === 0 ? 0 : 1);
 }
 
+// Nothing left to wait on before the summary means something went away unnoticed: a failure.
+process.on("beforeExit", () => {
+  console.log("FAIL the test ended before its checks were done");
+  process.exit(1);
+});
 main().catch((e) => { console.error(e); process.exit(1); });
