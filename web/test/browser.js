@@ -149,6 +149,16 @@ class Browser {
     await new Promise((r) => setTimeout(r, 60));
     await this.mouse("mouseReleased", x, y);
   }
+  /// Press at (x0, y0), move to (x1, y1) in `steps`, let go: a drag as a hand makes it.
+  async drag(x0, y0, x1, y1, steps = 8) {
+    await this.send("Input.dispatchMouseEvent", {type: "mouseMoved", x: x0, y: y0});
+    await this.mouse("mousePressed", x0, y0);
+    for (let i = 1; i <= steps; i++) {
+      await new Promise((r) => setTimeout(r, 16));
+      await this.send("Input.dispatchMouseEvent", {type: "mouseMoved", x: x0 + (x1 - x0) * i / steps, y: y0 + (y1 - y0) * i / steps, button: "left", buttons: 1});
+    }
+    await this.mouse("mouseReleased", x1, y1);
+  }
   async key(key, code, keyCode, text) {
     await this.send("Input.dispatchKeyEvent", {type: "keyDown", key, code, windowsVirtualKeyCode: keyCode, text});
     await this.send("Input.dispatchKeyEvent", {type: "keyUp", key, code, windowsVirtualKeyCode: keyCode});

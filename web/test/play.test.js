@@ -53,6 +53,7 @@ async function open(b, url) {
 
 async function main() {
   if (!fs.existsSync(path.join(pageDir, "index.html"))) throw new Error(`no page in ${pageDir}: run make web`);
+  fs.rmSync(shotDir, {recursive: true, force: true});
   fs.mkdirSync(shotDir, {recursive: true});
   const seen = [];  // requests the HTTP routes received
   const routes = {
@@ -120,7 +121,8 @@ async function main() {
     check(named !== null && named.string === "Tester", "the name is in the store", JSON.stringify(named));
     await b.screenshot(path.join(shotDir, "welcome.png"));
 
-    // Play: drop fruits at a few places until two of a kind merge and the score rises.
+    // Play: drag the dropper to a few places and let go until two of a kind merge and the score
+    // rises; then a few more for a picture of a game in progress.
     await clickObject(b, "btn_start");
     const scoreRect = await waitRect(b, "txt_score");
     check(scoreRect !== null, "Play opens the game");
@@ -129,22 +131,35 @@ async function main() {
     const x0 = left ? left.x + left.w + 30 : W * 0.2, x1 = right ? right.x - 30 : W * 0.8;
     const dropY = scoreRect.y + scoreRect.h + 140;
     let score = 0, drops = 0;
-    const xs = [0.5, 0.5, 0.3, 0.7, 0.5, 0.4, 0.6, 0.5];
-    for (; drops < 60 && score === 0; drops++) {
-      await b.click(x0 + (x1 - x0) * xs[drops % xs.length], dropY);
+    // The dropper follows the drag by its movement, so a drag by (target - dropper) drops at target.
+    const mid = (x0 + x1) / 2, spread = [0, -0.25, 0.25, 0, -0.15, 0.15];
+    const dropAt = async (x) => {
+      const cloud = await probe(b, "rect", "Cloud");
+      const from = cloud ? cloud.x + cloud.w / 2 : mid;
+      await b.drag(mid, dropY, mid + (x - from), dropY);
+    };
+    for (; drops < 60 && (score === 0 || drops < 4); drops++) {
+      await dropAt(mid + (x1 - x0) * spread[drops % spread.length]);
       await sleep(700);
       score = number(await probe(b, "text", "txt_score"));
     }
     check(score > 0, "dropping fruits with the mouse raises the score", `score ${score} after ${drops} drops`);
-    await sleep(500);
+    await sleep(800);
     await b.screenshot(path.join(shotDir, "game.png"));
 
     // Fill the container until the game is lost: the best score is kept as a game ends.
     let lost = null, more = 0;
     const t0 = Date.now();
     for (; more < 400 && !lost && Date.now() - t0 < 150000; more++) {
-      await b.click(x0 + (x1 - x0) * xs[more % xs.length], dropY);
+      await (more === 0 ? dropAt(mid) : b.click(mid, dropY));  // one column fills fastest
       await sleep(350);
+      // A new kind of fruit is celebrated in a window of its own: Continue, as a player would.
+      const great = await probe(b, "rect", "btn_chaInterAds");
+      if (great) {
+        if (!fs.existsSync(path.join(shotDir, "new-fruit.png"))) await b.screenshot(path.join(shotDir, "new-fruit.png"));
+        await b.click(great.x + great.w / 2, great.y + great.h / 2);
+        await sleep(500);
+      }
       if (more === 12) await b.screenshot(path.join(shotDir, "game-pile.png"));
       lost = (await probe(b, "rect", "btn_closeLose")) || (await probe(b, "rect", "Panel_Lose"));
     }
