@@ -82,8 +82,8 @@ std::map<int, std::shared_ptr<nlohmann::json>>& Answers() {
     return answers;
 }
 
-nlohmann::json StartRequest(const std::string& spec) {
-    const nlohmann::json r = nlohmann::json::parse(spec, nullptr, false);
+nlohmann::json StartRequest(const std::string& text) {
+    const nlohmann::json r = nlohmann::json::parse(text, nullptr, false);
     if (!r.is_object() || !r.contains("url") || !r["url"].is_string()) return nullptr;
     std::vector<std::string> headers;
     if (r.contains("headers") && r["headers"].is_array())

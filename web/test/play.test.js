@@ -73,8 +73,8 @@ async function main() {
 
     // The HTTP client's browser transport: the same request bytes out, answers as on the desktop.
     const origin = `http://127.0.0.1:${server.port}`;
-    const request = async (spec) => {
-      const id = await probe(b, "post", JSON.stringify(spec));
+    const request = async (ask) => {
+      const id = await probe(b, "post", JSON.stringify(ask));
       const until = Date.now() + 15000;
       for (;;) {
         const a = await probe(b, "answer", String(id));
@@ -90,19 +90,19 @@ async function main() {
           got.headers["content-type"] === "application/json" && got.headers["x-pomelade-check"] === "1",
           "a POST goes out with its bytes and headers and its answer comes back", JSON.stringify(echoed));
     const cases = [
-      {what: "an error status keeps its status and body", spec: {url: origin + "/busy"},
+      {what: "an error status keeps its status and body", ask: {url: origin + "/busy"},
        ok: (a) => a.status === 503 && a.body === "busy, try later" && a.error === ""},
-      {what: "an answer over the cap fails the request", spec: {url: origin + "/big", maxBytes: 1 << 20},
+      {what: "an answer over the cap fails the request", ask: {url: origin + "/big", maxBytes: 1 << 20},
        ok: (a) => /larger than 1048576 bytes/.test(a.error) && a.body === ""},
-      {what: "a request past its time-out fails", spec: {url: origin + "/slow", timeoutMs: 500},
+      {what: "a request past its time-out fails", ask: {url: origin + "/slow", timeoutMs: 500},
        ok: (a) => a.status === 0 && /timed out after 500 ms/.test(a.error)},
-      {what: "an address that is not http(s) is refused", spec: {url: "ftp://127.0.0.1/x"},
+      {what: "an address that is not http(s) is refused", ask: {url: "ftp://127.0.0.1/x"},
        ok: (a) => a.status === 0 && /only http:\/\/ and https:\/\//.test(a.error)},
-      {what: "a header with a line break is refused", spec: {url: origin + "/echo", body: "x", headers: ["X-A: 1\r\nX-B: 2"]},
+      {what: "a header with a line break is refused", ask: {url: origin + "/echo", body: "x", headers: ["X-A: 1\r\nX-B: 2"]},
        ok: (a) => a.status === 0 && /line break/.test(a.error)},
     ];
     for (const c of cases) {
-      const a = await request(c.spec);
+      const a = await request(c.ask);
       check(a !== null && c.ok(a), c.what, JSON.stringify(a && {...a, body: a.body.length > 40 ? a.body.length + " bytes" : a.body}));
     }
 
