@@ -17,7 +17,7 @@ else
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release
 endif
 
-.PHONY: all deps configure build run test bench bench-rankd soak screenshots install package level-curve clean
+.PHONY: all deps configure build run test bench bench-rankd soak screenshots install package level-curve web web-deps serve-web bench-web clean
 
 all: build
 
@@ -75,6 +75,35 @@ package: build
 # minutes, three games at a time) and writes data/tables/level_curve.md and level_curve.png.
 level-curve: build
 	@cmake --build $(BUILD) --target level_curve
+
+# The browser build in $(WEB_BUILD)/web: the libraries from Debian's sources (built once, kept in
+# $(WEB_BUILD)/sysroot), the resource root from the desktop build's generators, then the game.
+WEB_BUILD ?= build-web
+WEB_JOBS ?= 3
+WEB_PORT ?= 8080
+web-deps:
+	@scripts/install-deps web
+	@JOBS=$(WEB_JOBS) scripts/build-web-libs $(WEB_BUILD)
+
+web: web-deps configure
+	@cmake --build $(BUILD) -j $(WEB_JOBS) --target pomelade
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD)/game -DCMAKE_BUILD_TYPE=Release \
+	  -DPOMELADE_SYSROOT=$(CURDIR)/$(WEB_BUILD)/sysroot -DPOMELADE_WEB_ASSETS=$(CURDIR)/$(BUILD)/assets \
+	  -DPOMELADE_WEB_OUT=$(CURDIR)/$(WEB_BUILD)/web >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD)/game -j $(WEB_JOBS)
+	@ls -l $(WEB_BUILD)/web
+
+# Serves the page on the loopback address only (http://127.0.0.1:$(WEB_PORT)/).
+serve-web:
+	@test -f $(WEB_BUILD)/web/index.html || { echo "no page in $(WEB_BUILD)/web: run make web first"; exit 1; }
+	@node web/serve.js $(WEB_BUILD)/web $(WEB_PORT)
+
+# Frames per second of the page with a 100-fruit pile in headless Chromium, beside the desktop
+# build's frame time of the same scene.
+bench-web: web
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD)/game -j $(WEB_JOBS) --target pomelade_pile
+	@cmake --build $(BUILD) -j $(WEB_JOBS) --target bench_pile_draw
+	@node web/test/bench.js $(WEB_BUILD)/web $(BUILD)
 
 clean:
 	rm -rf build build-san build-tsan

@@ -1,8 +1,12 @@
 #include "engine/app/Shell.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -110,6 +114,26 @@ Key MapKey(SDL_Keycode k) {
     }
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser's clipboard. Writing goes to the system clipboard (the page may be refused, then the
+// text stays ours); reading from it is asynchronous and needs the player's consent, so what the
+// game pastes is the last text the player pasted into the page (the page keeps it) or the game
+// copied.
+EM_JS(void, BrowserSetClipboard, (const char* text), {
+    const value = UTF8ToString(text);
+    Module.pomeladeClipboard = value;
+    if (navigator.clipboard && navigator.clipboard.writeText)
+        navigator.clipboard.writeText(value).catch(function(e) { console.warn("clipboard: " + e); });
+});
+EM_JS(char*, BrowserClipboardText, (), {
+    const value = Module.pomeladeClipboard || "";
+    const size = lengthBytesUTF8(value) + 1;
+    const out = _malloc(size);
+    stringToUTF8(value, out, size);
+    return out;
+});
+#endif
+
 /// Window points to screen pixels (origin bottom-left, y up), HiDPI included.
 struct Mapping {
     float sx = 1, sy = 1;
@@ -155,8 +179,14 @@ public:
         }
         if (def.onWindowOpen) def.onWindowOpen();
         SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+        int width = def.width, height = def.height;
+#ifdef __EMSCRIPTEN__
+        // The canvas fills the tab; SDL follows the tab's size from then on (the window is resizable).
+        width = EM_ASM_INT({ return window.innerWidth; });
+        height = EM_ASM_INT({ return window.innerHeight; });
+#endif
         m_Window = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    std::max(1, def.width), std::max(1, def.height),
+                                    std::max(1, width), std::max(1, height),
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                                         (def.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
         if (!m_Window) {
@@ -180,43 +210,75 @@ public:
         m_Fullscreen = def.fullscreen;
         InstallRumble();
 
-        EventSystem events;
-        RenderSystem render(*m_Renderer);
+        // Members, not locals: in the browser this frame is gone once the loop below takes over.
+        m_Events = std::make_unique<EventSystem>();
+        m_Render = std::make_unique<RenderSystem>(*m_Renderer);
+        m_Shot = std::make_unique<Screenshot>(def);
+        EventSystem& events = *m_Events;
+        RenderSystem& render = *m_Render;
+        Screenshot& shot = *m_Shot;
         runtime.AddSystem(&events);
         runtime.AddSystem(&render);
-        Screenshot shot(def);
-        const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-        Uint64 last = SDL_GetPerformanceCounter();
-        double seconds = 0;
-        float dt = 1.f / 60.f;
-        bool closed = false, shotFailed = false;
-        for (int frame = 1;; ++frame) {
-            m_Map.Update(m_Window, *m_Renderer);
-            Screen::SetSize(m_Map.drawW, m_Map.drawH);
-            if (!Pump()) {
-                closed = true;
-                break;
-            }
-            runtime.Frame(dt);
-            seconds += dt;
-            if (shot.Due(frame, seconds)) {
-                shotFailed = !shot.Take(runtime.GetScene(), m_Map.drawW, m_Map.drawH, error);
-                break;
-            }
-            if (runtime.QuitRequested() || (def.frames >= 0 && frame >= def.frames)) break;
-            if (!m_Renderer->HasVsync()) Pace(last, frequency);
-            const Uint64 now = SDL_GetPerformanceCounter();
-            dt = static_cast<float>((now - last) / frequency);
-            last = now;
+        m_Runtime = &runtime;
+        m_Def = &def;
+        m_Error = error;
+        m_Frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+        m_Last = SDL_GetPerformanceCounter();
+#ifdef __EMSCRIPTEN__
+        // The browser calls every frame (on its display's refresh) and nothing here may block it:
+        // this call does not return (it unwinds to the browser; the caller's frame stays, ours
+        // does not), and what the loop below does after its last frame is left to the page (a
+        // closed tab takes everything with it).
+        emscripten_set_main_loop_arg([](void* shell) { static_cast<WindowShell*>(shell)->BrowserFrame(); }, this, 0, 1);
+#endif
+        while (Step()) {
+            if (!m_Renderer->HasVsync()) Pace(m_Last, m_Frequency);
+            Tick();
         }
-        if (shot.Wanted() && !closed) shotFailed = !shot.Take(runtime.GetScene(), m_Map.drawW, m_Map.drawH, error);
+        if (shot.Wanted() && !m_Closed) m_ShotFailed = !shot.Take(runtime.GetScene(), m_Map.drawW, m_Map.drawH, error);
         RememberWindowedSize();
         if (def.onWindowClosed) def.onWindowClosed(m_WindowedW, m_WindowedH, m_Fullscreen);
         runtime.RemoveSystem(&render);
         runtime.RemoveSystem(&events);
+        m_Render.reset();
+        m_Events.reset();
         Shutdown();
-        return shotFailed ? 1 : runtime.ExitCode();
+        return m_ShotFailed ? 1 : runtime.ExitCode();
     }
+
+    /// One frame: input, the runtime's frame, the screenshot when due. False once the loop ends.
+    bool Step() {
+        ++m_Frame;
+        m_Map.Update(m_Window, *m_Renderer);
+        Screen::SetSize(m_Map.drawW, m_Map.drawH);
+        if (!Pump()) {
+            m_Closed = true;
+            return false;
+        }
+        m_Runtime->Frame(m_Dt);
+        m_Seconds += m_Dt;
+        if (m_Shot->Due(m_Frame, m_Seconds)) {
+            m_ShotFailed = !m_Shot->Take(m_Runtime->GetScene(), m_Map.drawW, m_Map.drawH, m_Error);
+            return false;
+        }
+        return !(m_Runtime->QuitRequested() || (m_Def->frames >= 0 && m_Frame >= m_Def->frames));
+    }
+
+    /// Measures the frame that just ended for the next one.
+    void Tick() {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        m_Dt = static_cast<float>((now - m_Last) / m_Frequency);
+        m_Last = now;
+    }
+
+#ifdef __EMSCRIPTEN__
+    void BrowserFrame() {
+        Tick();
+        // A tab in the background gets no frames; coming back must not count the time away as one.
+        m_Dt = std::min(m_Dt, 0.25f);
+        if (!Step()) emscripten_cancel_main_loop();
+    }
+#endif
 
 private:
     void InstallPlatform() {
@@ -228,6 +290,20 @@ private:
             SDL_StartTextInput();
         };
         p.stopTextInput = [] { SDL_StopTextInput(); };
+#ifdef __EMSCRIPTEN__
+        p.getClipboard = [] {
+            std::string out;
+            if (char* text = BrowserClipboardText()) {
+                out = text;
+                std::free(text);
+            }
+            return out;
+        };
+        p.setClipboard = [](const std::string& text) {
+            BrowserSetClipboard(text.c_str());
+            return true;  // the browser takes it asynchronously and says nothing back
+        };
+#else
         p.getClipboard = [] {
             std::string out;
             if (char* text = SDL_GetClipboardText()) {
@@ -241,6 +317,7 @@ private:
             Log::Warning(kTag, StrFormat("the clipboard did not take the text: {0}", SDL_GetError()));
             return false;
         };
+#endif
         p.rumble = [this](float low, float high, int ms) { m_Pads.Rumble(low, high, ms); };
         Input::SetPlatform(std::move(p));
     }
@@ -385,6 +462,17 @@ private:
     SDL_Window* m_Window = nullptr;
     std::unique_ptr<Renderer> m_Renderer;
     Gamepads m_Pads;
+    Runtime* m_Runtime = nullptr;
+    const ShellDef* m_Def = nullptr;
+    std::unique_ptr<EventSystem> m_Events;
+    std::unique_ptr<RenderSystem> m_Render;
+    std::unique_ptr<Screenshot> m_Shot;
+    std::string* m_Error = nullptr;
+    double m_Frequency = 1, m_Seconds = 0;
+    Uint64 m_Last = 0;
+    float m_Dt = 1.f / 60.f;
+    int m_Frame = 0;
+    bool m_Closed = false, m_ShotFailed = false;
     Mapping m_Map;
     std::map<SDL_FingerID, int> m_Fingers;
     int m_WindowedW = 0, m_WindowedH = 0;
@@ -394,8 +482,14 @@ private:
 
 int RunShell(Runtime& runtime, const ShellDef& def, std::string* error) {
     if (def.headless) return RunHeadless(runtime, def, error);
+#ifdef __EMSCRIPTEN__
+    // Lives as long as the page: the browser's frame callback runs it after this call unwound.
+    auto* shell = new WindowShell;
+    return shell->Run(runtime, def, error);
+#else
     WindowShell shell;
     return shell.Run(runtime, def, error);
+#endif
 }
 
 }  // namespace eng

@@ -5,6 +5,10 @@
 #include <mutex>
 #include <system_error>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "engine/core/Lifetime.h"
 #include "engine/core/Log.h"
 
@@ -90,5 +94,54 @@ bool DataDir::Ensure() {
     }
     return true;
 }
+
+#ifdef __EMSCRIPTEN__
+// The page mounts the browser's lasting storage (IDBFS) over the data folder and loads it before
+// the program starts; these copy memory back to it. One copy runs at a time: a change made during
+// a copy asks for another when it ends. A failed copy waits (1 s, doubling up to 30 s) and tries
+// again, so a full or refused storage costs nothing but is never silent.
+EM_JS(void, BrowserPersist, (), {
+    const s = Module.pomeladePersist || (Module.pomeladePersist = {running: false, again: false, failures: 0, timer: 0});
+    if (s.running || s.timer) {
+        s.again = true;
+        return;
+    }
+    s.running = true;
+    s.again = false;
+    FS.syncfs(false, function(err) {
+        s.running = false;
+        if (err) {
+            s.failures++;
+            const wait = Math.min(30000, 1000 * Math.pow(2, Math.min(s.failures - 1, 5)));
+            const why = (err.errno !== undefined ? "error " + err.errno : String(err));
+            console.error("pomelade: saving progress in the browser failed (" + why + "); trying again in " + (wait / 1000) + " s");
+            _eng_DataDirPersisted(0, s.failures);
+            s.timer = setTimeout(function() {
+                s.timer = 0;
+                s.again = false;
+                _eng_DataDirPersistAgain();
+            }, wait);
+            return;
+        }
+        if (s.failures > 0) _eng_DataDirPersisted(1, s.failures);
+        s.failures = 0;
+        if (s.again) _eng_DataDirPersistAgain();
+    });
+});
+
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void eng_DataDirPersisted(int ok, int failures) {
+    if (ok)
+        Log::Info(kTag, StrFormat("progress saved in the browser again after {0} failed tries", failures));
+    else
+        Log::Error(kTag, StrFormat("saving progress in the browser failed ({0} in a row); trying again", failures));
+}
+EMSCRIPTEN_KEEPALIVE void eng_DataDirPersistAgain() { BrowserPersist(); }
+}
+
+void DataDir::Persist() { BrowserPersist(); }
+#else
+void DataDir::Persist() {}
+#endif
 
 }  // namespace eng

@@ -20,6 +20,12 @@ public:
     /// Creates the folder (and its parents) when missing. Logs and returns false when it can't be
     /// created or something that is not a folder is in the way.
     static bool Ensure();
+
+    /// Says that files in the folder changed and should outlive the program. On a desktop they are
+    /// on the disk already and this does nothing. In the browser the folder lives in memory and is
+    /// copied to the browser's lasting storage: the copy starts now (a copy already running is
+    /// followed by one more); a copy that fails is logged and tried again until one succeeds.
+    static void Persist();
 };
 
 }  // namespace eng

@@ -1,5 +1,7 @@
 #include "engine/io/HttpClient.h"
 
+// The browser build has its own transport (HttpClientFetch.cpp): the browser makes the requests.
+#ifndef __EMSCRIPTEN__
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -357,3 +359,4 @@ HttpSettings HttpClient::Settings() {
 std::size_t HttpClient::InFlightCount() { return g_inFlight.load() + detail::LocalInFlightCount(); }
 
 }  // namespace eng
+#endif  // __EMSCRIPTEN__

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/core/Lifetime.h"
+#include "engine/routine/Dispatcher.h"
 
 namespace eng {
 namespace detail {
@@ -90,16 +91,35 @@ public:
         Task<HttpResponse> task = job->source.GetTask();
         ++g_localInFlight;
         m_Queue.push_back(std::move(job));
+#ifdef __EMSCRIPTEN__
+        // No threads in the browser: the handler runs on the main thread in the next frame's
+        // dispatch, so the caller still gets its task back at once.
+        MainThreadDispatcher::Enqueue([this] { RunOne(); });
+#else
         if (!m_Thread.joinable()) {
             m_Stop = false;
             m_Thread = std::thread([this] { Loop(); });
         }
         m_Wake.notify_one();
+#endif
         return task;
     }
 
 private:
     LocalTransport() = default;
+
+#ifdef __EMSCRIPTEN__
+    void RunOne() {
+        std::unique_ptr<Job> job;
+        {
+            std::lock_guard lock(m_Mutex);
+            if (m_Queue.empty()) return;  // cleared at a shutdown since
+            job = std::move(m_Queue.front());
+            m_Queue.pop_front();
+        }
+        Complete(*job, (*job->handler)(job->request));
+    }
+#endif
 
     void Loop() {
         for (;;) {

@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "engine/core/Log.h"
+#include "engine/io/DataDir.h"
 
 namespace eng {
 namespace {
@@ -286,9 +287,18 @@ struct KeyValueStore::Impl {
         if ((rc = Prepare("ROLLBACK", m_Rollback, error)) != SQLITE_OK) return rc;
         if (!inMemory) {
             std::string mode;
+#ifdef __EMSCRIPTEN__
+            // The browser's in-memory file system maps no memory shared between connections, which
+            // WAL's index needs; a rollback journal needs none, and each commit lands in the one
+            // file that is copied to the browser's storage.
+            constexpr const char* kJournal = "delete";
+            rc = Exec(m_Db.get(), "PRAGMA journal_mode = DELETE", &mode, error);
+#else
+            constexpr const char* kJournal = "wal";
             rc = Exec(m_Db.get(), "PRAGMA journal_mode = WAL", &mode, error);
+#endif
             if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_READONLY) return rc;
-            if (mode != "wal") {
+            if (mode != kJournal) {
                 Log::Warning(
                     kTag, StrFormat("{0} stays in journal mode '{1}'; writes may fail", Utf8(m_File), mode));
             }
@@ -494,6 +504,7 @@ struct KeyValueStore::Impl {
         if (ok) {
             m_Pending.clear();
             m_PendingDeleteAll = false;
+            DataDir::Persist();
         }
         return ok;
     }
@@ -517,7 +528,10 @@ struct KeyValueStore::Impl {
             return false;
         }
         if (m_Pending.empty() && !m_PendingDeleteAll) {
-            if (StepWrite(key, value, error) == SQLITE_OK) return true;
+            if (StepWrite(key, value, error) == SQLITE_OK) {
+                DataDir::Persist();
+                return true;
+            }
             LogUnsaved(key, value, error);
             m_Pending.insert_or_assign(std::string(key), std::move(value));
             return false;
@@ -537,6 +551,7 @@ struct KeyValueStore::Impl {
         std::string soloError;
         if (!m_PendingDeleteAll && StepWrite(key, value, soloError) == SQLITE_OK) {
             m_Pending.erase(m_Pending.find(key));
+            DataDir::Persist();
             return true;
         }
         LogUnsaved(key, value, soloError.empty() ? error : soloError);

@@ -2,7 +2,14 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#ifdef __EMSCRIPTEN__
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+#else
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -17,6 +24,9 @@
 
 #include "engine/core/Lifetime.h"
 #include "engine/core/Log.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/io/Resources.h"
+#endif
 #include "engine/render/Texture.h"
 #include "engine/render/Utf8.h"
 
@@ -33,7 +43,11 @@ constexpr size_t kMaxCachedBytes = 96u << 20;
 struct Face {
     std::string file;
     int index = 0;
+#ifdef __EMSCRIPTEN__
+    TTF_Font* charset = nullptr;   ///< the face opened once, only to ask which glyphs it has
+#else
     FcCharSet* charset = nullptr;  ///< owned copy
+#endif
     bool synthBold = false;        ///< the face is not bold: let FreeType embolden it
     bool synthItalic = false;
     bool broken = false;           ///< could not be opened; skipped from then on
@@ -47,7 +61,11 @@ struct Chain {
 
     bool Has(int face, char32_t cp) const {
         const Face& f = faces[static_cast<size_t>(face)];
+#ifdef __EMSCRIPTEN__
+        return !f.broken && f.charset && TTF_GlyphIsProvided32(f.charset, cp);
+#else
         return !f.broken && f.charset && FcCharSetHasChar(f.charset, cp);
+#endif
     }
     int FaceFor(char32_t cp) {
         auto it = pick.find(cp);
@@ -138,9 +156,15 @@ public:
         m_Open.clear();
         for (auto& [key, chain] : m_Chains)
             for (Face& face : chain.faces)
+#ifdef __EMSCRIPTEN__
+                if (face.charset && TTF_WasInit()) TTF_CloseFont(face.charset);
+#else
                 if (face.charset) FcCharSetDestroy(face.charset);
+#endif
         m_Chains.clear();
+#ifndef __EMSCRIPTEN__
         if (m_InitOk) FcFini();
+#endif
         m_InitOk = false;
         m_InitTried = true;  // no fonts after this
     }
@@ -247,15 +271,69 @@ private:
             Log::Error(kTag, StrFormat("cannot start SDL_ttf: {0}; texts are not drawn", TTF_GetError()));
             return false;
         }
+#ifndef __EMSCRIPTEN__
         if (!FcInit()) {
             Log::Error(kTag, "cannot start fontconfig; texts are not drawn");
             return false;
         }
+#endif
         m_InitOk = true;
         std::atexit([] { Service().Shutdown(); });
         return true;
     }
 
+#ifdef __EMSCRIPTEN__
+    /// The browser has no fontconfig: the faces are files of the resource root's fonts/ folder,
+    /// listed in fonts/fonts.json in the order they are tried, each with the languages it is the
+    /// first choice for and whether it is bold. The language's faces come first, then the others
+    /// for the glyphs they add. A bold style takes the bold faces first and emboldens the rest; the
+    /// other styles leave bold faces out. Families are not told apart (one sans set is shipped).
+    void BuildChain(Chain& chain, const TextStyleDef& style) {
+        const std::filesystem::path dir = Resources::Root() / "fonts";
+        std::ifstream in(dir / "fonts.json", std::ios::binary);
+        const nlohmann::json list = nlohmann::json::parse(in, nullptr, false);
+        if (!list.is_object() || !list.contains("faces") || !list["faces"].is_array()) {
+            if (ReportOnce("fonts.json"))
+                Log::Error(kTag, StrFormat("the font list {0} is missing or damaged", (dir / "fonts.json").string()));
+            return;
+        }
+        const std::string lang = language.substr(0, language.find('-'));
+        const bool wantBold = style.style == FontStyle::Bold || style.style == FontStyle::BoldAndItalic;
+        const bool wantItalic = style.style == FontStyle::Italic || style.style == FontStyle::BoldAndItalic;
+        struct Entry {
+            std::string file;
+            bool bold = false, forLanguage = false;
+        };
+        std::vector<Entry> entries;
+        for (const nlohmann::json& f : list["faces"]) {
+            if (!f.is_object() || !f.contains("file") || !f["file"].is_string()) continue;
+            Entry e;
+            e.file = (dir / f["file"].get<std::string>()).string();
+            e.bold = f.contains("bold") && f["bold"].is_boolean() && f["bold"].get<bool>();
+            if (f.contains("languages") && f["languages"].is_array())
+                for (const nlohmann::json& l : f["languages"])
+                    if (l.is_string() && l.get<std::string>() == lang) e.forLanguage = true;
+            if (e.bold && !wantBold) continue;
+            entries.push_back(std::move(e));
+        }
+        for (const bool forLanguage : {true, false})
+            for (const bool bold : {true, false})
+                for (const Entry& e : entries) {
+                    if (e.forLanguage != forLanguage || e.bold != bold || chain.faces.size() >= kMaxChainFaces) continue;
+                    TTF_Font* probe = TTF_OpenFont(e.file.c_str(), 16);
+                    if (!probe) {
+                        if (ReportOnce(e.file)) Log::Warning(kTag, StrFormat("cannot open font {0}: {1}", e.file, TTF_GetError()));
+                        continue;
+                    }
+                    Face face;
+                    face.file = e.file;
+                    face.charset = probe;
+                    face.synthBold = wantBold && !e.bold;
+                    face.synthItalic = wantItalic;
+                    chain.faces.push_back(std::move(face));
+                }
+    }
+#else
     static bool AddFace(Chain& chain, FcPattern* font, const TextStyleDef& style) {
         FcChar8* file = nullptr;
         if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) return false;
@@ -313,6 +391,7 @@ private:
         }
         FcPatternDestroy(pattern);
     }
+#endif
 
     bool m_InitTried = false, m_InitOk = false, m_HookSet = false;
     uint64_t m_Clock = 0;

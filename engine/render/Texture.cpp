@@ -82,6 +82,11 @@ std::future<Decoded> Claim(const std::filesystem::path& file) {
 }  // namespace
 
 void Texture::Prefetch(const std::vector<std::filesystem::path>& files) {
+#ifdef __EMSCRIPTEN__
+    // No threads in the browser: each picture is decoded when it is first drawn.
+    (void)files;
+    return;
+#endif
     Prefetched& p = Pending();
     std::lock_guard lock(p.mutex);
     if (!p.hooked) {

@@ -8,9 +8,52 @@
 
 #include "engine/core/Lifetime.h"
 
+#include "engine/routine/Dispatcher.h"
+
 namespace eng {
 namespace {
 
+#ifdef __EMSCRIPTEN__
+// The browser build has no threads: a job runs on the main thread in the next frame's dispatch,
+// in queue order, so the caller still gets its task back at once and never waits inside Post.
+class Worker {
+public:
+    static Worker& Get() {
+        static Worker worker;
+        return worker;
+    }
+
+    void Post(std::function<void()> job) {
+        m_Jobs.push_back(std::move(job));
+        if (!m_HookSet) {
+            m_HookSet = true;
+            Lifetime::AtShutdown([] { Worker::Get().Stop(); });
+        }
+        MainThreadDispatcher::Enqueue([this, run = m_Run] {
+            if (run != m_Run || m_Jobs.empty()) return;  // dropped at a shutdown since
+            std::function<void()> next = std::move(m_Jobs.front());
+            m_Jobs.pop_front();
+            ++m_Running;
+            next();
+            --m_Running;
+        });
+    }
+
+    void Stop() {
+        m_Jobs.clear();
+        ++m_Run;
+        m_HookSet = false;
+    }
+
+    [[nodiscard]] std::size_t Pending() const { return m_Jobs.size() + m_Running; }
+
+private:
+    std::deque<std::function<void()>> m_Jobs;
+    std::size_t m_Running = 0;
+    unsigned m_Run = 0;
+    bool m_HookSet = false;
+};
+#else
 class Worker {
 public:
     static Worker& Get() {
@@ -69,6 +112,7 @@ private:
     bool m_Stop = false;
     std::thread m_Thread;
 };
+#endif
 
 }  // namespace
 

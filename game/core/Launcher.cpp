@@ -114,9 +114,13 @@ bool ApplyServiceSettings(std::unique_ptr<EmbeddedRankService>& embedded) {
         std::fprintf(stderr, "pomelade: the rank_host setting '%s' is not a host name\n", host.c_str());
         return false;
     } else if (host.empty()) {
+#ifndef POMELADE_NO_EMBEDDED_RANKS
         embedded = std::make_unique<EmbeddedRankService>();
         std::string error;
         if (!embedded->Start(eng::DataDir::Path(), error)) embedded.reset();  // logged; the game plays without boards
+#else
+        (void)embedded;  // a build without this computer's own boards (the page): no world boards
+#endif
     }
     eng::HttpSettings http = eng::HttpClient::Settings();
     http.caFile = Settings::Get("ca_file");

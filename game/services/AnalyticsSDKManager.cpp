@@ -98,7 +98,7 @@ std::vector<AnalyticsParameter> AnalyticsSDKManager::ConvertParameters(const Ana
     out.reserve(dict.size());
     for (const auto& [name, value] : dict) {
         std::visit(
-            [&, &name = name](const auto& v) {
+            [&, &name = name, &value = value](const auto& v) {
                 using V = std::decay_t<decltype(v)>;
                 if constexpr (std::is_same_v<V, int> || std::is_same_v<V, std::int64_t>)
                     out.push_back(AnalyticsParameter::Integer(name, v));

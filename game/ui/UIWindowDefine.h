@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <vector>
 
 /// Layer of a window; the value is also the layer's base drawing order.
 enum class UIWindowType : int {
