@@ -3,6 +3,7 @@
 // each other's scores, and the flags.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -93,8 +94,12 @@ TEST_F(RankdProgram, TheGamesClientPostsAndReadsOverHttpAndOversizedBodiesAreCut
     auto big = c->Post("/tavrin-waterrank-user02", std::string(3000, ' '), "application/json");
     ASSERT_TRUE(big);
     EXPECT_EQ(big->status, 413);
-    EXPECT_EQ(rankd.Stop(SIGTERM), 0);
+    // The refusal is logged after the answer has gone out: wait for the line, then stop.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (rankd.ErrorOutput().find("413") == std::string::npos && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_NE(rankd.ErrorOutput().find("413"), std::string::npos) << rankd.ErrorOutput();
+    EXPECT_EQ(rankd.Stop(SIGTERM), 0);
 }
 
 TEST_F(RankdProgram, AnswersHttpsWithTheGivenCertificate) {
