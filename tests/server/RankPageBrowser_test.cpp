@@ -74,12 +74,14 @@ TEST(RankPageBrowser, ChromiumShowsTheThreeBoardsWithTheirRows) {
     const fs::path shots = fs::path(POMELADE_BINARY_DIR) / "screenshots";
     fs::create_directories(shots);
     for (const auto& [name, size] : {std::pair{"rankd-page.png", "1280,720"}, std::pair{"rankd-page-phone.png", "400,1200"}}) {
-        const fs::path png = shots / name;
-        fs::remove(png);
+        // Drawn into the test's own folder (another run may be writing the shared one), then copied.
+        const fs::path png = dir / name;
         const RunResult shot = RunCommand(browser + "--window-size=" + size + " --screenshot=" + png.string() + " " +
                                           rankd.Url("/"));
         EXPECT_EQ(shot.status, 0) << shot.out;
         EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0u, 10000u) << png;
+        std::error_code ignored;
+        fs::copy_file(png, shots / name, fs::copy_options::overwrite_existing, ignored);
     }
     rankd.Stop(SIGTERM);
     fs::remove_all(dir);

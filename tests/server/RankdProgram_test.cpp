@@ -1,9 +1,9 @@
 // pomelade-rankd as a program: acknowledged posts survive SIGKILL (SQLite and PostgreSQL), SIGTERM
 // stops it cleanly, HTTPS with a certificate, the game's own client against it, two bots that see
 // each other's scores, and the flags.
-#include <chrono>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -94,12 +94,12 @@ TEST_F(RankdProgram, TheGamesClientPostsAndReadsOverHttpAndOversizedBodiesAreCut
     auto big = c->Post("/tavrin-waterrank-user02", std::string(3000, ' '), "application/json");
     ASSERT_TRUE(big);
     EXPECT_EQ(big->status, 413);
-    // The refusal is logged once the answer has gone: give the line a moment to arrive.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // The refusal is logged after the answer has gone out: wait for the line, then stop.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (rankd.ErrorOutput().find("413") == std::string::npos && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(rankd.Stop(SIGTERM), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_NE(rankd.ErrorOutput().find("413"), std::string::npos) << rankd.ErrorOutput();
+    EXPECT_EQ(rankd.Stop(SIGTERM), 0);
 }
 
 TEST_F(RankdProgram, AnswersHttpsWithTheGivenCertificate) {

@@ -60,6 +60,7 @@ protected:
     void TearDown() override {
         MainGame::TearDown();
         WMSDKManager::providerFactory = nullptr;
+        Settings::Set("rewarded_video_fail", "");  // later tests in this process get a working break
     }
 };
 
