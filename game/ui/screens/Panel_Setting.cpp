@@ -1,6 +1,5 @@
 #include "game/ui/screens/Panel_Setting.h"
 
-#include <optional>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -13,18 +12,10 @@
 #include "game/services/ShareScript.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/ui/UIManager.h"
-#include "game/localization/LocalizationMgr.h"
 #include "game/ui/screens/Panel_EditName.h"
-#include "game/ui/screens/Panel_Note.h"
 
 namespace {
 constexpr const char* kTag = "Panel_Setting";
-/// Said when no browser or mail program takes the store page or the feedback mail.
-constexpr const char* kCannotOpenKey = "Nothing on this computer could open it";
-
-void OpenOrSay(const std::optional<std::string>& url) {
-    if (!EmailManager::Open(url)) Panel_Note::Say(LocalizationMgr::GetString(kCannotOpenKey).value_or(kCannotOpenKey));
-}
 }  // namespace
 
 const std::vector<std::string_view>& Panel_Setting::LookedUpNames() {
@@ -80,9 +71,9 @@ void Panel_Setting::OnClickCollider(eng::GameObject* button, const std::vector<s
     } else if (name == "btn_close") {
         UIManager::Instance().DestroyWindow(this);
     } else if (name == "btn_rate") {
-        OpenOrSay(EmailManager::StorePageUrl(Settings::Get("app_package")));
+        EmailManager::OpenOrTell(EmailManager::StorePageUrl(Settings::Get("app_package")));
     } else if (name == "btn_feedback") {
-        OpenOrSay(EmailManager::FeedbackMailUrl(Settings::Get("feedback_address")));
+        EmailManager::OpenOrTell(EmailManager::FeedbackMailUrl(Settings::Get("feedback_address")));
     } else if (name == "btn_share") {
         ShareScript::ShareBtnPress();
     } else if (name == "btn_name") {
