@@ -23,7 +23,9 @@ void Panel_MainGame::FitFieldToTallScreen() {
         const eng::Vec3 p = go->transform().localPosition();
         go->transform().SetLocalPosition({p.x, p.y - by, p.z});
     };
-    for (eng::GameObject* go : {bg_Cube.Get(), fg_Cube.Get(), tra_Colliders.Get(), Collider_lose.Get()}) down(go, shift);
+    // The check-point shapes go with them: their holder carries the shape shown now and any shown later.
+    for (eng::GameObject* go : {bg_Cube.Get(), fg_Cube.Get(), tra_Colliders.Get(), tra_cpShape.Get(), Collider_lose.Get()})
+        down(go, shift);
     // The dropper comes half the way: the drop stays short and the top bar keeps its room.
     down(cloud ? &cloud->gameObject() : nullptr, shift * 0.5f);
 }

@@ -5,6 +5,8 @@
 #include "engine/app/Platform.h"
 #include "engine/core/Log.h"
 #include "game/core/Settings.h"
+#include "game/localization/LocalizationMgr.h"
+#include "game/ui/screens/Panel_Note.h"
 
 namespace {
 constexpr const char* kTag = "EmailManager";
@@ -108,6 +110,12 @@ std::optional<std::string> EmailManager::MarketToStorePage(std::string_view mark
 }
 
 bool EmailManager::Open(const std::optional<std::string>& url) { return url && eng::OpenUrl(*url); }
+
+bool EmailManager::OpenOrTell(const std::optional<std::string>& url) {
+    if (Open(url)) return true;
+    Panel_Note::Say(LocalizationMgr::GetString(kCannotOpenKey).value_or(kCannotOpenKey));
+    return false;
+}
 
 std::string EmailManager::Address() const { return emailaddres.empty() ? Settings::Get("feedback_address") : emailaddres; }
 std::string EmailManager::Package() const { return appid.empty() ? Settings::Get("app_package") : appid; }

@@ -40,6 +40,9 @@ public:
 
     /// Opens `url` if there is one; false otherwise or when the system would not open it.
     static bool Open(const std::optional<std::string>& url);
+    /// Open(), and when nothing opens the address a note tells the player so.
+    static bool OpenOrTell(const std::optional<std::string>& url);
+    static constexpr const char* kCannotOpenKey = "Nothing on this computer could open it";
 
 private:
     [[nodiscard]] std::string Address() const;

@@ -89,9 +89,9 @@ void Panel_Rating::OnClickCollider(eng::GameObject* button, const std::vector<st
     }
 }
 
-void Panel_Rating::openAPPinMarket() { EmailManager::Open(EmailManager::StorePageUrl(Settings::Get("app_package"))); }
+void Panel_Rating::openAPPinMarket() { EmailManager::OpenOrTell(EmailManager::StorePageUrl(Settings::Get("app_package"))); }
 
-void Panel_Rating::SendEmail_OP() { EmailManager::Open(EmailManager::FeedbackMailUrl(emailaddres)); }
+void Panel_Rating::SendEmail_OP() { EmailManager::OpenOrTell(EmailManager::FeedbackMailUrl(emailaddres)); }
 
 void Panel_Rating::CloseToWin() {
     m_Closing = true;

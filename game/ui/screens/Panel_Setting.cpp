@@ -71,9 +71,9 @@ void Panel_Setting::OnClickCollider(eng::GameObject* button, const std::vector<s
     } else if (name == "btn_close") {
         UIManager::Instance().DestroyWindow(this);
     } else if (name == "btn_rate") {
-        EmailManager::Open(EmailManager::StorePageUrl(Settings::Get("app_package")));
+        EmailManager::OpenOrTell(EmailManager::StorePageUrl(Settings::Get("app_package")));
     } else if (name == "btn_feedback") {
-        EmailManager::Open(EmailManager::FeedbackMailUrl(Settings::Get("feedback_address")));
+        EmailManager::OpenOrTell(EmailManager::FeedbackMailUrl(Settings::Get("feedback_address")));
     } else if (name == "btn_share") {
         ShareScript::ShareBtnPress();
     } else if (name == "btn_name") {

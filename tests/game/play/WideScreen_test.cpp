@@ -2,6 +2,8 @@
 // of a wide window, and a tall one keeps the container on the bottom.
 #include "engine/ui/Image.h"
 #include "game/play/FruitLadder.h"
+
+#include <utility>
 #include "tests/game/play/MainGameFixture.h"
 
 namespace {
@@ -71,4 +73,40 @@ TEST_F(WideScreen, ATallWindowKeepsTheContainerOnTheBottomAsAtTheDesignsShape) {
     EXPECT_NEAR(Pile()[0]->transform().localPosition().y, floorTop + 30, 6) << "the cherry lies on the floor";
 }
 
+}  // namespace
+
+namespace {
+using namespace maingame_test;
+
+class TallCheckPoint : public MainGame {
+protected:
+    /// Opens check point 1 in a window of w x h; the floor's and the losing line's distance from the
+    /// window's bottom, in window units.
+    std::pair<float, float> Gaps(int w, int h) {
+        UIManager& ui = UIManager::Instance();
+        ui.DestroyWindow(game);
+        eng::Screen::SetSize(w, h);
+        RunFor(0.1f);
+        Gdm().curCheckPoint = 1;
+        UIWindowContextData context("cp", false);
+        EXPECT_NE(ui.ShowWindow<Panel_MainGame>(&context), nullptr);
+        RunFor(0.3f);
+        game = Gdm().mainGame.Get();
+        if (!game || !game->tra_curSelect) return {0, 0};
+        const eng::Transform& root = game->transform();
+        const float bottom = -root.rect().height * 0.5f;
+        const auto y = [&](const eng::GameObject& go) { return root.InverseTransformPoint(go.transform().position().XY()).y; };
+        const eng::GameObject* floor = game->tra_curSelect->Find("tra_coll_down");
+        return {floor ? y(*floor) - bottom : 0, y(*game->Collider_lose) - bottom};
+    }
+};
+
+TEST_F(TallCheckPoint, AShapeSitsOnTheBottomWithItsLosingLineOnIt) {
+    const auto [designFloor, designLine] = Gaps(750, 1334);
+    ASSERT_GT(designFloor, 0);
+    const auto [tallFloor, tallLine] = Gaps(390, 844);
+    EXPECT_NEAR(tallFloor, designFloor, 2) << "no empty band below the shape";
+    EXPECT_NEAR(tallLine - tallFloor, designLine - designFloor, 2) << "the losing line stays at the shape's top";
+    eng::Screen::SetSize(eng::Screen::kDefaultWidth, eng::Screen::kDefaultHeight);
+}
 }  // namespace

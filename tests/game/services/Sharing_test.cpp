@@ -160,6 +160,19 @@ TEST_F(SharingOnScreen, TheSettingsButtonsRateMailAndShare) {
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(log->Count("not a package name"), 1);
     EXPECT_EQ(log->Count("not a mail address"), 1);
+
+    // With nothing to open them (no browser, no mail program) a note says so instead of silence.
+    Settings::Set("app_package", "com.pomelade.game");
+    Settings::Set("feedback_address", "help@pomelade.example");
+    for (const char* button : {"btn_rate", "btn_feedback"}) {
+        SCOPED_TRACE(button);
+        Frames(static_cast<int>(Panel_Note::kShowTime * 70) + 10);
+        ASSERT_EQ(Panel_Note::Showing(), "");
+        eng::SetUrlOpener([](std::string_view) { return false; });
+        Tap(settings, button);
+        Frames(1);
+        EXPECT_EQ(Panel_Note::Showing(), "Nothing on this computer could open it");
+    }
 }
 
 TEST_F(SharingOnScreen, TheEndOfGameWindowsShareAndStayOpen) {

@@ -13,6 +13,7 @@
 #include "game/core/Settings.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/localization/LocalizationText.h"
+#include "game/ui/screens/Panel_Note.h"
 #include "tests/game/ui/screens/ScreenFixture.h"
 
 using screentest::ScreenFixture;
@@ -149,6 +150,16 @@ TEST_F(RatingScreen, ABadPackageOrAddressOpensNothing) {
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(log->Count("is not a package name"), 1);
     EXPECT_EQ(log->Count("is not a mail address"), 1);
+}
+
+TEST_F(RatingScreen, WhenNothingOpensTheStoreOrTheMailANoteSaysSo) {
+    Panel_Rating* r = Open();
+    ASSERT_NE(r, nullptr);
+    eng::SetUrlOpener([](std::string_view) { return false; });
+    Tap(r, "reward_btn");  // five stars: the store page
+    Frames(2);
+    EXPECT_EQ(Panel_Note::Showing(), "Nothing on this computer could open it");
+    EXPECT_EQ(winResults, 1) << "and the win result still follows";
 }
 TEST_F(RatingScreen, DrawsForAScreenshot) {
     const char* dir = std::getenv("POMELADE_SCREENSHOT_DIR");

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -199,4 +201,39 @@ TEST_F(SettingsScreen, TheNameRowShowsTheNameAndOpensThePopupToChangeIt) {
     Frames(40);  // the close animation
     runtime->RemoveSystem(&events);
     EXPECT_EQ(Window<Panel_Setting>(), nullptr);
+}
+
+namespace {
+/// `go`'s rectangle in world units.
+eng::Rect WorldRect(const eng::GameObject& go) {
+    const eng::Rect r = go.transform().rect();
+    const eng::Vec2 a = go.transform().TransformPoint({r.x, r.y});
+    const eng::Vec2 b = go.transform().TransformPoint({r.x + r.width, r.y + r.height});
+    return eng::Rect{a.x, a.y, b.x - a.x, b.y - a.y};
+}
+bool Overlap(const eng::Rect& a, const eng::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+bool Inside(const eng::Rect& inner, const eng::Rect& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+}  // namespace
+
+TEST_F(SettingsScreen, TheRowsAndTheButtonsUnderThemLieOnThePanelWithoutCovering) {
+    Panel_Setting* s = Open({.userName = "Kiwi"});
+    ASSERT_NE(s, nullptr);
+    eng::GameObject* panel = s->gameObject().FindDeep("img_panel");
+    ASSERT_NE(panel, nullptr);
+    const char* names[] = {"btn_bgMusic", "btn_musicEffect", "btn_name", "btn_rate", "btn_feedback", "btn_share"};
+    std::vector<std::pair<std::string, eng::Rect>> rects;
+    for (const char* name : names) {
+        eng::GameObject* go = s->gameObject().FindDeep(name);
+        ASSERT_NE(go, nullptr) << name;
+        rects.emplace_back(name, WorldRect(*go));
+        EXPECT_TRUE(Inside(rects.back().second, WorldRect(*panel))) << name << " leaves the panel";
+    }
+    for (size_t i = 0; i < rects.size(); ++i)
+        for (size_t j = i + 1; j < rects.size(); ++j)
+            EXPECT_FALSE(Overlap(rects[i].second, rects[j].second)) << rects[i].first << " covers " << rects[j].first;
 }
