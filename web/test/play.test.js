@@ -150,8 +150,10 @@ async function main() {
     // Fill the container until the game is lost: the best score is kept as a game ends.
     let lost = null, more = 0;
     const t0 = Date.now();
-    for (; more < 400 && !lost && Date.now() - t0 < 150000; more++) {
-      await (more === 0 ? dropAt(mid) : b.click(mid, dropY));  // one column fills fastest
+    for (; more < 800 && !lost && Date.now() - t0 < 260000; more++) {
+      // One column fills fastest. The click lands inside the container: with the mouse the
+      // dropper follows the pointer over the field, and a click there drops where it points.
+      await (more === 0 ? dropAt(mid) : b.click(mid, dropY + 200));
       await sleep(350);
       // A new kind of fruit is celebrated in a window of its own: Continue, as a player would.
       const great = await probe(b, "rect", "btn_chaInterAds");
