@@ -75,10 +75,13 @@ void Panel_Lose::ShowNewBest() {
     const GlobalDataManager& data = GlobalDataManager::Instance();
     const Panel_MainGame* game = data.mainGame.Get();
     const bool best = game && game->lastGameNewBest;
-    eng::GameObject* tag = gameObject().FindDeep("txt_newBest");
+    // The tag takes the place of the best box's label (the score box has one of the same name,
+    // which stays hidden).
+    eng::GameObject* bestBox = gameObject().FindDeep("tra_best");
+    eng::GameObject* tag = bestBox ? bestBox->FindDeep("txt_newBest") : nullptr;
     if (!tag) return;
     tag->SetActive(best);
-    if (eng::GameObject* label = gameObject().FindDeep("txt_bestLabel")) label->SetActive(!best);
+    if (eng::GameObject* label = bestBox->FindDeep("txt_bestLabel")) label->SetActive(!best);
     if (!best) return;
     // A moment of its own: the tag pops in after the window, then beats gently.
     tag->transform().SetLocalScale({0, 0, 1});

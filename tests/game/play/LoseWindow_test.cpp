@@ -18,8 +18,9 @@ protected:
         EXPECT_TRUE(lose && lose->IsShown());
         return lose;
     }
-    static bool Shown(const Panel_Lose& lose, std::string_view name) {
-        const eng::GameObject* go = lose.gameObject().FindDeep(name);
+    static bool Shown(const Panel_Lose& lose, std::string_view name, std::string_view under = {}) {
+        const eng::GameObject* box = under.empty() ? &lose.gameObject() : lose.gameObject().FindDeep(under);
+        const eng::GameObject* go = box ? box->FindDeep(name) : nullptr;
         return go && go->activeInHierarchy();
     }
 };
@@ -32,8 +33,11 @@ TEST_F(LoseWindow, ANewBestGetsItsTagAndAnEqualOrLowerScoreDoesNot) {
     for (const Case c : {Case{100, 150, true}, Case{150, 150, false}, Case{150, 20, false}}) {
         Panel_Lose* lose = LoseWith(c.best, c.score);
         ASSERT_NE(lose, nullptr);
-        EXPECT_EQ(Shown(*lose, "txt_newBest"), c.tag) << c.best << " " << c.score;
-        EXPECT_EQ(Shown(*lose, "txt_bestLabel"), !c.tag);
+        // In the best box, in place of its label; the score box keeps its own label, uncovered.
+        EXPECT_EQ(Shown(*lose, "txt_newBest", "tra_best"), c.tag) << c.best << " " << c.score;
+        EXPECT_EQ(Shown(*lose, "txt_bestLabel", "tra_best"), !c.tag);
+        EXPECT_FALSE(Shown(*lose, "txt_newBest", "tra_score"));
+        EXPECT_TRUE(Shown(*lose, "txt_scoreLabel", "tra_score"));
         EXPECT_EQ(lose->txt_highest->text, std::to_string(std::max(c.best, c.score)));
         lose->OnClickCollider(lose->gameObject().FindDeep("btn_restart"), {});
         RunFor(0.5f);
