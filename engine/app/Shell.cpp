@@ -318,7 +318,6 @@ private:
             return false;
         };
 #endif
-        p.rumble = [this](float low, float high, int ms) { m_Pads.Rumble(low, high, ms); };
         Input::SetPlatform(std::move(p));
     }
 

@@ -291,9 +291,4 @@ void Input::StopTextInput() {
 
 bool Input::IsTextInputActive() { return S().textInput; }
 
-void Input::RumblePad(float low, float high, int milliseconds) {
-    const State& s = S();
-    if (s.platform.rumble && milliseconds > 0) s.platform.rumble(Clamp01(low), Clamp01(high), milliseconds);
-}
-
 }  // namespace eng

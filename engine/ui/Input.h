@@ -75,8 +75,6 @@ struct InputPlatform {
     std::function<void()> stopTextInput;
     std::function<std::string()> getClipboard;
     std::function<bool(const std::string&)> setClipboard;  ///< false: the system refused it
-    /// Rumbles the game controllers: motor strengths 0..1, for `ms` milliseconds.
-    std::function<void(float low, float high, int ms)> rumble;
 };
 
 /// Process-wide input state. The shells queue events; the EventSystem takes them at the input
@@ -136,8 +134,6 @@ public:
     static void StartTextInput(Rect screenRect);
     static void StopTextInput();
     [[nodiscard]] static bool IsTextInputActive();
-    /// Rumbles the open game controllers (nothing without any, or headless).
-    static void RumblePad(float low, float high, int milliseconds);
 };
 
 }  // namespace eng

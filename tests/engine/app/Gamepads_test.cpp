@@ -95,7 +95,6 @@ TEST_F(Gamepad, UnpluggingMidPressLetsGoOfEverythingAndRumbleWithoutPadsIsHarmle
     EXPECT_FALSE(Input::GetPadButton(PadButton::A));
     EXPECT_FLOAT_EQ(Input::GetPadAxis(PadAxis::LeftX), 0.f);
     EXPECT_FALSE(pads.Rumble(1, 1, 100)) << "no pad took it";
-    Input::RumblePad(1, 1, 100);  // no shell: nothing to rumble
 }
 
 }  // namespace
