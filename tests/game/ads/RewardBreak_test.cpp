@@ -19,17 +19,6 @@ class RewardBreak : public maingame_test::MainGame {
 protected:
     static WMSDKManager& Ads() { return WMSDKManager::Instance(); }
     [[nodiscard]] static bool TipShown() { return UIManager::Instance().IsWindowShown<Panel_NoADTip>(); }
-    template <class W>
-    void ClickIn(std::string_view name) {
-        W* window = UIManager::Instance().GetWindow<W>(false, false);
-        ASSERT_NE(window, nullptr);
-        eng::GameObject* go = window->gameObject().FindDeep(name);
-        ASSERT_NE(go, nullptr) << name;
-        const eng::Vec2 p = ScreenOf(*go, go->transform().rect().Center());
-        eng::Input::QueuePointerDown(-1, p);
-        eng::Input::QueuePointerUp(-1, p);
-        Frame();
-    }
     /// Frames for `seconds` of real time (game time may be held).
     void RealFor(float seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 70 + 0.5f); ++i) Frame();

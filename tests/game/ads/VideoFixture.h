@@ -66,18 +66,6 @@ protected:
         Rewarded();
         Hidden();
     }
-    /// A click on the button `name` of the shown window `W`, through the pointer.
-    template <class W>
-    void ClickIn(std::string_view name) {
-        W* window = UIManager::Instance().GetWindow<W>(false, false);
-        ASSERT_NE(window, nullptr);
-        eng::GameObject* go = window->gameObject().FindDeep(name);
-        ASSERT_NE(go, nullptr) << name;
-        const eng::Vec2 p = ScreenOf(*go, go->transform().rect().Center());
-        eng::Input::QueuePointerDown(-1, p);
-        eng::Input::QueuePointerUp(-1, p);
-        Frame();
-    }
     [[nodiscard]] static bool TipShown() { return UIManager::Instance().IsWindowShown<Panel_NoADTip>(); }
 
     RecordingVideoProvider* provider = nullptr;

@@ -280,11 +280,7 @@ TEST_F(CheckPointGame, TheRatingCheckPointAsksForARatingBeforeTheResult) {
     EXPECT_FALSE(ResultShown(ResultType::Win)) << "the result waits for the rating window";
     EXPECT_EQ(Gdm().passCP(), cp + 1) << "the win is stored while the rating window is up";
     RunFor(0.6f);  // its scale-in
-    eng::GameObject* no = rating->gameObject().FindDeep("cancle_btn");
-    ASSERT_NE(no, nullptr);
-    const eng::Vec2 p = ScreenOf(*no, no->transform().rect().Center());
-    eng::Input::QueuePointerDown(-1, p);
-    eng::Input::QueuePointerUp(-1, p);
+    ClickIn<Panel_Rating>("cancle_btn");
     RunFor(0.6f);
     EXPECT_TRUE(ResultShown(ResultType::Win));
     EXPECT_EQ(Gdm().isNeedRating(), 1);

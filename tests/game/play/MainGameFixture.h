@@ -119,6 +119,18 @@ protected:
         eng::Input::QueuePointerUp(0, screen);
         Frame();
     }
+    /// A click on the button `name` of the shown window `W` (not the game window), through the pointer.
+    template <class W>
+    void ClickIn(std::string_view name) {
+        W* window = UIManager::Instance().GetWindow<W>(false, false);
+        ASSERT_NE(window, nullptr);
+        eng::GameObject* go = window->gameObject().FindDeep(name);
+        ASSERT_NE(go, nullptr) << name;
+        const eng::Vec2 p = ScreenOf(*go, go->transform().rect().Center());
+        eng::Input::QueuePointerDown(-1, p);
+        eng::Input::QueuePointerUp(-1, p);
+        Frame();
+    }
     void Click(std::string_view button) {
         eng::GameObject* go = Node(button);
         ASSERT_NE(go, nullptr) << button;
