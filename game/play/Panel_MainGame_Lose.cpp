@@ -325,7 +325,14 @@ void Panel_MainGame::EndLoseAction() {
             ShowTransAnimation(pause);
         }
     }
-    StartEndGameScorePost(score);
+    const EndGamePost post = StartEndGamePost(score);
+    if (Panel_Lose* lose = UIManager::Instance().GetWindow<Panel_Lose>(false, false)) lose->FollowPost(post, score);
+    // This window's own boards take the new score too, for the next game.
+    eng::Handle<Panel_MainGame> self(this);
+    post.boards.Then([self](const bool&) {
+        if (Panel_MainGame* game = self.Get())
+            if (Rank_DragModel* carousel = game->rank.Get()) RefreshWorldPages(*carousel);
+    });
     if (txt_HighestScore) txt_HighestScore->text = std::to_string(data.highest_score());
 }
 
