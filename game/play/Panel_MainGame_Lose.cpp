@@ -297,10 +297,7 @@ void Panel_MainGame::Lose() {
         }
         if (eng::GameObject* l = game->Collider_lose.Get())
             l->transform().SetLocalPosition({game->_losePos.x, game->_losePos.y, 0});
-        // Read before the result window opens: the level played, whatever it does to progress.
-        const int level = game->PlayedCheckPoint();
         game->ShowWinOrLose(ResultType::Lose);
-        WatermelonEvent::LevelFail(level, static_cast<float>(eng::Time::time() - game->timeStart));
     });
 }
 
@@ -337,6 +334,10 @@ void Panel_MainGame::EndLoseAction() {
 }
 
 void Panel_MainGame::ShowWinOrLose(ResultType resultType) {
+    // Every failed check point, over the line or out of drops, reports its level and time (read
+    // before the result window opens, whatever that does to progress).
+    if (!isChallenge && resultType == ResultType::Lose)
+        WatermelonEvent::LevelFail(PlayedCheckPoint(), static_cast<float>(eng::Time::time() - timeStart));
     UIWindowContextData context("win", resultType);
     if (!isChallenge) {
         // The result window shows the level played and, for a win, the goals reached.

@@ -118,7 +118,7 @@ void Panel_Lose::RefreshRank() {
 void Panel_Lose::OnClickCollider(eng::GameObject* button, const std::vector<std::any>&) {
     if (!button) return;
     if (button->GetName() == "btn_restart") Restart();
-    else if (button->GetName() == "btn_share") ShareScript::ShareBtnPress();
+    else if (button->GetName() == "btn_share") ShareScript::ShareBtnPress(GlobalDataManager::Instance().score());
     else if (button->GetName() == "btn_home") Home();
 }
 

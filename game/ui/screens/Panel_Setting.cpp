@@ -1,5 +1,6 @@
 #include "game/ui/screens/Panel_Setting.h"
 
+#include <optional>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -36,6 +37,11 @@ void Panel_Setting::OnInit() {
         *field = gameObject().FindDeep(name);
         if (!*field) eng::Log::Warning(kTag, eng::StrFormat("the template has no \"{0}\"", name));
     }
+    // Rate us and Feedback only where the installation has a store page and a feedback address.
+    if (eng::GameObject* rate = gameObject().FindDeep("btn_rate"))
+        rate->SetActive(EmailManager::ConfiguredStorePage().has_value());
+    if (eng::GameObject* feedback = gameObject().FindDeep("btn_feedback"))
+        feedback->SetActive(EmailManager::ConfiguredFeedbackAddress().has_value());
     GlobalDataManager& data = GlobalDataManager::Instance();
     RefreshSwitch(btn_bgMusic.Get(), data.bgMusic());
     RefreshSwitch(btn_musicEffect.Get(), data.effectMusic());
@@ -71,11 +77,14 @@ void Panel_Setting::OnClickCollider(eng::GameObject* button, const std::vector<s
     } else if (name == "btn_close") {
         UIManager::Instance().DestroyWindow(this);
     } else if (name == "btn_rate") {
-        EmailManager::OpenOrTell(EmailManager::StorePageUrl(Settings::Get("app_package")));
+        EmailManager::OpenOrTell(EmailManager::ConfiguredStorePage(), EmailManager::kNoStorePageKey);
     } else if (name == "btn_feedback") {
-        EmailManager::OpenOrTell(EmailManager::FeedbackMailUrl(Settings::Get("feedback_address")));
+        const std::optional<std::string> address = EmailManager::ConfiguredFeedbackAddress();
+        EmailManager::OpenOrTell(address ? EmailManager::FeedbackMailUrl(*address) : std::nullopt,
+                                 EmailManager::kNoFeedbackKey);
     } else if (name == "btn_share") {
-        ShareScript::ShareBtnPress();
+        // Away from a game: the best the player has made.
+        ShareScript::ShareBtnPress(GlobalDataManager::Instance().highest_score());
     } else if (name == "btn_name") {
         UIManager::Instance().ShowWindow<Panel_EditName>(nullptr);
     }

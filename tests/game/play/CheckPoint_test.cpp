@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/ui/Image.h"
+#include "game/core/Settings.h"
 #include "game/ui/screens/Panel_Rating.h"
 #include "game/ui/screens/Panel_Result.h"
 #include "tests/game/play/MainGameFixture.h"
@@ -268,6 +269,9 @@ namespace {
 // At the rating check point the rating window comes between the win and its result, once; the
 // finish event carries the level won.
 TEST_F(CheckPointGame, TheRatingCheckPointAsksForARatingBeforeTheResult) {
+    // An installation with a store page to rate on (none ships: then no question is asked).
+    Settings::Set("store_host", "play.google.com");
+    Settings::Set("app_package", "com.pomelade.game");
     const int cp = Gdm().showRatingCP;
     PlayerPrefs::SetInt("PassCP", cp);
     SetRow(cp, "5,1", 1, 30);
@@ -284,5 +288,6 @@ TEST_F(CheckPointGame, TheRatingCheckPointAsksForARatingBeforeTheResult) {
     RunFor(0.6f);
     EXPECT_TRUE(ResultShown(ResultType::Win));
     EXPECT_EQ(Gdm().isNeedRating(), 1);
+    Settings::Clear();
 }
 }  // namespace
