@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -37,14 +39,30 @@ void Panel_Setting::OnInit() {
         *field = gameObject().FindDeep(name);
         if (!*field) eng::Log::Warning(kTag, eng::StrFormat("the template has no \"{0}\"", name));
     }
-    // Rate us and Feedback only where the installation has a store page and a feedback address.
-    if (eng::GameObject* rate = gameObject().FindDeep("btn_rate"))
-        rate->SetActive(EmailManager::ConfiguredStorePage().has_value());
-    if (eng::GameObject* feedback = gameObject().FindDeep("btn_feedback"))
-        feedback->SetActive(EmailManager::ConfiguredFeedbackAddress().has_value());
+    ShowLinkButtons();
     GlobalDataManager& data = GlobalDataManager::Instance();
     RefreshSwitch(btn_bgMusic.Get(), data.bgMusic());
     RefreshSwitch(btn_musicEffect.Get(), data.effectMusic());
+}
+
+void Panel_Setting::ShowLinkButtons() {
+    // Rate us and Feedback only where the installation has a store page and a feedback address;
+    // the buttons left share the row evenly.
+    const std::pair<const char*, bool> row[] = {{"btn_rate", EmailManager::ConfiguredStorePage().has_value()},
+                                                {"btn_feedback", EmailManager::ConfiguredFeedbackAddress().has_value()},
+                                                {"btn_share", true}};
+    std::vector<eng::GameObject*> shown;
+    for (const auto& [name, show] : row)
+        if (eng::GameObject* button = gameObject().FindDeep(name)) {
+            button->SetActive(show);
+            if (show) shown.push_back(button);
+        }
+    constexpr float kSpacing = 196;  // between two buttons' centres, as the template places three
+    for (size_t i = 0; i < shown.size(); ++i) {
+        eng::Transform& t = shown[i]->transform();
+        const float x = (static_cast<float>(i) - static_cast<float>(shown.size() - 1) / 2.f) * kSpacing;
+        t.SetAnchoredPosition({x, t.anchoredPosition().y});
+    }
 }
 
 void Panel_Setting::OnAndroidBackDown() { UIManager::Instance().DestroyWindow(this); }
