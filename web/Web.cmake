@@ -41,12 +41,13 @@ add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${POMELADE_SYSROOT}/include)
 
 add_subdirectory(engine)
+add_subdirectory(protocol)
 # The leaderboard service's core, for this computer's own boards (no host set): as on the desktop,
 # without its HTTP front and its PostgreSQL store.
 add_library(rankd_core STATIC server/BoardCache.cpp server/RankPage.cpp server/RankPeriods.cpp server/RankService.cpp
             server/SqliteRankStore.cpp)
 target_include_directories(rankd_core PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(rankd_core PUBLIC nlohmann_json::nlohmann_json PRIVATE SQLite::SQLite3)
+target_link_libraries(rankd_core PUBLIC protocol nlohmann_json::nlohmann_json PRIVATE SQLite::SQLite3)
 add_subdirectory(game)
 # The embedded service keeps its boards in a WAL database on two connections, which the page's file
 # system cannot share: the page shows world boards only from a leaderboard host it is given.
