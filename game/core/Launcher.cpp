@@ -79,8 +79,8 @@ private:
 
 std::vector<eng::FlagDef> Flags() {
     return {
-        {"help", "", "print this help and exit"},
-        {"version", "", "print the version and exit"},
+        {"help", "", "print this help and exit", 'h'},
+        {"version", "", "print the version and exit", 'V'},
         {"headless", "", "run without a window or audio device (tests, bots, benchmarks)"},
         {"frames", "N", "stop after N frames"},
         {"seed", "N", "make every random draw reproducible"},
