@@ -2,10 +2,11 @@
 // way home beside Restart, and the world's boards and share of players beaten once the score is in.
 #include <chrono>
 
-#include "game/leaderboard/EmbeddedRankService.h"
+#include "game/core/Launcher.h"
 #include "game/leaderboard/Rank_DragModel.h"
 #include "game/leaderboard/VantryRankHelper.h"
 #include "game/ui/screens/Panel_Welcome.h"
+#include "server/EmbeddedRankService.h"
 #include "tests/game/play/MainGameFixture.h"
 
 namespace {
@@ -69,9 +70,9 @@ TEST_F(LoseWindow, HomeBesideRestartGoesToTheWelcomeScreen) {
 }
 
 TEST_F(LoseWindow, OnceThePostHasLandedTheBoardsHoldTheScoreAndTheShareBeatenShows) {
-    EmbeddedRankService ranks;
+    rankd::EmbeddedRankService ranks;
     std::string error;
-    ASSERT_TRUE(ranks.Start(data.path, error)) << error;
+    ASSERT_TRUE(ranks.Start(data.path, kLocalRankHost, error) && VantryRankHelper::SetHost(kLocalRankHost)) << error;
     auto settle = [&](const auto& task) {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!task.IsDone() && std::chrono::steady_clock::now() < limit) Frame();
