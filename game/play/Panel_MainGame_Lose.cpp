@@ -334,12 +334,12 @@ void Panel_MainGame::EndLoseAction() {
 }
 
 void Panel_MainGame::ShowWinOrLose(ResultType resultType) {
-    // Every failed check point, over the line or out of drops, reports its level and time (read
-    // before the result window opens, whatever that does to progress).
-    if (!isChallenge && resultType == ResultType::Lose)
-        WatermelonEvent::LevelFail(PlayedCheckPoint(), static_cast<float>(eng::Time::time() - timeStart));
     UIWindowContextData context("win", resultType);
     if (!isChallenge) {
+        // Every failed check point, over the line or out of drops, reports its level and time
+        // (read before the result window opens, whatever that does to progress).
+        if (resultType == ResultType::Lose)
+            WatermelonEvent::LevelFail(PlayedCheckPoint(), static_cast<float>(eng::Time::time() - timeStart));
         // The result window shows the level played and, for a win, the goals reached.
         context.Set(Panel_Result::kCheckPointName, m_PlayedCP);
         std::vector<std::pair<int, int>> goals;
