@@ -1,6 +1,7 @@
 #include "game/leaderboard/VantryRankHelper.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <mutex>
 #include <utility>
@@ -185,7 +186,10 @@ std::optional<std::string> VantryRankHelper::ParsePercent(std::string_view answe
         else if (text[i] == '.' && i > 0 && i + 1 < text.size() && points == 0) ++points;
         else return std::nullopt;
     }
-    if (digits == 0 || digits > 12 || std::stod(text) > 100.0) return std::nullopt;
+    double value = 0;
+    if (digits == 0 || digits > 12 || std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc() ||
+        value > 100.0)
+        return std::nullopt;
     return text;
 }
 

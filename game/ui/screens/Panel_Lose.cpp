@@ -1,5 +1,7 @@
 #include "game/ui/screens/Panel_Lose.h"
 
+#include <charconv>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -36,13 +38,18 @@ const std::vector<std::string_view>& Panel_Lose::LookedUpNames() {
     return names;
 }
 
-std::string Panel_Lose::PercentText(std::string_view percent) { return std::string(percent) + "%"; }
+std::string Panel_Lose::PercentText(double percent) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.7g", percent);
+    return std::string(buffer) + "%";
+}
 
 void Panel_Lose::ShowPercent(std::string_view percent) {
     eng::Text* t = txt_tip.Get();
-    if (!t) return;
+    double value = 0;
+    if (!t || std::from_chars(percent.data(), percent.data() + percent.size(), value).ec != std::errc()) return;
     const std::string line = LocalizationMgr::GetString(kTipKey).value_or(kTipKey);
-    t->text = eng::StrFormat(line, PercentText(percent));
+    t->text = eng::StrFormat(line, PercentText(value));
     t->gameObject().SetActive(true);
 }
 

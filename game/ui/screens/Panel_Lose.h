@@ -34,14 +34,14 @@ public:
     /// The names the window looks up in its template.
     static const std::vector<std::string_view>& LookedUpNames();
 
-    /// The share of players beaten as shown, from the service's decimal number: "51.23" -> "51.23%".
-    [[nodiscard]] static std::string PercentText(std::string_view percent);
+    /// The share of players beaten (0 to 100) as shown: 51.23 -> "51.23%", 50 -> "50%".
+    [[nodiscard]] static std::string PercentText(double percent);
 
     /// Follows the end-of-game post of `score`: once it has landed the service is asked the share
     /// of players the score beat, shown when it comes (the line stays hidden otherwise), and once
     /// the boards fetched after it are in, the world pages show them.
     void FollowPost(const EndGamePost& post, int score);
-    /// Shows the percentage line with `percent` (the service's decimal number).
+    /// Shows the percentage line with `percent` (the service's decimal number, "51.23").
     void ShowPercent(std::string_view percent);
 
     /// Fills the carousel (returns at once; the pages arrive as their data do).
