@@ -245,7 +245,7 @@ void AutoPlay::StepPlaying(Panel_MainGame& game) {
         return;
     }
     m_LastCloudX = x;
-    if (game._canTouch > 0) return;
+    if (!game.CanDrop()) return;
     if (!m_Fired || m_Wait == 0) {
         eng::Input::QueuePointerDown(-1, point);
         eng::Input::QueuePointerUp(-1, point);
@@ -315,7 +315,7 @@ bool AutoPlay::StepKnife(Panel_MainGame& game, float pileTop) {
     constexpr float kHighPile = 260.f;
     if (game._knife) {
         HoldKey(eng::Key::Unknown);
-        if (game._canTouch == 0 && !m_SpaceDown && m_Wait == 0) {
+        if (game.CanDrop() && !m_SpaceDown && m_Wait == 0) {
             eng::Input::QueueKey(eng::Key::Space, true);
             m_SpaceDown = true;
             m_Wait = 10;
