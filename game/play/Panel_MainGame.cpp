@@ -452,6 +452,10 @@ void Panel_MainGame::_CreateWatermelonCallBack() {
             return;
         }
         go.SetParent(tra_wm.Get(), true);
+        // Real fruit never lands dead centre on another: a nudge far too small to see, from the
+        // seeded stream, keeps equal fruits dropped at one spot from balancing in a column.
+        const eng::Vec3 at = go.transform().position();
+        go.transform().SetPosition({at.x + eng::Random::Range(-kDropNudge, kDropNudge), at.y, at.z});
         if (eng::Rigidbody2D* body = wm->rigidbody()) {
             body->SetVelocity({0, startSpeed});
             body->SetGravityScale(startgravity);

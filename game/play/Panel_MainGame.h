@@ -160,6 +160,7 @@ public:
     static constexpr float kSweepTime = 3.f;        ///< seconds of the losing line's sweep
     static constexpr float kGrowTime = 0.2f;        ///< seconds a new hanging fruit grows
     static constexpr float kFinaleTime = 2.6f;      ///< seconds the watermelon's finale holds the game
+    static constexpr float kDropNudge = 1.5f;       ///< canvas units a dropped fruit may land off its aim
 
     ~Panel_MainGame() override;
 
