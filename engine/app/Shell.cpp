@@ -62,11 +62,11 @@ int RunHeadless(Runtime& runtime, const ShellDef& def, std::string* error) {
     EventSystem events;
     runtime.AddSystem(&events);
     Screenshot shot(def);
-    const float dt = def.headlessFrameTime > 0 ? def.headlessFrameTime : 1.f / 70.f;
+    const float dt = def.headlessFrameTime > 0 ? def.headlessFrameTime : Runtime::kTickSeconds;
     double seconds = 0;
     bool shotFailed = false;
     for (int frame = 1;; ++frame) {
-        runtime.Frame(dt);
+        runtime.Advance(dt);
         seconds += dt;
         if (shot.Due(frame, seconds)) {
             shotFailed = !shot.Take(runtime.GetScene(), Screen::width(), Screen::height(), error);
@@ -255,7 +255,7 @@ public:
             m_Closed = true;
             return false;
         }
-        m_Runtime->Frame(m_Dt);
+        m_Runtime->Advance(m_Dt);
         m_Seconds += m_Dt;
         if (m_Shot->Due(m_Frame, m_Seconds)) {
             m_ShotFailed = !m_Shot->Take(m_Runtime->GetScene(), m_Map.drawW, m_Map.drawH, m_Error);

@@ -16,7 +16,9 @@ struct Clock {
     int frameCount = 0;             ///< frames begun since start
     int targetFrameRate = -1;       ///< requested frames per second; -1 is the platform default
     int holds = 0;                  ///< while above 0, game time stands still whatever the scale
-    double fixedAccumulator = 0;
+    double fixedAccumulator = 0;    ///< game time not yet stepped by the fixed steps
+    double tickAccumulator = 0;     ///< real time not yet run as ticks (Runtime::Advance)
+    double drawAhead = 0;           ///< game time the drawn frame lies past the last fixed step
 
     /// Starts a frame that took `realSeconds` of real time.
     void BeginFrame(float realSeconds);

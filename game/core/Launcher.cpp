@@ -42,7 +42,7 @@
 #include "game/ui/screens/Panel_Welcome.h"
 
 namespace {
-constexpr float kHeadlessFrameTime = 1.f / 70.f;
+constexpr float kHeadlessFrameTime = eng::Runtime::kTickSeconds;  // one game tick a frame
 
 volatile std::sig_atomic_t g_stopSignal = 0;
 

@@ -82,6 +82,76 @@ TEST(RuntimeFrame, FixedStepsFollowGameTime) {
     runtime.RemoveSystem(&counter);
 }
 
+// The shells' frames: whatever the frame times, the logic runs in whole ticks, so a run that
+// saw the same real time has run the same ticks with the same clock.
+TEST(RuntimeAdvance, TicksDoNotDependOnFrameTimes) {
+    struct Run {
+        std::vector<double> updateTimes;
+        int draws = 0;
+        std::vector<double> drawAhead;
+    };
+    struct Sampler : Component {
+        std::vector<double>* times = nullptr;
+        void Update() override { times->push_back(Time::Current().time); }
+    };
+    struct Drawer : System {
+        Run* run = nullptr;
+        Runtime* rt = nullptr;
+        void Draw() override {
+            ++run->draws;
+            run->drawAhead.push_back(rt->GetClock().drawAhead);
+        }
+    };
+    auto play = [](const std::vector<float>& frames) {
+        Run run;
+        Runtime runtime;
+        Drawer drawer;
+        drawer.run = &run;
+        drawer.rt = &runtime;
+        runtime.AddSystem(&drawer);
+        runtime.GetScene().CreateGameObject("s")->AddComponent<Sampler>()->times = &run.updateTimes;
+        for (float f : frames) runtime.Advance(f);
+        runtime.RemoveSystem(&drawer);
+        return run;
+    };
+    // One second each way: steady ticks, jittery frames, and frames shorter than a tick.
+    const Run steady = play(std::vector<float>(50, Runtime::kTickSeconds));
+    std::vector<float> jitter;
+    for (int i = 0; i < 40; ++i) jitter.push_back(i % 2 ? 0.013f : 0.037f);  // 40 x 0.025 s
+    const Run jittery = play(jitter);
+    const Run fast = play(std::vector<float>(125, 0.008f));
+    ASSERT_EQ(steady.updateTimes.size(), 50u);
+    // The first tick's Start comes before its Update, so the updates are the ticks themselves.
+    EXPECT_EQ(jittery.updateTimes, steady.updateTimes);
+    EXPECT_EQ(fast.updateTimes.size(), 50u);
+    EXPECT_EQ(fast.updateTimes, std::vector<double>(steady.updateTimes.begin(), steady.updateTimes.begin() + 50));
+    // Every frame is drawn once, ticks or not, and shows how far into the next tick it lies.
+    EXPECT_EQ(fast.draws, 125);
+    EXPECT_NEAR(fast.drawAhead[0], 0.008, 1e-6);  // no tick yet
+    EXPECT_NEAR(fast.drawAhead[2], 0.004, 1e-6);  // 0.024 s: one tick and 0.004 s
+    for (double a : jittery.drawAhead) {
+        EXPECT_GE(a, 0);
+        EXPECT_LT(a, Runtime::kTickSeconds + 1e-6);
+    }
+}
+
+TEST(RuntimeAdvance, ALongStallRunsAThirdOfASecondAndPausesDrawNothingAhead) {
+    Runtime runtime;
+    int updates = 0;
+    struct Counter : Component {
+        int* n = nullptr;
+        void Update() override { ++*n; }
+    };
+    runtime.GetScene().CreateGameObject("c")->AddComponent<Counter>()->n = &updates;
+    runtime.Advance(5.f);
+    EXPECT_EQ(updates, 16);  // 1/3 s of ticks
+    Time::AddHold();
+    runtime.Advance(0.03f);  // with the stall's rest, two ticks on a held clock; nothing drawn ahead
+    EXPECT_EQ(updates, 18);
+    EXPECT_EQ(runtime.GetClock().drawAhead, 0);
+    Time::ReleaseHold();
+}
+
 TEST(CommandLine, ParsesFlagsAndRejectsUnknownOnes) {
     const std::vector<FlagDef> flags = {{"headless", "", "no window", 'H'}, {"frames", "N", "frames", 'n'}};
     struct Case {
