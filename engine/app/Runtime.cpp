@@ -62,18 +62,21 @@ void Runtime::Frame(float realSeconds) {
 
 void Runtime::Advance(float realSeconds) {
     MakeCurrent();
+    for (System* s : std::vector<System*>(m_Systems)) s->BeginShellFrame();
     if (!(realSeconds > 0)) realSeconds = 0;
-    m_Clock.tickAccumulator += std::min(realSeconds, m_Clock.maximumDeltaTime);
+    const double rate = std::clamp(static_cast<double>(m_Clock.tickRate), 0.0, 64.0);
+    m_Clock.tickAccumulator += std::min(realSeconds, m_Clock.maximumDeltaTime) * rate;
+    const int maxTicks = std::max(kMaxTicksPerFrame, static_cast<int>(kMaxTicksPerFrame * rate));
     int ticks = 0;
     // The tolerance keeps a frame of exactly one tick from slipping on rounding.
-    while (m_Clock.tickAccumulator + 1e-7 >= kTickSeconds && ticks < kMaxTicksPerFrame) {
+    while (m_Clock.tickAccumulator + 1e-7 >= kTickSeconds && ticks < maxTicks) {
         RunLogic(kTickSeconds);
         EndLogic();
         m_Clock.tickAccumulator = std::max(0.0, m_Clock.tickAccumulator - kTickSeconds);
         ++ticks;
     }
-    if (ticks == kMaxTicksPerFrame && m_Clock.tickAccumulator > kTickSeconds) m_Clock.tickAccumulator = 0;
-    const double pending = m_Clock.holds > 0 ? 0.0 : m_Clock.tickAccumulator * m_Clock.timeScale;
+    if (ticks == maxTicks && m_Clock.tickAccumulator > kTickSeconds) m_Clock.tickAccumulator = 0;
+    const double pending = m_Clock.Held() ? 0.0 : m_Clock.tickAccumulator * m_Clock.timeScale;
     RunDraw(m_Clock.fixedAccumulator + pending);
 }
 
@@ -83,7 +86,9 @@ void Runtime::RunLogic(float seconds) {
     // Systems may remove themselves during a step: walk a copy.
     const std::vector<System*> systems = m_Systems;
 
+    m_Clock.inInput = true;
     for (System* s : systems) s->Input();
+    m_Clock.inInput = false;
 
     m_Clock.fixedAccumulator += m_Clock.deltaTime;
     const float step = m_Clock.fixedDeltaTime;

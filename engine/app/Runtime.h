@@ -17,6 +17,9 @@ class TweenManager;
 class System {
 public:
     virtual ~System() = default;
+    /// Once a shell frame (Runtime::Advance), before its ticks: controls that work whether or not
+    /// a tick runs (a replay's pause and speed).
+    virtual void BeginShellFrame() {}
     virtual void Input() {}                 ///< step 1: events, pointer routing
     virtual void FixedStep(float dt) { (void)dt; }  ///< step 2: once per fixed step (seconds)
     virtual void Animate() {}              ///< step 4, after tweens

@@ -15,6 +15,7 @@
 #include "game/data/GlobalDataManager.h"
 #include "game/play/Panel_MainGame.h"
 #include "game/play/Panel_MainGame_Internal.h"
+#include "game/play/Replay.h"
 
 using namespace maingame_detail;
 
@@ -55,8 +56,16 @@ void Cloud::MoveTo(float localX) {
     t.SetLocalPosition({std::clamp(localX, lo, hi), p.y, p.z});
 }
 
+void Cloud::PlaceAt(float x) {
+    const eng::Vec2 p = transform().anchoredPosition();
+    transform().SetAnchoredPosition({x, p.y});
+    m_Pending = 0;
+}
+
+float Cloud::Place() const { return transform().anchoredPosition().x; }
+
 void Cloud::FollowPointer() {
-    if (!followMouse) return;
+    if (!followMouse || replay::Recorder::Instance().Playing()) return;
     const eng::EventSystem* events = eng::EventSystem::current();
     const eng::PointerEventData* mouse = events ? events->GetPointer(-1) : nullptr;
     if (!mouse || mouse->position == m_LastPointer) return;
@@ -72,6 +81,8 @@ void Cloud::FollowPointer() {
 
 void Cloud::Move() {
     if (floatingJoystick_Watermelon) floatingJoystick_Watermelon->acceptMouse = !followMouse;
+    // A replay being played puts the dropper where it stood, tick by tick.
+    if (replay::Recorder::Instance().Playing()) return;
     if (isHeld && isHeld()) {
         // Nothing steers behind an overlay, and what the keys or the pointer did there is not
         // replayed once it closes.
