@@ -354,12 +354,18 @@ public:
     /// A fruit of `level` was made by a merge: endless mode counts levels 8 and up and shows the
     /// achievement overlay 2 s after the last of a burst of them.
     void MergeTip(int level);
+    /// A game not lost yet that has something to lose (a drop made or points scored).
+    [[nodiscard]] bool GameInProgress() const;
+    /// Back to the welcome screen; this game is thrown away.
+    void GoHome();
 
 protected:
     void OnStart() override;
     void OnUpdate() override;
     void OnLateUpdate() override { LayoutRankStrip(); }
     void OnDestroyWindow() override;
+    /// Escape declines the offer on screen; pausing is the game's own key.
+    void OnAndroidBackDown() override;
 
 private:
     eng::Routine _CreateWatermelon();
