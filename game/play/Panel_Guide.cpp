@@ -15,6 +15,7 @@
 #include "game/localization/LocalizationText.h"
 #include "game/play/GuideWM.h"
 #include "game/resources/ResourceManager.h"
+#include "game/ui/PadFocus.h"
 #include "game/ui/UIManager.h"
 
 namespace {
@@ -50,6 +51,9 @@ void Panel_Guide::OnInit() {
         if (!*field) eng::Log::Warning(kTag, eng::StrFormat("the template has no \"{0}\"", name));
     }
     if (const int layer = GuideWM::Layer(); layer >= 0) IsolateBodies(gameObject(), layer);
+    // The skip area covers the screen: a tap skips, and so does Escape, but not Space or Return,
+    // which a keyboard player presses to drop.
+    if (eng::GameObject* skip = root.FindDeep("btn_skip")) skip->AddComponent<NoFocus>();
     SetUpFruits(gameObject());
     for (const auto& waiting : {tra_wm1, tra_wm2})
         if (eng::GameObject* go = waiting.Get())

@@ -354,6 +354,12 @@ public:
     /// A fruit of `level` was made by a merge: endless mode counts levels 8 and up and shows the
     /// achievement overlay 2 s after the last of a burst of them.
     void MergeTip(int level);
+    /// The band the dropper and its hanging fruit sweep, in this window's units: from the
+    /// leftmost to the rightmost dropper position, from the top of the cloud down to the bottom of
+    /// the biggest fruit that can hang. Buttons and the numbers the player reads stay out of it.
+    [[nodiscard]] eng::Rect DropperLane() const;
+    static constexpr float kLaneFruitSize = 122;  ///< the biggest fruit that hangs (level 5)
+
     /// A game not lost yet that has something to lose (a drop made or points scored).
     [[nodiscard]] bool GameInProgress() const;
     /// Back to the welcome screen; this game is thrown away.
