@@ -110,16 +110,21 @@ eng::Button* PadFocus::Next(const std::vector<eng::Button*>& buttons, const eng:
     struct Placed {
         eng::Button* button;
         eng::Vec2 centre;
+        float half;  ///< half its height on screen
     };
     std::vector<Placed> placed;
     for (eng::Button* b : buttons) {
-        eng::Vec2 c;
-        if (CentreOf(*b, c)) placed.push_back({b, c});
+        eng::Affine2 m;
+        if (!eng::LocalToScreenMatrix(b->transform(), m)) continue;
+        const eng::Rect r = b->transform().rect();
+        const eng::Vec2 lo = m.Apply(r.Min()), hi = m.Apply(r.Max());
+        placed.push_back({b, m.Apply(r.Center()), std::fabs(hi.y - lo.y) * 0.5f});
     }
     if (placed.empty()) return nullptr;
-    // Rows first (buttons within a few pixels of the same height share one), then left to right.
+    // Rows first (buttons whose centres lie within half a height of each other share one), then
+    // left to right.
     std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-        if (std::fabs(a.centre.y - b.centre.y) > 8) return a.centre.y > b.centre.y;
+        if (std::fabs(a.centre.y - b.centre.y) > std::min(a.half, b.half)) return a.centre.y > b.centre.y;
         return a.centre.x < b.centre.x;
     });
     const auto it = std::find_if(placed.begin(), placed.end(), [&](const Placed& p) { return p.button == from; });

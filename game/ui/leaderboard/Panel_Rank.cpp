@@ -11,6 +11,7 @@
 #include "game/leaderboard/PlayerDataManager.h"
 #include "game/localization/LocalizationMgr.h"
 #include "game/ui/UIManager.h"
+#include "engine/ui/Button.h"
 #include "game/ui/leaderboard/GRadioButton.h"
 #include "game/ui/leaderboard/Rank_MainRank.h"
 
@@ -79,6 +80,10 @@ void Panel_Rank::OnInit() {
     btn_GRadioButton_Day = FindComponent<GRadioButton>(root, "btn_GRadioButton_Day");
     btn_GRadioButton_Mon = FindComponent<GRadioButton>(root, "btn_GRadioButton_Mon");
     btn_GRadioButton_All = FindComponent<GRadioButton>(root, "btn_GRadioButton_All");
+    // The keyboard and the pad reach the tabs as they reach buttons: each tab gets a plain button
+    // (no look of its own) whose press selects it.
+    for (GRadioButton* tab : root.GetComponentsInChildren<GRadioButton>(true))
+        if (!tab->gameObject().GetComponent<eng::Button>()) tab->gameObject().AddComponent<eng::Button>()->transition = eng::Button::Transition::None;
     txt_RemainingTime_Day_1 = FindComponent<eng::Text>(root, "txt_RemainingTime_Day_1");
     txt_RemainingTime_Day_2 = FindComponent<eng::Text>(root, "txt_RemainingTime_Day_2");
     txt_RemainingTime_Month_1 = FindComponent<eng::Text>(root, "txt_RemainingTime_Month_1");
@@ -164,7 +169,10 @@ void Panel_Rank::RefreshTime() {
 }
 
 void Panel_Rank::OnClickCollider(eng::GameObject* button, const std::vector<std::any>&) {
-    if (button && button->GetName() == "btn_Back") UIManager::Instance().HideWindow(this, true, nullptr);
+    if (!button) return;
+    if (button->GetName() == "btn_Back") UIManager::Instance().HideWindow(this, true, nullptr);
+    // A tab pressed by a key (a pointer's click has selected it already: selecting again does nothing).
+    if (GRadioButton* tab = button->GetComponent<GRadioButton>()) tab->Click();
 }
 
 void Panel_Rank::OnAndroidBackDown() { UIManager::Instance().HideWindow(this, true, nullptr); }

@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
 #include "game/localization/LocalizationMgr.h"
@@ -38,6 +39,7 @@ bool Panel_Confirm::Ask(Question question) {
 }
 
 bool Panel_Confirm::Asking() {
+    if (s_AnsweredFrame == eng::Time::frameCount()) return true;
     UIManager* ui = UIManager::InstanceNotAutoCreate();
     return ui && ui->IsWindowShown<Panel_Confirm>();
 }
@@ -55,6 +57,7 @@ void Panel_Confirm::Set(std::string_view node, const std::string& key) {
 void Panel_Confirm::Answer(bool yes) {
     std::function<void()> then = yes ? std::move(m_Question.onYes) : nullptr;
     m_Question = {};
+    s_AnsweredFrame = eng::Time::frameCount();
     UIManager::Instance().DestroyWindow(this);
     if (then) then();
 }

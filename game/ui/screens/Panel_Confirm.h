@@ -24,7 +24,7 @@ public:
     /// Opens the question over every other window; `onYes` runs (after the window is gone) only
     /// when the player confirms. False when the window did not open (nothing runs then).
     static bool Ask(Question question);
-    /// A question is on screen.
+    /// A question is on screen, or was answered in this frame (its key is not the next window's).
     [[nodiscard]] static bool Asking();
     /// The names the window looks up in its template.
     static const std::vector<std::string_view>& LookedUpNames();
@@ -38,4 +38,5 @@ private:
     void Set(std::string_view node, const std::string& key);
     void Answer(bool yes);
     Question m_Question;
+    static inline int s_AnsweredFrame = -1;
 };
