@@ -484,15 +484,15 @@ Sprite plate(int ppu) {
 // The ring round the button that has the keyboard or controller focus: a white band on a dark
 // edge, so it shows on light and dark backgrounds alike. Sliced, to fit any button.
 Sprite focusRing(int ppu) {
-    const double W = 120, H = 120, m = 6, r = 34;
+    const double W = 120, H = 120, m = 9, r = 34;
     Canvas cv = begin(W, H, ppu);
     cairo_t* cr = cv.cr;
     roundRect(cr, m, m, W - 2 * m, H - 2 * m, r);
-    cairo_set_source_rgba(cr, 0.23, 0.1, 0.05, 0.85);
-    cairo_set_line_width(cr, 9);
+    cairo_set_source_rgba(cr, 0.23, 0.1, 0.05, 0.9);
+    cairo_set_line_width(cr, 15);
     cairo_stroke_preserve(cr);
-    cairo_set_source_rgba(cr, 1, 0.97, 0.8, 1);
-    cairo_set_line_width(cr, 5);
+    cairo_set_source_rgba(cr, 1, 0.93, 0.45, 1);
+    cairo_set_line_width(cr, 9);
     cairo_stroke(cr);
     return finish(cv, "focus_ring", {44, 44, 44, 44});
 }
