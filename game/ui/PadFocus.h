@@ -29,6 +29,8 @@ public:
     static constexpr float kRingMargin = 10;     ///< canvas units between a button's edge and its ring
     static constexpr const char* kRingName = "img_focusRing";
 
+    /// The running focus, or nullptr (a window that scrolls its buttons asks it where the focus is).
+    [[nodiscard]] static PadFocus* Current() { return s_Current.Get(); }
     /// The button that has the focus, or nullptr.
     [[nodiscard]] eng::Button* focused() const { return m_Focused.Get(); }
     /// The ring shows round the focused button.
@@ -50,6 +52,7 @@ public:
     static const std::vector<std::string_view>& BackNames();
 
 protected:
+    void Awake() override { s_Current = this; }
     void Update() override;
     void OnDisable() override { Unfocus(); }
 
@@ -63,6 +66,7 @@ private:
     void Unfocus();
     void ShowRing(bool shown);
 
+    static inline eng::Handle<PadFocus> s_Current;
     eng::Handle<eng::Button> m_Focused;
     eng::Handle<eng::GameObject> m_Ring;
     eng::Vec3 m_FocusedScale{1, 1, 1};
