@@ -158,6 +158,7 @@ public:
     static constexpr float kLoseCheckDelay = 1.5f;  ///< seconds from touching the line to the verdict
     static constexpr float kSweepTime = 3.f;        ///< seconds of the losing line's sweep
     static constexpr float kGrowTime = 0.2f;        ///< seconds a new hanging fruit grows
+    static constexpr float kCardSettle = 0.4f;      ///< longest wait of a big fruit's card after its merge
     static constexpr float kFinaleTime = 2.6f;      ///< seconds the watermelon's finale holds the game
 
     ~Panel_MainGame() override;
