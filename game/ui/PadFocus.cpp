@@ -258,8 +258,12 @@ void PadFocus::Update() {
 
     if (game && game->PlayOpen()) {
         Unfocus();
+        m_PlayWasOpen = true;
         return;
     }
+    const float now = eng::Time::unscaledTime();
+    if (m_PlayWasOpen) m_PlayClosedAt = now, m_PlayWasOpen = false;
+    const bool pressGuarded = now - m_PlayClosedAt < kAfterPlayGuard;
     if (PointerMoved() && m_Active) {
         m_Active = false;
         ShowRing(false);
@@ -294,7 +298,7 @@ void PadFocus::Update() {
             current = next;
         }
     }
-    if (padPress || keyPress) {
+    if ((padPress || keyPress) && !pressGuarded) {
         current->Click();
         return;
     }

@@ -26,6 +26,9 @@ public:
     static constexpr float kRepeatDelay = 0.4f;  ///< seconds before a held direction repeats
     static constexpr float kRepeatEvery = 0.15f;
     static constexpr float kFocusScale = 1.1f;   ///< the focused button's size at the top of its pulse
+    /// Seconds after play gave way to an overlay (a card, an offer) in which Return, Space and A
+    /// press nothing: they were meant as drops.
+    static constexpr float kAfterPlayGuard = 0.5f;
     static constexpr float kRingMargin = 10;     ///< canvas units between a button's edge and its ring
     static constexpr const char* kRingName = "img_focusRing";
 
@@ -73,7 +76,9 @@ private:
     eng::Vec2 m_HeldDir;
     eng::Vec2 m_LastPointer{-1, -1};
     bool m_PointerSeen = false;
-    bool m_Typing = false;  ///< a text field had the keys at the last frame
+    bool m_Typing = false;
+    bool m_PlayWasOpen = false;
+    float m_PlayClosedAt = -1e9f;  ///< a text field had the keys at the last frame
     bool m_Active = true;  ///< the keys or the pad lead; a pointer move turns it off
     float m_HeldFor = 0, m_NextRepeat = 0, m_Pulse = 0;
     eng::Key m_Released[2] = {eng::Key::Unknown, eng::Key::Unknown};

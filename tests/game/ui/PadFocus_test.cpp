@@ -297,4 +297,19 @@ TEST_F(KeyFocus, TheRevivalOfferIsTakenOrDeclinedWithTheKeys) {
     }
 }
 
+TEST_F(KeyFocus, AKeyMeantAsADropPressesNothingOnACardThatJustPoppedUp) {
+    eng::GameObject* card = game->tra_challengeLose.Get();
+    ASSERT_TRUE(game->PlayOpen());
+    Frame();
+    game->ShowTransAnimation(card);
+    RunFor(0.3f);
+    Key(eng::Key::Space);
+    RunFor(0.1f);
+    EXPECT_TRUE(card->activeSelf()) << "the drop key took the card's button";
+    RunFor(PadFocus::kAfterPlayGuard);
+    Key(eng::Key::Space);
+    RunFor(0.6f);
+    EXPECT_FALSE(card->activeSelf()) << "a press made later answers it";
+}
+
 }  // namespace
