@@ -259,10 +259,13 @@ void PadFocus::Update() {
     if (game && game->PlayOpen()) {
         Unfocus();
         m_PlayWasOpen = true;
+        m_PausedByKey = eng::Input::GetKeyDown(eng::Key::Escape) || eng::Input::GetKeyDown(eng::Key::P) ||
+                        eng::Input::GetPadButtonDown(eng::PadButton::Start);
         return;
     }
     const float now = eng::Time::unscaledTime();
-    if (m_PlayWasOpen) m_PlayClosedAt = now, m_PlayWasOpen = false;
+    if (m_PlayWasOpen && !m_PausedByKey) m_PlayClosedAt = now;
+    m_PlayWasOpen = false;
     const bool pressGuarded = now - m_PlayClosedAt < kAfterPlayGuard;
     if (PointerMoved() && m_Active) {
         m_Active = false;

@@ -27,8 +27,8 @@ public:
     static constexpr float kRepeatEvery = 0.15f;
     static constexpr float kFocusScale = 1.1f;   ///< the focused button's size at the top of its pulse
     /// Seconds after play gave way to an overlay (a card, an offer) in which Return, Space and A
-    /// press nothing: they were meant as drops.
-    static constexpr float kAfterPlayGuard = 0.5f;
+    /// press nothing: they were meant as drops. Not after the player paused.
+    static constexpr float kAfterPlayGuard = 0.9f;
     static constexpr float kRingMargin = 10;     ///< canvas units between a button's edge and its ring
     static constexpr const char* kRingName = "img_focusRing";
 
@@ -78,6 +78,7 @@ private:
     bool m_PointerSeen = false;
     bool m_Typing = false;
     bool m_PlayWasOpen = false;
+    bool m_PausedByKey = false;  ///< play closed by the player's own pause key
     float m_PlayClosedAt = -1e9f;  ///< a text field had the keys at the last frame
     bool m_Active = true;  ///< the keys or the pad lead; a pointer move turns it off
     float m_HeldFor = 0, m_NextRepeat = 0, m_Pulse = 0;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/app/Runtime.h"
+#include "game/ads/Panel_RewardBreak.h"
 #include "game/ui/leaderboard/Panel_Rank.h"
 #include "game/ui/screens/Panel_Confirm.h"
 #include "game/ui/screens/Panel_EditName.h"
@@ -124,7 +125,9 @@ protected:
     template <class W>
     W* Open(UIWindowContextData* data = nullptr) {
         W* w = UIManager::Instance().ShowWindow<W>(data);
-        RunFor(0.6f);  // past the open animation
+        // Past the open animation, and past the guard on presses that follows play (the fixture
+        // opens its windows over a game in play).
+        RunFor(PadFocus::kAfterPlayGuard + 0.1f);
         return w;
     }
     static bool Shown(const char* window) {
@@ -280,7 +283,7 @@ TEST_F(KeyFocus, TheRevivalOfferIsTakenOrDeclinedWithTheKeys) {
         SCOPED_TRACE(take ? "take" : "decline");
         const int revived = game->aliveNum;
         game->LoseAction();
-        RunFor(0.6f);
+        RunFor(PadFocus::kAfterPlayGuard + 0.1f);
         ASSERT_TRUE(game->tra_lose->activeSelf());
         if (take) {
             Key(eng::Key::Tab);
@@ -302,14 +305,17 @@ TEST_F(KeyFocus, AKeyMeantAsADropPressesNothingOnACardThatJustPoppedUp) {
     ASSERT_TRUE(game->PlayOpen());
     Frame();
     game->ShowTransAnimation(card);
-    RunFor(0.3f);
+    RunFor(0.6f);  // popped in: its buttons answer
     Key(eng::Key::Space);
     RunFor(0.1f);
-    EXPECT_TRUE(card->activeSelf()) << "the drop key took the card's button";
+    // Its buttons start a reward break or close it.
+    EXPECT_TRUE(card->activeSelf() && !UIManager::Instance().IsWindowShown<Panel_RewardBreak>())
+        << "the drop key took the card's button";
     RunFor(PadFocus::kAfterPlayGuard);
     Key(eng::Key::Space);
     RunFor(0.6f);
-    EXPECT_FALSE(card->activeSelf()) << "a press made later answers it";
+    EXPECT_TRUE(!card->activeSelf() || UIManager::Instance().IsWindowShown<Panel_RewardBreak>())
+        << "a press made later answers it";
 }
 
 }  // namespace
