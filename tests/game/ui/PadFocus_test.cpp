@@ -149,9 +149,10 @@ TEST_F(KeyFocus, EachWindowStartsOnItsMainButtonAndTabVisitsEveryButtonInReading
     const std::vector<Case> cases = {
         {"welcome", [&] { return Open<Panel_Welcome>(); }, {"btn_start", "btn_lvl", "btn_rank", "btn_setting", "btn_quit"}},
         {"settings", [&] { return Open<Panel_Setting>(); },
-         {"btn_bgMusic", "btn_musicEffect", "btn_name", "btn_rate", "btn_feedback", "btn_share", "btn_close"}},
+         // Rate us and Feedback are hidden where the installation sets up neither.
+         {"btn_bgMusic", "btn_musicEffect", "btn_name", "btn_share", "btn_close"}},
         {"lose", [&] { return Open<Panel_Lose>(); }, {"btn_restart", "btn_share", "btn_Right", "btn_home"}},
-        {"result", [&] { return Open<Panel_Result>(&won); }, {"btn_next", "btn_main", "btn_wrif", "btn_share"}},
+        {"result", [&] { return Open<Panel_Result>(&won); }, {"btn_next", "btn_main", "btn_share"}},
         {"rating", [&] { return Open<Panel_Rating>(); },
          {"1", "2", "3", "4", "cancle_btn", "reward_btn", "btn_close", "0"}},
         {"leaderboard", [&] { return Open<Panel_Rank>(); },
