@@ -9,6 +9,10 @@
 #include <nlohmann/json.hpp>
 #else
 #include <fontconfig/fontconfig.h>
+#include <unicode/brkiter.h>
+#include <unicode/ubidi.h>
+#include <unicode/uscript.h>
+#include <unicode/utext.h>
 #endif
 
 #include <algorithm>
@@ -99,6 +103,14 @@ struct Glyph {
     char32_t cp = 0;
     int face = 0;
     int advance = 0;
+    bool breakBefore = false;  ///< a line may start at this glyph
+};
+
+/// A piece of a line drawn with one face in one direction; a line's runs are kept in visual order.
+struct Run {
+    size_t begin = 0, end = 0;  ///< glyph range
+    int face = 0;
+    bool rtl = false;
 };
 
 struct Line {
@@ -112,10 +124,18 @@ struct Layout {
     int lineStep = 0, fontHeight = 0, ascent = 0;
     int width = 0, height = 0;
     bool truncated = false;
+    bool cutInsideWord = false;  ///< a line had to break where no line break is allowed
 };
 
 // A no-break space is not a break opportunity: texts use it to keep words together.
 bool IsSpace(char32_t cp) { return cp == ' ' || cp == '\t' || cp == 0x3000; }
+/// Letters of the scripts written right to left (Hebrew, Arabic, Syriac, Thaana, N'Ko and their
+/// presentation forms): only lines holding one of them need the bidirectional algorithm.
+bool IsRightToLeftLetter(char32_t cp) {
+    return (cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF) ||
+           (cp >= 0x10800 && cp <= 0x10FFF) || (cp >= 0x1E800 && cp <= 0x1EFFF) || cp == 0x200F || cp == 0x202B ||
+           cp == 0x202E || cp == 0x2067;
+}
 bool IsCombining(char32_t cp) {
     return (cp >= 0x0300 && cp <= 0x036F) || cp == 0x0E31 || (cp >= 0x0E34 && cp <= 0x0E3A) ||
            (cp >= 0x0E47 && cp <= 0x0E4E) || (cp >= 0x200B && cp <= 0x200D) || (cp >= 0xFE00 && cp <= 0xFE0F) ||
@@ -261,6 +281,29 @@ public:
     }
     size_t CachedCount() const { return m_Cache.size(); }
 
+#ifndef __EMSCRIPTEN__
+    /// ICU's line breaker for the current language, made once per language; nullptr when ICU
+    /// cannot make one (lines then break at spaces, as in the browser).
+    icu::BreakIterator* LineBreaker() {
+        if (m_BreakerLanguage == language) return m_Breaker.get();
+        m_BreakerLanguage = language;
+        std::string locale = language;
+        std::replace(locale.begin(), locale.end(), '-', '_');
+        // Japanese and Chinese books keep small kana, the long vowel mark and iteration marks off
+        // the start of a line too (the strict rules).
+        if (locale.rfind("ja", 0) == 0 || locale.rfind("zh", 0) == 0) locale += "@lb=strict";
+        UErrorCode status = U_ZERO_ERROR;
+        m_Breaker.reset(icu::BreakIterator::createLineInstance(icu::Locale(locale.c_str()), status));
+        if (U_FAILURE(status)) {
+            m_Breaker.reset();
+            if (ReportOnce("line breaker " + language))
+                Log::Warning(kTag, StrFormat("no line breaking rules for \"{0}\" ({1}); lines break at spaces", language,
+                                             u_errorName(status)));
+        }
+        return m_Breaker.get();
+    }
+#endif
+
     bool ReportOnce(const std::string& what) { return m_Reported.insert(what).second; }
 
 private:
@@ -401,6 +444,10 @@ private:
     std::list<std::string> m_Order;
     size_t m_Bytes = 0;
     std::unordered_set<std::string> m_Reported;
+#ifndef __EMSCRIPTEN__
+    std::unique_ptr<icu::BreakIterator> m_Breaker;
+    std::string m_BreakerLanguage = "\x1f";  // none made yet
+#endif
 };
 
 FontService& Service() {
@@ -443,28 +490,131 @@ bool Shape(FontService& svc, Chain& chain, std::string_view text, int size, Layo
     return true;
 }
 
+/// The line's runs in visual order: the bidirectional algorithm orders the pieces of a line that
+/// holds right-to-left letters; then each direction run splits where the face changes.
+std::vector<Run> VisualRuns(const Layout& layout, const Line& line) {
+    const auto& gl = layout.glyphs;
+    std::vector<Run> runs;
+    auto add = [&](size_t b, size_t e, bool rtl) {
+        const size_t first = runs.size();
+        for (size_t g = b; g < e;) {
+            size_t k = g;
+            while (k < e && gl[k].face == gl[g].face) ++k;
+            runs.push_back(Run{g, k, gl[g].face, rtl});
+            g = k;
+        }
+        if (rtl) std::reverse(runs.begin() + static_cast<std::ptrdiff_t>(first), runs.end());
+    };
+#ifndef __EMSCRIPTEN__
+    bool anyRtl = false;
+    for (size_t g = line.begin; g < line.end && !anyRtl; ++g) anyRtl = IsRightToLeftLetter(gl[g].cp);
+    if (anyRtl) {
+        std::vector<UChar> units;
+        std::vector<size_t> glyphOf;  // UTF-16 unit -> glyph
+        for (size_t g = line.begin; g < line.end; ++g) {
+            const char32_t cp = gl[g].cp;
+            if (cp > 0xFFFF) {
+                units.push_back(static_cast<UChar>(0xD7C0 + (cp >> 10)));
+                units.push_back(static_cast<UChar>(0xDC00 | (cp & 0x3FF)));
+                glyphOf.insert(glyphOf.end(), 2, g);
+            } else {
+                units.push_back(static_cast<UChar>(cp));
+                glyphOf.push_back(g);
+            }
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        UBiDi* bidi = ubidi_openSized(static_cast<int32_t>(units.size()), 0, &status);
+        if (bidi) {
+            ubidi_setPara(bidi, units.data(), static_cast<int32_t>(units.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
+            const int32_t count = U_SUCCESS(status) ? ubidi_countRuns(bidi, &status) : 0;
+            for (int32_t r = 0; r < count && U_SUCCESS(status); ++r) {
+                int32_t start = 0, length = 0;
+                const UBiDiDirection dir = ubidi_getVisualRun(bidi, r, &start, &length);
+                if (length > 0) add(glyphOf[static_cast<size_t>(start)], glyphOf[static_cast<size_t>(start + length - 1)] + 1, dir == UBIDI_RTL);
+            }
+            ubidi_close(bidi);
+            if (U_SUCCESS(status)) return runs;
+        }
+        runs.clear();
+    }
+#endif
+    add(line.begin, line.end, false);
+    return runs;
+}
+
+/// Readies `font` to shape `run`: its direction, and its script (harfbuzz joins Arabic letters and
+/// places Thai marks only when it knows the script).
+void PrepareRun(TTF_Font* font, const Layout& layout, const Run& run) {
+#ifdef __EMSCRIPTEN__
+    (void)font, (void)layout, (void)run;
+#else
+    TTF_SetFontDirection(font, run.rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+    const char* script = "Zyyy";
+    for (size_t g = run.begin; g < run.end; ++g) {
+        UErrorCode status = U_ZERO_ERROR;
+        const UScriptCode code = uscript_getScript(static_cast<UChar32>(layout.glyphs[g].cp), &status);
+        if (U_SUCCESS(status) && code != USCRIPT_COMMON && code != USCRIPT_INHERITED && code != USCRIPT_UNKNOWN) {
+            if (const char* name = uscript_getShortName(code); name && std::strlen(name) == 4) script = name;
+            break;
+        }
+    }
+    TTF_SetFontScriptName(font, script);
+#endif
+}
+
 template <class Fn>
 void ForEachRun(const Layout& layout, const Line& line, std::string_view text, Fn&& fn) {
-    size_t g = line.begin;
-    while (g < line.end) {
-        const int face = layout.glyphs[g].face;
-        size_t e = g;
-        while (e < line.end && layout.glyphs[e].face == face) ++e;
-        const size_t b0 = layout.glyphs[g].byte;
-        const size_t b1 = layout.glyphs[e - 1].byte + layout.glyphs[e - 1].len;
-        fn(face, text.substr(b0, b1 - b0));
-        g = e;
+    for (const Run& run : VisualRuns(layout, line)) {
+        const size_t b0 = layout.glyphs[run.begin].byte;
+        const size_t b1 = layout.glyphs[run.end - 1].byte + layout.glyphs[run.end - 1].len;
+        fn(run, text.substr(b0, b1 - b0));
     }
 }
 
 int RunsWidth(FontService& svc, Chain& chain, const Layout& layout, const Line& line, std::string_view text, int size) {
     int w = 0;
-    ForEachRun(layout, line, text, [&](int face, std::string_view run) {
-        OpenFont* f = svc.Get(chain, face, size);
+    ForEachRun(layout, line, text, [&](const Run& run, std::string_view piece) {
+        OpenFont* f = svc.Get(chain, run.face, size);
+        if (!f) return;
+        PrepareRun(f->font, layout, run);
         int rw = 0, rh = 0;
-        if (f && TTF_SizeUTF8(f->font, std::string(run).c_str(), &rw, &rh) == 0) w += rw;
+        if (TTF_SizeUTF8(f->font, std::string(piece).c_str(), &rw, &rh) == 0) w += rw;
     });
     return w;
+}
+
+/// Where a line may start, without ICU: after spaces, and before the letters of scripts written
+/// without spaces (any of them; the browser build has no dictionary to find Thai words).
+void MarkBreaksBySpaces(Layout& layout) {
+    auto& gl = layout.glyphs;
+    for (size_t i = 1; i < gl.size(); ++i)
+        gl[i].breakBefore = !IsSpace(gl[i].cp) && !IsCombining(gl[i].cp) && (IsSpace(gl[i - 1].cp) || BreaksAnywhere(gl[i].cp));
+}
+
+/// Marks the glyphs a line may start at: the Unicode line breaking rules for the language (ICU),
+/// which find Thai words with a dictionary and keep Japanese and Chinese characters that may not
+/// start or end a line with their neighbours.
+void MarkBreaks(FontService& svc, std::string_view text, Layout& layout) {
+#ifdef __EMSCRIPTEN__
+    (void)svc, (void)text;
+    MarkBreaksBySpaces(layout);
+#else
+    icu::BreakIterator* breaker = svc.LineBreaker();
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = breaker ? utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status) : nullptr;
+    if (ut) breaker->setText(ut, status);
+    if (!ut || U_FAILURE(status)) {
+        if (ut) utext_close(ut);
+        MarkBreaksBySpaces(layout);
+        return;
+    }
+    std::vector<bool> at(text.size() + 1, false);  // UTF-8 texts: ICU's positions are byte offsets
+    for (int32_t b = breaker->first(); b != icu::BreakIterator::DONE; b = breaker->next())
+        if (b >= 0 && static_cast<size_t>(b) <= text.size()) at[static_cast<size_t>(b)] = true;
+    breaker->setText(icu::UnicodeString());  // it must not keep pointing at `text`
+    utext_close(ut);
+    for (Glyph& g : layout.glyphs) g.breakBefore = at[g.byte];
+#endif
 }
 
 void BreakLines(Layout& layout, int wrap) {
@@ -483,18 +633,24 @@ void BreakLines(Layout& layout, int wrap) {
         };
         for (size_t i = p; i < pe; ++i) {
             const Glyph& g = gl[i];
-            if (wrap > 0 && i > lineStart && BreaksAnywhere(g.cp) && !IsCombining(g.cp)) lastBreak = i;
+            if (i > lineStart && g.breakBefore) lastBreak = i;
             if (wrap > 0 && i > lineStart && width + g.advance > wrap && !IsCombining(g.cp) && !IsSpace(g.cp)) {
-                const size_t cut = (lastBreak != SIZE_MAX && lastBreak > lineStart) ? lastBreak : i;
+                // Back to the last place a line may start; a word longer than the line is cut where
+                // it overflows (a text fitted to its box never gets there).
+                size_t cut = lastBreak != SIZE_MAX ? lastBreak : i;
+                if (cut == i && lastBreak == SIZE_MAX) layout.cutInsideWord = true;
                 emit(lineStart, cut);
                 lineStart = cut;
                 while (lineStart < i && IsSpace(gl[lineStart].cp)) ++lineStart;
                 width = 0;
-                for (size_t k = lineStart; k < i; ++k) width += gl[k].advance;
                 lastBreak = SIZE_MAX;
+                for (size_t k = lineStart; k < i; ++k) {
+                    width += gl[k].advance;
+                    if (k > lineStart && gl[k].breakBefore) lastBreak = k;
+                }
+                if (i > lineStart && g.breakBefore) lastBreak = i;
             }
             width += g.advance;
-            if (IsSpace(g.cp)) lastBreak = i + 1;
         }
         emit(lineStart, pe);
         if (pe >= gl.size()) break;
@@ -514,6 +670,7 @@ bool DoLayout(FontService& svc, std::string_view text, const TextStyleDef& style
     layout.ascent = primary->ascent;
     layout.lineStep = std::max(0, static_cast<int>(std::lround(primary->lineSkip * std::clamp(style.lineSpacing, 0.f, 10.f))));
     if (!Shape(svc, *chain, text, size, layout)) return false;
+    if (style.wrapWidth > 0) MarkBreaks(svc, text, layout);
     BreakLines(layout, style.wrapWidth);
 
     // Height limits: the caller's, and what one texture can hold.
@@ -565,10 +722,11 @@ std::shared_ptr<Texture> Paint(FontService& svc, Chain& chain, std::string_view 
         if (style.align == TextAlign::Center) x = (W - line.width) / 2;
         if (style.align == TextAlign::Right) x = W - line.width;
         const int baseline = static_cast<int>(li) * layout.lineStep + layout.ascent;
-        ForEachRun(layout, line, text, [&](int face, std::string_view run) {
-            OpenFont* f = svc.Get(chain, face, size);
+        ForEachRun(layout, line, text, [&](const Run& run, std::string_view piece) {
+            OpenFont* f = svc.Get(chain, run.face, size);
             if (!f) return;
-            const std::string s(run);
+            PrepareRun(f->font, layout, run);
+            const std::string s(piece);
             SDL_Surface* surface = TTF_RenderUTF8_Blended(f->font, s.c_str(), white);
             int rw = 0, rh = 0;
             TTF_SizeUTF8(f->font, s.c_str(), &rw, &rh);
@@ -632,6 +790,12 @@ std::shared_ptr<const TextBlock> Fonts::Render(std::string_view utf8, const Text
         }
         block->lineCount = static_cast<int>(layout.lines.size());
         block->truncated = layout.truncated;
+        block->cutInsideWord = layout.cutInsideWord;
+        for (const Line& line : layout.lines) {
+            const size_t b0 = line.begin < layout.glyphs.size() ? layout.glyphs[line.begin].byte : text.size();
+            const size_t b1 = line.end > line.begin ? layout.glyphs[line.end - 1].byte + layout.glyphs[line.end - 1].len : b0;
+            block->lines.emplace_back(b0, b1);
+        }
     }
     svc.Store(key, block);
     return block;

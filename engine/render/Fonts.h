@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Math.h"
 
@@ -31,6 +33,10 @@ struct TextBlock {
     int width = 0, height = 0;          ///< pixels
     int lineCount = 0;
     bool truncated = false;             ///< lines were dropped to fit maxHeight or the texture limit
+    /// A line broke where the line breaking rules allow no break (a word wider than wrapWidth).
+    bool cutInsideWord = false;
+    /// Each line shown, as the byte range of the (UTF-8 sanitized) text it holds, trailing spaces left out.
+    std::vector<std::pair<size_t, size_t>> lines;
 };
 
 /// Process-wide font service. Main thread only. Never fails hard: without a usable font texts
