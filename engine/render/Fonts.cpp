@@ -763,6 +763,17 @@ std::shared_ptr<Texture> Paint(FontService& svc, Chain& chain, std::string_view 
     if (texture) texture->m_ResourcePath = "(text)";
     return texture;
 }
+/// What a block says about its layout (not its size, which only a drawn block has).
+void Describe(std::string_view text, const Layout& layout, TextBlock& block) {
+    block.lineCount = static_cast<int>(layout.lines.size());
+    block.truncated = layout.truncated;
+    block.cutInsideWord = layout.cutInsideWord;
+    for (const Line& line : layout.lines) {
+        const size_t b0 = line.begin < layout.glyphs.size() ? layout.glyphs[line.begin].byte : text.size();
+        const size_t b1 = line.end > line.begin ? layout.glyphs[line.end - 1].byte + layout.glyphs[line.end - 1].len : b0;
+        block.lines.emplace_back(b0, b1);
+    }
+}
 }  // namespace
 
 void Fonts::SetLanguage(std::string language) {
@@ -788,16 +799,27 @@ std::shared_ptr<const TextBlock> Fonts::Render(std::string_view utf8, const Text
             block->width = layout.width;
             block->height = layout.height;
         }
-        block->lineCount = static_cast<int>(layout.lines.size());
-        block->truncated = layout.truncated;
-        block->cutInsideWord = layout.cutInsideWord;
-        for (const Line& line : layout.lines) {
-            const size_t b0 = line.begin < layout.glyphs.size() ? layout.glyphs[line.begin].byte : text.size();
-            const size_t b1 = line.end > line.begin ? layout.glyphs[line.end - 1].byte + layout.glyphs[line.end - 1].len : b0;
-            block->lines.emplace_back(b0, b1);
-        }
+        Describe(text, layout, *block);
     }
     svc.Store(key, block);
+    return block;
+}
+
+TextBlock Fonts::LayOut(std::string_view utf8, const TextStyleDef& style) {
+    FontService& svc = Service();
+    if (auto hit = svc.Find(CacheKey(utf8, style, svc.language))) {
+        TextBlock copy = *hit;
+        copy.texture = nullptr;
+        return copy;
+    }
+    svc.TrimOpenFonts();
+    const std::string text = SanitizeUtf8(utf8);
+    TextBlock block;
+    Layout layout;
+    if (text.empty() || !DoLayout(svc, text, style, layout)) return block;
+    block.width = layout.width;
+    block.height = layout.height;
+    Describe(text, layout, block);
     return block;
 }
 

@@ -52,6 +52,8 @@ public:
     [[nodiscard]] static std::shared_ptr<const TextBlock> Render(std::string_view utf8, const TextStyleDef& style);
     /// The size (pixels) the block would have, without rendering it.
     [[nodiscard]] static Vec2 Measure(std::string_view utf8, const TextStyleDef& style);
+    /// The block's size, lines and breaks as Render would lay them out, without drawing (no texture).
+    [[nodiscard]] static TextBlock LayOut(std::string_view utf8, const TextStyleDef& style);
     /// Width in pixels of `utf8` as one line (no wrapping; '\n' counts as nothing).
     [[nodiscard]] static float LineWidth(std::string_view utf8, const TextStyleDef& style);
     /// Distance between two baselines, pixels, line spacing included.

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/LocaleFormat.h"
 #include "engine/ui/Text.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/leaderboard/RankCarouselFill.h"
@@ -36,10 +37,8 @@ const std::vector<std::string_view>& Panel_Lose::LookedUpNames() {
 }
 
 std::string Panel_Lose::PercentText(int score) {
-    const float percent = score <= 10000 ? static_cast<float>(score) / 100.f : 99.f;
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.7g", static_cast<double>(percent));
-    return std::string(buffer) + "%";
+    const double percent = score <= 10000 ? score / 100.0 : 99.0;
+    return eng::FormatPercent(percent, 2);  // as the language writes it: "0.51%", "0,51 %"
 }
 
 void Panel_Lose::OnInitProperty(UIWindowProperty& property) {

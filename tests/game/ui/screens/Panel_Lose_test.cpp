@@ -44,6 +44,15 @@ TEST(Panel_LosePercent, ScoreOverAHundredUpToTenThousandThenNinetyNine) {
     for (const auto& [score, shown] : cases) EXPECT_EQ(Panel_Lose::PercentText(score), shown) << score;
 }
 
+TEST_F(LoseScreen, TheShareBeatenIsWrittenAsTheLanguageWritesNumbers) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"English", "12.34%"}, {"French", "12,34\u00A0%"}, {"German", "12,34\u00A0%"}, {"Japanese", "12.34%"}};
+    for (const auto& [language, shown] : cases) {
+        ASSERT_TRUE(Boot({.userName = "Kiwi"}, language));
+        EXPECT_EQ(Panel_Lose::PercentText(1234), shown) << language;
+    }
+}
+
 TEST_F(LoseScreen, ShowsTheScoresTheShareBeatenTheNameAndSixBoardPages) {
     ASSERT_NE(StartGame({.highestScore = 5000, .userName = "Kiwi"}), nullptr);
     GlobalDataManager& data = GlobalDataManager::Instance();
