@@ -1,13 +1,33 @@
 #include "game/leaderboard/RankText.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/NameRules.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiJson.h"
+#include "game/localization/LocalizationMgr.h"
+
+std::string RankText::ShownName(const std::string& name) {
+    if (name.empty()) return name;
+    std::string shown = eng::CleanName(name);
+    if (eng::IsInvisibleName(shown)) shown = LocalizationMgr::GetString(kPlaceholderNameKey).value_or(kPlaceholderNameKey);
+    return shown;
+}
 
 void RankText::SetRow(const std::string& playerName, const std::string& playerScore) {
-    if (eng::Text* name = text_PlayerName.Get()) name->text = playerName;
+    if (eng::Text* name = text_PlayerName.Get()) {
+        name->text = ShownName(playerName);
+        name->ellipsize = true;
+    }
     if (eng::Text* score = text_PlayerScore.Get()) score->text = playerScore;
+}
+
+void RankText::SetStatus(const std::string& status) {
+    if (eng::Text* name = text_PlayerName.Get()) {
+        name->text = status;
+        name->ellipsize = false;
+    }
+    if (eng::Text* score = text_PlayerScore.Get()) score->text.clear();
 }
 
 void RankText::Load(const nlohmann::json& props, eng::TemplateContext& context) {

@@ -10,6 +10,7 @@
 #include "engine/ui/Text.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/leaderboard/RankCarouselFill.h"
+#include "game/leaderboard/RankText.h"
 #include "game/leaderboard/Rank_DragModel.h"
 #include "game/localization/LocalizationMgr.h"
 #include "game/play/Panel_MainGame.h"
@@ -65,7 +66,10 @@ void Panel_Lose::OnInit() {
         const std::string line = LocalizationMgr::GetString(kTipKey).value_or(kTipKey);
         t->text = eng::StrFormat(line, PercentText(score));
     }
-    if (eng::Text* t = txt_Nmae.Get()) t->text = data.UserName();
+    if (eng::Text* t = txt_Nmae.Get()) {
+        t->text = RankText::ShownName(data.UserName());
+        t->ellipsize = true;
+    }
     if (Rank_DragModel* carousel = rank.Get()) carousel->Init();
     ShowNewBest();
 }

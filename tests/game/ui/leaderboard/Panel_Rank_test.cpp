@@ -117,7 +117,7 @@ TEST_F(RankWindow, WithoutAServiceThePersonalRowsShowAtOnceAndTheWorldRowsArePla
     EXPECT_TRUE(ListShows(w, true));
     EXPECT_EQ(Personal(w), Padded({"Kiwi/500", "Kiwi/120", "Kiwi/80"}));
     EXPECT_EQ(body->txt_Title_Personal->text, Text("Today's Personal Ranking"));
-    EXPECT_EQ(World(w), Padded({}));
+    EXPECT_EQ(World(w), Padded({Text(kUnreachableBoardKey) + "/"}));  // says why it has no rows
     EXPECT_EQ(body->txt_Title_Server->text, Text("Today's Global Ranking"));
     // The own row: the name, no world place or score; the last score before any game is 0.
     EXPECT_EQ(body->rankText_Me->text_PlayerName->text, "Kiwi");
@@ -183,11 +183,12 @@ TEST_F(RankWindow, ATabChosenWhileTheBoardsAreOnTheirWayShowsOnlyItsOwnPeriod) {
     Panel_Rank* w = Open();
     ASSERT_NE(w, nullptr);
     Choose(w->btn_GRadioButton_Mon.Get());
-    EXPECT_EQ(World(w), Padded({}));
+    const std::vector<std::string> loading = Padded({Text(kLoadingBoardKey) + "/"});
+    EXPECT_EQ(World(w), loading);
     EXPECT_EQ(w->rank_MainRank->txt_Title_Server->text, Text("Month's Global Ranking"));
 
     ASSERT_TRUE(looptest::RunFramesUntil(*runtime, [&] { return !w->data_Daily_Server.scores.empty(); }));
-    EXPECT_EQ(World(w), Padded({}));  // today's rows never show under the month tab
+    EXPECT_EQ(World(w), loading);  // today's rows never show under the month tab
     ASSERT_TRUE(looptest::RunFramesUntil(*runtime, [&] { return !w->data_Month_Server.scores.empty(); }));
     EXPECT_EQ(World(w)[1], "W2/990");  // filled in place once it came
 }

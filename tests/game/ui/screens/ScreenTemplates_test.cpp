@@ -37,6 +37,8 @@
 #include "game/ui/screens/Panel_Result.h"
 #include "game/ui/screens/Panel_Setting.h"
 #include "game/ui/screens/Panel_Welcome.h"
+#include "engine/render/Screen.h"
+#include "tests/game/ui/screens/TextChecks.h"
 
 namespace {
 
@@ -136,6 +138,22 @@ TEST_P(ScreenTemplates, BuildCleanlyWithEveryNodeTheCodeLooksUpAndKnownTextKeys)
             EXPECT_TRUE(it != texts.end() && !it->second.empty()) << language << " lacks \"" << label->keyString() << "\"";
         }
     }
+}
+
+// Every label of the template, in each of the 13 languages at the design shape: inside its box,
+// every line kept, lines starting only where the language lets them (Thai: never inside a word).
+TEST_P(ScreenTemplates, EveryLabelFitsAndBreaksRightInEveryLanguage) {
+    eng::Screen::SetSize(750, 1334);
+    for (std::string_view language : kLanguageNameTexts) {
+        SCOPED_TRACE(std::string(language));
+        LocalizationMgr::ChangeLanguage(*ParseLanguageName(language));
+        eng::GameObject* root = Build(GetParam().path);
+        ASSERT_NE(root, nullptr);
+        runtime->Frame(1.f / 70);  // the canvas has taken the screen's shape
+        for (const std::string& p : textcheck::ProblemsUnder(*root)) ADD_FAILURE() << p;
+        runtime->GetScene().DestroyImmediate(root);
+    }
+    eng::Screen::SetSize(eng::Screen::kDefaultWidth, eng::Screen::kDefaultHeight);
 }
 
 INSTANTIATE_TEST_SUITE_P(
