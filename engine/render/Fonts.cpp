@@ -88,6 +88,9 @@ struct Chain {
 struct OpenFont {
     TTF_Font* font = nullptr;
     int ascent = 0, height = 0, lineSkip = 0;
+    /// Below 1 for a face of fixed bitmap sizes far above the size asked for (the colour emoji
+    /// font has one, 109 px): its glyphs are drawn shrunk to the line.
+    float scale = 1;
     uint64_t lastUse = 0;
     std::unordered_map<char32_t, int> advances;
 };
@@ -232,6 +235,7 @@ public:
         f.ascent = TTF_FontAscent(font);
         f.height = TTF_FontHeight(font);
         f.lineSkip = TTF_FontLineSkip(font);
+        if (f.height > 2 * pixelSize && f.height > 0) f.scale = static_cast<float>(pixelSize) * 1.15f / static_cast<float>(f.height);
         f.lastUse = ++m_Clock;
         return &f;
     }
@@ -482,7 +486,7 @@ bool Shape(FontService& svc, Chain& chain, std::string_view text, int size, Layo
                     if (TTF_GlyphMetrics32(f->font, cp, nullptr, nullptr, nullptr, nullptr, &adv) != 0) adv = 0;
                     it = f->advances.emplace(cp, adv).first;
                 }
-                g.advance = it->second;
+                g.advance = static_cast<int>(std::lround(static_cast<float>(it->second) * f->scale));
             }
         }
         out.glyphs.push_back(g);
@@ -578,7 +582,8 @@ int RunsWidth(FontService& svc, Chain& chain, const Layout& layout, const Line& 
         if (!f) return;
         PrepareRun(f->font, layout, run);
         int rw = 0, rh = 0;
-        if (TTF_SizeUTF8(f->font, std::string(piece).c_str(), &rw, &rh) == 0) w += rw;
+        if (TTF_SizeUTF8(f->font, std::string(piece).c_str(), &rw, &rh) == 0)
+            w += static_cast<int>(std::lround(static_cast<float>(rw) * f->scale));
     });
     return w;
 }
@@ -707,6 +712,38 @@ std::string CacheKey(std::string_view text, const TextStyleDef& s, const std::st
     return key;
 }
 
+/// Draws `src` (ARGB, locked) shrunk by `scale` with its top-left at (x0, y0) into the coverage of
+/// `rgba` (W x H). Texts are one colour, so a colour glyph (an emoji) becomes its shape, its
+/// darker parts denser than its light ones so that its features still show.
+void ComposeShrunk(const SDL_Surface& src, float scale, int x0, int y0, int W, int H, std::vector<uint8_t>& rgba) {
+    const int dw = std::max(1, static_cast<int>(std::lround(src.w * scale)));
+    const int dh = std::max(1, static_cast<int>(std::lround(src.h * scale)));
+    for (int ty = 0; ty < dh; ++ty) {
+        const int dy = y0 + ty;
+        if (dy < 0 || dy >= H) continue;
+        const int sy0 = ty * src.h / dh, sy1 = std::max(sy0 + 1, (ty + 1) * src.h / dh);
+        for (int tx = 0; tx < dw; ++tx) {
+            const int dx = x0 + tx;
+            if (dx < 0 || dx >= W) continue;
+            const int sx0 = tx * src.w / dw, sx1 = std::max(sx0 + 1, (tx + 1) * src.w / dw);
+            uint32_t sum = 0, n = 0;
+            for (int sy = sy0; sy < sy1 && sy < src.h; ++sy) {
+                const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src.pixels) + static_cast<size_t>(sy) * src.pitch);
+                for (int sx = sx0; sx < sx1 && sx < src.w; ++sx, ++n) {
+                    const uint32_t p = row[sx];
+                    const uint32_t a = p >> 24, r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+                    const uint32_t lum = (r * 54 + g * 183 + b * 19) >> 8;  // 0..255
+                    sum += a * (255 - lum * 3 / 5) / 255;
+                }
+            }
+            if (n == 0 || sum == 0) continue;
+            const uint32_t a = std::min<uint32_t>(255, sum / n);
+            uint8_t& d = rgba[(static_cast<size_t>(dy) * W + dx) * 4 + 3];
+            d = static_cast<uint8_t>(a + d * (255 - a) / 255);
+        }
+    }
+}
+
 /// Composes the runs of every line into one white RGBA picture.
 std::shared_ptr<Texture> Paint(FontService& svc, Chain& chain, std::string_view text, const TextStyleDef& style,
                                const Layout& layout) {
@@ -736,19 +773,23 @@ std::shared_ptr<Texture> Paint(FontService& svc, Chain& chain, std::string_view 
                                         : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
                 if (argb) {
                     SDL_LockSurface(argb);
-                    const int y0 = baseline - f->ascent;
-                    for (int sy = 0; sy < argb->h; ++sy) {
-                        const int dy = y0 + sy;
-                        if (dy < 0 || dy >= H) continue;
-                        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
-                                                                            static_cast<size_t>(sy) * argb->pitch);
-                        for (int sx = 0; sx < argb->w; ++sx) {
-                            const int dx = x + sx;
-                            if (dx < 0 || dx >= W) continue;
-                            const uint32_t a = row[sx] >> 24;
-                            if (a == 0) continue;
-                            uint8_t& d = rgba[(static_cast<size_t>(dy) * W + dx) * 4 + 3];
-                            d = static_cast<uint8_t>(a + d * (255 - a) / 255);
+                    if (f->scale < 1) {
+                        ComposeShrunk(*argb, f->scale, x, baseline - static_cast<int>(std::lround(f->ascent * f->scale)), W, H, rgba);
+                    } else {
+                        const int y0 = baseline - f->ascent;
+                        for (int sy = 0; sy < argb->h; ++sy) {
+                            const int dy = y0 + sy;
+                            if (dy < 0 || dy >= H) continue;
+                            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
+                                                                                static_cast<size_t>(sy) * argb->pitch);
+                            for (int sx = 0; sx < argb->w; ++sx) {
+                                const int dx = x + sx;
+                                if (dx < 0 || dx >= W) continue;
+                                const uint32_t a = row[sx] >> 24;
+                                if (a == 0) continue;
+                                uint8_t& d = rgba[(static_cast<size_t>(dy) * W + dx) * 4 + 3];
+                                d = static_cast<uint8_t>(a + d * (255 - a) / 255);
+                            }
                         }
                     }
                     SDL_UnlockSurface(argb);
@@ -756,7 +797,7 @@ std::shared_ptr<Texture> Paint(FontService& svc, Chain& chain, std::string_view 
                 }
                 SDL_FreeSurface(surface);
             }
-            x += rw;
+            x += static_cast<int>(std::lround(static_cast<float>(rw) * f->scale));
         });
     }
     auto texture = Texture::FromPixels(W, H, std::move(rgba));
