@@ -38,6 +38,20 @@ bool JoinsPrevious(char32_t cp) {
            (cp >= 0x1F3FB && cp <= 0x1F3FF) || (cp >= 0xE0020 && cp <= 0xE007F) || (cp >= 0x3099 && cp <= 0x309A);
 }
 
+/// A wrapped text whose last line holds a single character (a kana, a letter and its marks):
+/// it reads as a stray, so a smaller size is tried.
+bool EndsInALoneCharacter(const std::string& text, const TextBlock& block) {
+    if (block.lines.size() < 2) return false;
+    const auto [b, e] = block.lines.back();
+    if (b > 0 && text[b - 1] == '\n') return false;  // a line of its own by the text's choice
+    size_t i = b, characters = 0;
+    while (i < e && characters < 2) {
+        const char32_t cp = DecodeUtf8(text, i);
+        if (!JoinsPrevious(cp)) ++characters;
+    }
+    return characters == 1;
+}
+
 /// The longest start of `text` that, followed by "…", `fits`; cut between whole characters (a
 /// letter keeps its marks, an emoji sequence stays whole), spaces before the "…" dropped.
 template <class Fits>
@@ -107,7 +121,8 @@ const Text::Fitted& Text::FitAt(float scale, const Rect& r) {
         style.maxHeight = 0;
         const TextBlock b = Fonts::LayOut(t, style);
         const float maxW = (r.width - 2 * EdgePad(size)) * scale + 0.5f, maxH = r.height * scale + 0.5f;
-        return b.width <= maxW && (verticalOverflow == VerticalWrapMode::Overflow || b.height <= maxH) && !b.cutInsideWord;
+        return b.width <= maxW && (verticalOverflow == VerticalWrapMode::Overflow || b.height <= maxH) && !b.cutInsideWord &&
+               !EndsInALoneCharacter(t, b);
     };
     // The largest size in [lo, hi] at which the text fits; 0 when none does.
     auto largest = [&](bool wrap) {
@@ -145,6 +160,14 @@ const Text::Fitted& Text::FitAt(float scale, const Rect& r) {
 }
 
 const Text::Fitted& Text::Fit() { return FitAt(PixelScale(), transform().rect()); }
+
+Rect Text::DrawnRect() {
+    const Fitted& fit = Fit();
+    const float scale = PixelScale();
+    const Vec2 size = Fonts::Measure(fit.shown, StyleOf(fit)) * (1.f / scale);
+    const Vec2 at = Place(transform().rect(), size, alignment);
+    return {at.x, at.y, size.x, size.y};
+}
 
 TextStyleDef Text::StyleOf(const Fitted& fit) const { return StyleFor(PixelScale(), fit.size, transform().rect(), fit.wrap); }
 

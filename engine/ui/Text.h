@@ -40,7 +40,7 @@ public:
     /// The smallest share of fontSize a text shrinks to before it breaks (without best fit).
     static constexpr float kFloorShare = 0.7f;
     /// The room kept free at the left and right of the rectangle, as a share of the font size.
-    static constexpr float kEdgeShare = 0.08f;
+    static constexpr float kEdgeShare = 0.12f;
 
     /// Size of the whole text without wrapping (canvas units).
     [[nodiscard]] float preferredWidth() const;
@@ -62,6 +62,8 @@ public:
         std::string shown;
     };
     [[nodiscard]] const Fitted& Fit();
+    /// Where the text's block is drawn as it fits now, in local units.
+    [[nodiscard]] Rect DrawnRect();
     /// The style the text is rendered with for `fit` (pixels of the screen).
     [[nodiscard]] TextStyleDef StyleOf(const Fitted& fit) const;
 

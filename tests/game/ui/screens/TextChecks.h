@@ -5,12 +5,15 @@
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/render/Fonts.h"
+#include "engine/render/Utf8.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 
 namespace textcheck {
@@ -40,6 +43,46 @@ inline std::vector<std::string> Problems(eng::Text& t) {
                                  std::to_string(t.transform().rect().height) + ") even at size " + std::to_string(fit.size));
     const eng::TextBlock block = eng::Fonts::LayOut(fit.shown, t.StyleOf(fit));
     if (block.truncated) out.push_back(where + "loses lines");
+    if (block.lines.size() >= 2 && fit.shown[block.lines.back().first - 1] != '\n') {
+        const auto [b, e] = block.lines.back();
+        if (eng::Utf8Length(fit.shown.substr(b, e - b)) == 1) out.push_back(where + "leaves a lone character on its last line");
+    }
+    // Drawn on a box (the nearest picture behind it: a button, a row, a card), it stays clear of
+    // the box's sides.
+    for (eng::GameObject* up = t.gameObject().GetParent(); up; up = up->GetParent()) {
+        const eng::Image* box = up->GetComponent<eng::Image>();
+        if (!box || !box->enabled() || !box->sprite) continue;
+        const eng::Rect drawn = t.DrawnRect(), outer = up->transform().rect();
+        const eng::Vec2 a = up->transform().InverseTransformPoint(t.transform().TransformPoint({drawn.x, drawn.y}));
+        const eng::Vec2 b = up->transform().InverseTransformPoint(
+            t.transform().TransformPoint({drawn.x + drawn.width, drawn.y + drawn.height}));
+        constexpr float kSide = 4;  // canvas units
+        if (std::min(a.x, b.x) < outer.x + kSide || std::max(a.x, b.x) > outer.x + outer.width - kSide ||
+            std::min(a.y, b.y) < outer.y - 0.5f || std::max(a.y, b.y) > outer.y + outer.height + 0.5f)
+            out.push_back(where + "touches or leaves the box it is drawn on, " + up->GetName());
+        break;
+    }
+    // An icon beside it (a picture of the same parent, smaller than the label's parent) keeps clear.
+    if (eng::GameObject* parent = t.gameObject().GetParent()) {
+        const eng::Rect drawn = t.DrawnRect();
+        const eng::Affine2 toParent = t.transform().LocalToWorld();
+        const eng::Vec2 a = parent->transform().InverseTransformPoint(toParent.Apply({drawn.x, drawn.y}));
+        const eng::Vec2 b = parent->transform().InverseTransformPoint(toParent.Apply({drawn.x + drawn.width, drawn.y + drawn.height}));
+        for (size_t i = 0; i < parent->ChildCount(); ++i) {
+            eng::GameObject* icon = parent->GetChild(i);
+            const eng::Image* image = icon->GetComponent<eng::Image>();
+            if (icon == &t.gameObject() || !icon->activeSelf() || !image || !image->enabled() || !image->sprite) continue;
+            const eng::Rect r = icon->transform().rect();
+            const eng::Vec2 c0 = parent->transform().InverseTransformPoint(icon->transform().TransformPoint({r.x, r.y}));
+            const eng::Vec2 c1 = parent->transform().InverseTransformPoint(icon->transform().TransformPoint({r.x + r.width, r.y + r.height}));
+            const float x0 = std::min(c0.x, c1.x), x1 = std::max(c0.x, c1.x), y0 = std::min(c0.y, c1.y), y1 = std::max(c0.y, c1.y);
+            const bool overlaps = std::min(a.x, b.x) < x1 && std::max(a.x, b.x) > x0 && std::min(a.y, b.y) < y1 && std::max(a.y, b.y) > y0;
+            // A picture the text sits wholly on is its background; one it runs partly onto is an icon beside it.
+            const bool onIt = std::min(a.x, b.x) >= x0 && std::max(a.x, b.x) <= x1 && std::min(a.y, b.y) >= y0 && std::max(a.y, b.y) <= y1;
+            if (overlaps && !onIt && r.width < parent->transform().rect().width * 0.5f)
+                out.push_back(where + "runs under the icon " + icon->GetName());
+        }
+    }
     const std::string& language = eng::Fonts::Language();
     for (size_t i = 1; i < block.lines.size(); ++i) {
         const size_t at = block.lines[i].first;

@@ -20,6 +20,7 @@
 #include "game/ui/leaderboard/Rank_MainRank.h"
 #include "game/ui/leaderboard/GRadioButton.h"
 #include "game/ui/screens/Panel_Lose.h"
+#include "game/ui/screens/Panel_Setting.h"
 #include "support/LoopbackHttpServer.h"
 #include "tests/game/ui/screens/EndGameFixture.h"
 #include "tests/game/ui/screens/TextChecks.h"
@@ -116,6 +117,7 @@ TEST_F(TextInWindows, PicturesOfTheTutorialTheLoseWindowAndTheLeaderboard) {
         Frames(40);
         ASSERT_NE(Ui().GetWindow<Panel_Guide>(false, false), nullptr);
         Picture(std::string("text_") + language + "_tutorial");
+        if (Panel_MainGame* game = GlobalDataManager::Instance().mainGame.Get()) game->lastGameNewBest = true;
         Panel_Lose* lose = OpenLose();
         ASSERT_NE(lose, nullptr);
         looptest::RunFramesUntil(*runtime, [&] {
@@ -128,6 +130,10 @@ TEST_F(TextInWindows, PicturesOfTheTutorialTheLoseWindowAndTheLeaderboard) {
         Frames(2);
         ASSERT_NE(OpenRankOnTheWorldList(), nullptr);
         Picture(std::string("text_") + language + "_leaderboard");
+        Ui().DestroyWindow<Panel_Rank>();
+        ASSERT_NE(Ui().ShowWindow<Panel_Setting>(nullptr), nullptr);
+        Frames(40);
+        Picture(std::string("text_") + language + "_settings");
     }
 }
 
