@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/NameRules.h"
-#include "game/leaderboard/RankRecords.h"
+#include "protocol/RankRecords.h"
 #include "server/RankPage.h"
 
 namespace rankd {
