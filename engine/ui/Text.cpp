@@ -38,18 +38,21 @@ bool JoinsPrevious(char32_t cp) {
            (cp >= 0x1F3FB && cp <= 0x1F3FF) || (cp >= 0xE0020 && cp <= 0xE007F) || (cp >= 0x3099 && cp <= 0x309A);
 }
 
-/// A wrapped text whose last line holds a single character (a kana, a letter and its marks):
-/// it reads as a stray, so a smaller size is tried.
-bool EndsInALoneCharacter(const std::string& text, const TextBlock& block) {
+/// A wrapped text whose last line is a stray: a single character (a kana, a letter and its marks)
+/// or, in a text of spaced words, one short word. A smaller size is tried first.
+bool EndsInAStray(const std::string& text, const TextBlock& block) {
     if (block.lines.size() < 2) return false;
     const auto [b, e] = block.lines.back();
     if (b > 0 && text[b - 1] == '\n') return false;  // a line of its own by the text's choice
     size_t i = b, characters = 0;
-    while (i < e && characters < 2) {
+    bool spaced = false;
+    while (i < e) {
         const char32_t cp = DecodeUtf8(text, i);
+        if (cp == ' ') spaced = true;
         if (!JoinsPrevious(cp)) ++characters;
     }
-    return characters == 1;
+    const bool wordsSpaced = text.find(' ') != std::string::npos;
+    return characters == 1 || (wordsSpaced && !spaced && characters <= 5);
 }
 
 /// The longest start of `text` that, followed by "…", `fits`; cut between whole characters (a
@@ -115,26 +118,30 @@ const Text::Fitted& Text::FitAt(float scale, const Rect& r) {
            std::to_string(static_cast<int>(verticalOverflow)) + (ellipsize ? "e" : "") + Fonts::Language();
     if (key == m_FitKey) return m_Fit;
 
-    const bool designedWrap = horizontalOverflow == HorizontalWrapMode::Wrap;
-    auto fits = [&](int size, bool wrap, const std::string& t) {
+    const bool designedWrap = horizontalOverflow == HorizontalWrapMode::Wrap && !ellipsize;  // ellipsized: one line
+    // `neat`: besides fitting, the last line is not a stray (a lone character or a short word).
+    auto fits = [&](int size, bool wrap, const std::string& t, bool neat) {
         TextStyleDef style = StyleFor(scale, size, r, wrap);
         style.maxHeight = 0;
         const TextBlock b = Fonts::LayOut(t, style);
         const float maxW = (r.width - 2 * EdgePad(size)) * scale + 0.5f, maxH = r.height * scale + 0.5f;
         return b.width <= maxW && (verticalOverflow == VerticalWrapMode::Overflow || b.height <= maxH) && !b.cutInsideWord &&
-               !EndsInALoneCharacter(t, b);
+               (!neat || !EndsInAStray(t, b));
     };
-    // The largest size in [lo, hi] at which the text fits; 0 when none does.
+    // The largest size in [lo, hi] at which the text fits; 0 when none does. A neat fit first.
     auto largest = [&](bool wrap) {
-        if (fits(hi, wrap, text)) return hi;
-        if (lo >= hi || !fits(lo, wrap, text)) return 0;
-        int a = lo, b = hi - 1;
-        while (a < b) {
-            const int mid = (a + b + 1) / 2;
-            if (fits(mid, wrap, text)) a = mid;
-            else b = mid - 1;
+        for (const bool neat : {true, false}) {
+            if (fits(hi, wrap, text, neat)) return hi;
+            if (lo >= hi || !fits(lo, wrap, text, neat)) continue;
+            int a = lo, b = hi - 1;
+            while (a < b) {
+                const int mid = (a + b + 1) / 2;
+                if (fits(mid, wrap, text, neat)) a = mid;
+                else b = mid - 1;
+            }
+            return a;
         }
-        return a;
+        return 0;
     };
     Fitted f;
     f.shown = text;
@@ -143,16 +150,18 @@ const Text::Fitted& Text::FitAt(float scale, const Rect& r) {
         f.size = hi;
     } else if (const int size = largest(designedWrap)) {
         f.size = size;
-    } else if (const int broken = designedWrap || ellipsize ? 0 : largest(true)) {
-        f.size = broken;
+    } else if (!designedWrap && !ellipsize && fits(lo, true, text, false)) {
+        // Shrunk as far as it goes, it breaks into lines (at that size: a longer text never
+        // comes out larger than a shorter one beside it).
+        f.size = lo;
         f.wrap = true;
     } else {
         f.size = lo;
         if (ellipsize) {
             f.wrap = false;
-            f.shown = Ellipsized(text, [&](const std::string& t) { return fits(lo, false, t); });
+            f.shown = Ellipsized(text, [&](const std::string& t) { return fits(lo, false, t, false); });
         }
-        f.fits = fits(lo, f.wrap, f.shown);
+        f.fits = fits(lo, f.wrap, f.shown, false);
     }
     m_FitKey = std::move(key);
     m_Fit = std::move(f);

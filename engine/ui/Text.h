@@ -33,8 +33,8 @@ public:
     bool resizeTextForBestFit = false;
     int resizeTextMinSize = 10;
     int resizeTextMaxSize = 40;
-    /// A one-line text too long for the rectangle at the smallest size is cut and ends in "…"
-    /// (names from other players), instead of breaking into lines.
+    /// The text stays on one line: too long for the rectangle at the smallest size, it is cut and
+    /// ends in "…" (names from other players), instead of breaking into lines.
     bool ellipsize = false;
 
     /// The smallest share of fontSize a text shrinks to before it breaks (without best fit).

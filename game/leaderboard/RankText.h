@@ -22,8 +22,8 @@ public:
     /// Writes the name (as ShownName gives it, ending in "…" when too long for the row) and the
     /// score; a missing text is skipped.
     void SetRow(const std::string& playerName, const std::string& playerScore);
-    /// Writes `status` (why the board has no rows) across the name, breaking into lines when
-    /// long, with no score.
+    /// Writes `status` (why the board has no rows) in the name's place, on one line shrunk to
+    /// fit, with no score.
     void SetStatus(const std::string& status);
 
     /// A name from another player (or the service) as the boards show it: cleaned by the shared
@@ -32,4 +32,11 @@ public:
 
     /// Template settings: the node paths "text_Medal", "text_PlayerName", "text_PlayerScore".
     void Load(const nlohmann::json& props, eng::TemplateContext& context) override;
+
+private:
+    static constexpr int kStatusMinSize = 16;
+    bool m_StatusShown = false;
+    // The name label's own best-fit settings, kept while a status shows.
+    bool m_NameBestFit = false;
+    int m_NameFitSizes[2] = {0, 0};
 };

@@ -6,6 +6,7 @@
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +37,7 @@ inline bool IsBoundary(bool words, std::string language, const std::string& text
 /// The problems of `t` in the current text language, each as one readable line; none when it is fine.
 inline std::vector<std::string> Problems(eng::Text& t) {
     std::vector<std::string> out;
-    if (t.text.empty() || !t.gameObject().activeInHierarchy()) return out;
+    if (t.text.empty()) return out;
     const std::string where = "\"" + t.text + "\" in " + t.gameObject().GetName() + ": ";
     const eng::Text::Fitted& fit = t.Fit();
     if (!fit.fits) out.push_back(where + "leaves its box (" + std::to_string(t.transform().rect().width) + " x " +
@@ -47,24 +48,47 @@ inline std::vector<std::string> Problems(eng::Text& t) {
         const auto [b, e] = block.lines.back();
         if (eng::Utf8Length(fit.shown.substr(b, e - b)) == 1) out.push_back(where + "leaves a lone character on its last line");
     }
-    // Drawn on a box (the nearest picture behind it: a button, a row, a card), it stays clear of
-    // the box's sides.
-    for (eng::GameObject* up = t.gameObject().GetParent(); up; up = up->GetParent()) {
-        const eng::Image* box = up->GetComponent<eng::Image>();
-        if (!box || !box->enabled() || !box->sprite) continue;
-        const eng::Rect drawn = t.DrawnRect(), outer = up->transform().rect();
-        const eng::Vec2 a = up->transform().InverseTransformPoint(t.transform().TransformPoint({drawn.x, drawn.y}));
-        const eng::Vec2 b = up->transform().InverseTransformPoint(
-            t.transform().TransformPoint({drawn.x + drawn.width, drawn.y + drawn.height}));
-        constexpr float kSide = 4;  // canvas units
-        if (std::min(a.x, b.x) < outer.x + kSide || std::max(a.x, b.x) > outer.x + outer.width - kSide ||
-            std::min(a.y, b.y) < outer.y - 0.5f || std::max(a.y, b.y) > outer.y + outer.height + 0.5f)
-            out.push_back(where + "touches or leaves the box it is drawn on, " + up->GetName());
-        break;
+    // Drawn on a box (a picture behind it: its own backdrop among its siblings, else the nearest
+    // picture it lies in: a button, a row, a card), it keeps clear of the box's sides.
+    const eng::Rect drawn = t.DrawnRect();
+    auto cornersIn = [&](const eng::GameObject& box) {
+        const eng::Vec2 a = box.transform().InverseTransformPoint(t.transform().TransformPoint({drawn.x, drawn.y}));
+        const eng::Vec2 b = box.transform().InverseTransformPoint(t.transform().TransformPoint({drawn.x + drawn.width, drawn.y + drawn.height}));
+        return eng::Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+    };
+    auto picture = [](const eng::GameObject& o) {
+        const eng::Image* image = o.GetComponent<eng::Image>();
+        return o.activeSelf() && image && image->enabled() && image->sprite;
+    };
+    const eng::GameObject* box = nullptr;
+    if (const eng::GameObject* parent = t.gameObject().GetParent()) {
+        for (size_t i = 0; i < parent->ChildCount() && !box; ++i) {
+            const eng::GameObject* sibling = parent->GetChild(i);
+            // A framed backdrop (nine-sliced: a card, a plate), not a glow or an icon.
+            if (sibling == &t.gameObject() || !picture(*sibling) ||
+                sibling->GetComponent<eng::Image>()->type != eng::Image::Type::Sliced)
+                continue;
+            const eng::Rect r = sibling->transform().rect(), in = cornersIn(*sibling);
+            const eng::Vec2 centre{in.x + in.width / 2, in.y + in.height / 2};
+            if (r.width >= t.transform().rect().width && r.height >= t.transform().rect().height && centre.x > r.x &&
+                centre.x < r.x + r.width && centre.y > r.y && centre.y < r.y + r.height)
+                box = sibling;
+        }
+    }
+    for (const eng::GameObject* up = t.gameObject().GetParent(); up && !box; up = up->GetParent())
+        if (picture(*up)) box = up;
+    if (box) {
+        const eng::Rect outer = box->transform().rect(), in = cornersIn(*box);
+        const float side = std::max(4.f, 0.2f * static_cast<float>(fit.size));  // canvas units
+        // Clear of the frame: cards and panels have a thick one, buttons and rows a thin one.
+        const float shorter = std::min(outer.width, outer.height);
+        const float end = (shorter >= 200 ? 0.1f : 0.05f) * shorter - 0.5f;
+        if (in.x < outer.x + side || in.x + in.width > outer.x + outer.width - side || in.y < outer.y + end ||
+            in.y + in.height > outer.y + outer.height - end)
+            out.push_back(where + "touches or leaves the box it is drawn on, " + box->GetName());
     }
     // An icon beside it (a picture of the same parent, smaller than the label's parent) keeps clear.
     if (eng::GameObject* parent = t.gameObject().GetParent()) {
-        const eng::Rect drawn = t.DrawnRect();
         const eng::Affine2 toParent = t.transform().LocalToWorld();
         const eng::Vec2 a = parent->transform().InverseTransformPoint(toParent.Apply({drawn.x, drawn.y}));
         const eng::Vec2 b = parent->transform().InverseTransformPoint(toParent.Apply({drawn.x + drawn.width, drawn.y + drawn.height}));
@@ -96,10 +120,10 @@ inline std::vector<std::string> Problems(eng::Text& t) {
     return out;
 }
 
-/// The problems of every label under `root`.
+/// The problems of every label under `root`, hidden ones included (they show at some time).
 inline std::vector<std::string> ProblemsUnder(eng::GameObject& root) {
     std::vector<std::string> out;
-    for (eng::Text* t : root.GetComponentsInChildren<eng::Text>(false))
+    for (eng::Text* t : root.GetComponentsInChildren<eng::Text>(true))
         for (std::string& p : Problems(*t)) out.push_back(std::move(p));
     return out;
 }

@@ -78,7 +78,7 @@ protected:
     }
 };
 
-TEST_F(TextInWindows, TheLoseAndLeaderboardWindowsKeepTheirTextsInsideInEveryLanguage) {
+TEST_F(TextInWindows, TheTutorialLoseAndLeaderboardWindowsKeepTheirTextsInsideInEveryLanguage) {
     looptest::LoopbackHttpServer server;
     ASSERT_TRUE(server.Running());
     server.Respond([](const looptest::RecordedRequest& r, size_t) { return Boards(r); });
@@ -92,6 +92,12 @@ TEST_F(TextInWindows, TheLoseAndLeaderboardWindowsKeepTheirTextsInsideInEveryLan
                                 "French",  "Russian",           "German"};
         ASSERT_TRUE(BootIn(device[static_cast<int>(*ParseLanguageName(column))], server));
         ASSERT_EQ(LocalizationMgr::GetCurrentLanguageName(), language);
+        // The first game's demonstration, with its desktop hints.
+        Tap(Window<Panel_Welcome>(), "btn_start");
+        Frames(5);
+        Panel_Guide* guide = Ui().GetWindow<Panel_Guide>(false, false);
+        ASSERT_NE(guide, nullptr);
+        ExpectNoProblems(guide->gameObject());
         Panel_Lose* lose = OpenLose();
         ASSERT_NE(lose, nullptr);
         ExpectNoProblems(lose->gameObject());
