@@ -38,8 +38,9 @@ bool JoinsPrevious(char32_t cp) {
            (cp >= 0x1F3FB && cp <= 0x1F3FF) || (cp >= 0xE0020 && cp <= 0xE007F) || (cp >= 0x3099 && cp <= 0x309A);
 }
 
-/// A wrapped text whose last line is a stray: a single character (a kana, a letter and its marks)
-/// or, in a text of spaced words, one short word. A smaller size is tried first.
+/// A wrapped text whose last line is a stray: a single character (a letter and its marks), in a
+/// text of spaced words one short word, in one without spaces (Japanese, Chinese, Thai) three
+/// characters or fewer. A smaller size is tried first.
 bool EndsInAStray(const std::string& text, const TextBlock& block) {
     if (block.lines.size() < 2) return false;
     const auto [b, e] = block.lines.back();
@@ -52,7 +53,7 @@ bool EndsInAStray(const std::string& text, const TextBlock& block) {
         if (!JoinsPrevious(cp)) ++characters;
     }
     const bool wordsSpaced = text.find(' ') != std::string::npos;
-    return characters == 1 || (wordsSpaced && !spaced && characters <= 5);
+    return characters == 1 || (wordsSpaced ? !spaced && characters <= 5 : characters <= 3);
 }
 
 /// The longest start of `text` that, followed by "…", `fits`; cut between whole characters (a

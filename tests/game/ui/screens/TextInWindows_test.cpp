@@ -62,7 +62,7 @@ protected:
     Panel_Lose* OpenLose() {
         GlobalDataManager::Instance().score(51);
         Panel_Lose* lose = Ui().ShowWindow<Panel_Lose>(nullptr);
-        Frames(30);
+        Frames(70);  // the window, then its new-best tag, have popped in
         return lose;
     }
     Panel_Rank* OpenRankOnTheWorldList() {
@@ -98,6 +98,8 @@ TEST_F(TextInWindows, TheTutorialLoseAndLeaderboardWindowsKeepTheirTextsInsideIn
         Panel_Guide* guide = Ui().GetWindow<Panel_Guide>(false, false);
         ASSERT_NE(guide, nullptr);
         ExpectNoProblems(guide->gameObject());
+        // A new best: its tag shows beside the trophy.
+        if (Panel_MainGame* game = GlobalDataManager::Instance().mainGame.Get()) game->lastGameNewBest = true;
         Panel_Lose* lose = OpenLose();
         ASSERT_NE(lose, nullptr);
         ExpectNoProblems(lose->gameObject());
