@@ -89,7 +89,7 @@ struct OpenFont {
     TTF_Font* font = nullptr;
     int ascent = 0, height = 0, lineSkip = 0;
     /// Below 1 for a face of fixed bitmap sizes far above the size asked for (the colour emoji
-    /// font has one, 109 px): its glyphs are drawn shrunk to the line.
+    /// font has one, 109 px): its glyphs are drawn shrunk to the line, in their colours.
     float scale = 1;
     uint64_t lastUse = 0;
     std::unordered_map<char32_t, int> advances;
@@ -267,7 +267,7 @@ public:
                 m_HookSet = false;
             });
         }
-        const size_t bytes = static_cast<size_t>(block->width) * block->height * 4 + key.size() + 64;
+        const size_t bytes = static_cast<size_t>(block->width) * block->height * (block->colourTexture ? 8 : 4) + key.size() + 64;
         m_Order.push_back(key);
         m_Cache[key] = CacheEntry{std::move(block), std::prev(m_Order.end()), bytes};
         m_Bytes += bytes;
@@ -712,9 +712,8 @@ std::string CacheKey(std::string_view text, const TextStyleDef& s, const std::st
     return key;
 }
 
-/// Draws `src` (ARGB, locked) shrunk by `scale` with its top-left at (x0, y0) into the coverage of
-/// `rgba` (W x H). Texts are one colour, so a colour glyph (an emoji) becomes its shape, its
-/// darker parts denser than its light ones so that its features still show.
+/// Draws `src` (ARGB, locked: a colour glyph, an emoji) shrunk by `scale` with its top-left at
+/// (x0, y0) into `rgba` (W x H, straight alpha), each pixel the average of the pixels it covers.
 void ComposeShrunk(const SDL_Surface& src, float scale, int x0, int y0, int W, int H, std::vector<uint8_t>& rgba) {
     const int dw = std::max(1, static_cast<int>(std::lround(src.w * scale)));
     const int dh = std::max(1, static_cast<int>(std::lround(src.h * scale)));
@@ -726,29 +725,34 @@ void ComposeShrunk(const SDL_Surface& src, float scale, int x0, int y0, int W, i
             const int dx = x0 + tx;
             if (dx < 0 || dx >= W) continue;
             const int sx0 = tx * src.w / dw, sx1 = std::max(sx0 + 1, (tx + 1) * src.w / dw);
-            uint32_t sum = 0, n = 0;
+            uint32_t sa = 0, sr = 0, sg = 0, sb = 0, n = 0;
             for (int sy = sy0; sy < sy1 && sy < src.h; ++sy) {
                 const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src.pixels) + static_cast<size_t>(sy) * src.pitch);
                 for (int sx = sx0; sx < sx1 && sx < src.w; ++sx, ++n) {
-                    const uint32_t p = row[sx];
-                    const uint32_t a = p >> 24, r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
-                    const uint32_t lum = (r * 54 + g * 183 + b * 19) >> 8;  // 0..255
-                    sum += a * (255 - lum * 3 / 5) / 255;
+                    const uint32_t p = row[sx], a = p >> 24;
+                    sa += a;
+                    sr += ((p >> 16) & 255) * a;
+                    sg += ((p >> 8) & 255) * a;
+                    sb += (p & 255) * a;
                 }
             }
-            if (n == 0 || sum == 0) continue;
-            const uint32_t a = std::min<uint32_t>(255, sum / n);
-            uint8_t& d = rgba[(static_cast<size_t>(dy) * W + dx) * 4 + 3];
-            d = static_cast<uint8_t>(a + d * (255 - a) / 255);
+            if (n == 0 || sa == 0) continue;
+            uint8_t* d = &rgba[(static_cast<size_t>(dy) * W + dx) * 4];
+            d[0] = static_cast<uint8_t>(sr / sa);
+            d[1] = static_cast<uint8_t>(sg / sa);
+            d[2] = static_cast<uint8_t>(sb / sa);
+            d[3] = static_cast<uint8_t>(std::min<uint32_t>(255, sa / n));
         }
     }
 }
 
-/// Composes the runs of every line into one white RGBA picture.
-std::shared_ptr<Texture> Paint(FontService& svc, Chain& chain, std::string_view text, const TextStyleDef& style,
-                               const Layout& layout) {
-    if (layout.width <= 0 || layout.height <= 0) return nullptr;
+/// Composes the runs of every line into one white RGBA picture (the block's texture), and the
+/// colour glyphs into a second one (its colourTexture) when the text has any.
+void Paint(FontService& svc, Chain& chain, std::string_view text, const TextStyleDef& style, const Layout& layout,
+           TextBlock& block) {
+    if (layout.width <= 0 || layout.height <= 0) return;
     const int W = layout.width, H = layout.height;
+    std::vector<uint8_t> colour;  // made at the first colour glyph
     std::vector<uint8_t> rgba(static_cast<size_t>(W) * H * 4, 255);
     for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0;
     const int size = ClampSize(style.pixelSize);
@@ -774,7 +778,8 @@ std::shared_ptr<Texture> Paint(FontService& svc, Chain& chain, std::string_view 
                 if (argb) {
                     SDL_LockSurface(argb);
                     if (f->scale < 1) {
-                        ComposeShrunk(*argb, f->scale, x, baseline - static_cast<int>(std::lround(f->ascent * f->scale)), W, H, rgba);
+                        if (colour.empty()) colour.assign(static_cast<size_t>(W) * H * 4, 0);
+                        ComposeShrunk(*argb, f->scale, x, baseline - static_cast<int>(std::lround(f->ascent * f->scale)), W, H, colour);
                     } else {
                         const int y0 = baseline - f->ascent;
                         for (int sy = 0; sy < argb->h; ++sy) {
@@ -800,9 +805,12 @@ std::shared_ptr<Texture> Paint(FontService& svc, Chain& chain, std::string_view 
             x += static_cast<int>(std::lround(static_cast<float>(rw) * f->scale));
         });
     }
-    auto texture = Texture::FromPixels(W, H, std::move(rgba));
-    if (texture) texture->m_ResourcePath = "(text)";
-    return texture;
+    block.texture = Texture::FromPixels(W, H, std::move(rgba));
+    if (block.texture) block.texture->m_ResourcePath = "(text)";
+    if (!colour.empty()) {
+        block.colourTexture = Texture::FromPixels(W, H, std::move(colour));
+        if (block.colourTexture) block.colourTexture->m_ResourcePath = "(text colours)";
+    }
 }
 /// What a block says about its layout (not its size, which only a drawn block has).
 void Describe(std::string_view text, const Layout& layout, TextBlock& block) {
@@ -835,7 +843,7 @@ std::shared_ptr<const TextBlock> Fonts::Render(std::string_view utf8, const Text
     Layout layout;
     if (!text.empty() && DoLayout(svc, text, style, layout)) {
         Chain* chain = svc.GetChain(style);
-        block->texture = Paint(svc, *chain, text, style, layout);
+        Paint(svc, *chain, text, style, layout, *block);
         if (block->texture) {
             block->width = layout.width;
             block->height = layout.height;
@@ -851,6 +859,7 @@ TextBlock Fonts::LayOut(std::string_view utf8, const TextStyleDef& style) {
     if (auto hit = svc.Find(CacheKey(utf8, style, svc.language))) {
         TextBlock copy = *hit;
         copy.texture = nullptr;
+        copy.colourTexture = nullptr;
         return copy;
     }
     svc.TrimOpenFonts();

@@ -27,9 +27,13 @@ struct TextStyleDef {
     TextAlign align = TextAlign::Left;  ///< alignment of the lines inside the block
 };
 
-/// A rendered string: white glyphs with their coverage in alpha (tint it when drawing).
+/// A rendered string: white glyphs with their coverage in alpha (tint it when drawing), and the
+/// colour glyphs in a layer of their own.
 struct TextBlock {
     std::shared_ptr<Texture> texture;   ///< nullptr for an empty text or when no font exists
+    /// The colour glyphs (emoji from a colour font), same size: drawn over `texture` untinted
+    /// (only the text's alpha applies). nullptr when the text has none.
+    std::shared_ptr<Texture> colourTexture;
     int width = 0, height = 0;          ///< pixels
     int lineCount = 0;
     bool truncated = false;             ///< lines were dropped to fit maxHeight or the texture limit

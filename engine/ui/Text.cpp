@@ -240,6 +240,7 @@ void Text::Paint(const PaintContext& ctx) {
         corners[3] = {o.x, o.y + h};
     }
     ctx.painter.DrawQuad(block->texture, corners, {0, 0, 1, 1}, col);
+    if (block->colourTexture) ctx.painter.DrawQuad(block->colourTexture, corners, {0, 0, 1, 1}, Color{1, 1, 1, col.a});
 }
 
 void Text::Load(const nlohmann::json& props, TemplateContext& context) {

@@ -112,4 +112,26 @@ TEST_F(TextLayout, RightToLeftTextIsDrawnRightToLeft) {
     }
 }
 
+TEST_F(TextLayout, EmojiAreDrawnInColourAtTheLineSize) {
+    Fonts::SetLanguage("en");
+    if (!Fonts::CanDraw("🍉")) GTEST_SKIP() << "no emoji font installed (fonts-noto-color-emoji)";
+    TextStyleDef s;
+    s.pixelSize = 24;
+    const auto plain = Fonts::Render("ab", s);
+    const auto block = Fonts::Render("ab🍉", s);
+    ASSERT_TRUE(block->texture && block->colourTexture);
+    EXPECT_EQ(plain->colourTexture, nullptr);
+    EXPECT_LE(block->height, plain->height + 1) << "the emoji is shrunk to the line";
+    EXPECT_LE(block->width - plain->width, 2 * s.pixelSize);
+    // The watermelon's red and green are there, right of the letters.
+    const auto& px = block->colourTexture->Pixels();
+    bool red = false, green = false;
+    for (size_t i = 0; i + 3 < px.size(); i += 4) {
+        if (px[i + 3] < 200) continue;
+        red = red || (px[i] > 180 && px[i + 1] < 120);
+        green = green || (px[i + 1] > 120 && px[i] < 120);
+    }
+    EXPECT_TRUE(red && green);
+}
+
 }  // namespace
