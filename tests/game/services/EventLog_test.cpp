@@ -169,7 +169,9 @@ TEST_F(EventFiles, TheSettingsChooseWhereEventsGo) {
         Settings::Clear();
         EXPECT_EQ(fs::exists(folder.path / "events.jsonl"), c.file);
         // "SDK"; the activation and the return click, each to both services
-        if (c.file) EXPECT_EQ(Lines(folder.path / "events.jsonl").size(), 5u);
+        if (c.file) {
+            EXPECT_EQ(Lines(folder.path / "events.jsonl").size(), 5u);
+        }
         EXPECT_EQ(Posted(server, before), c.posted);
         bool said = c.says.empty();
         for (const auto& l : log) said = said || l.find(c.says) != std::string::npos;
