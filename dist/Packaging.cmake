@@ -43,8 +43,19 @@ add_custom_command(
   VERBATIM)
 add_custom_target(pomelade_changelog ALL DEPENDS ${POMELADE_CHANGELOG})
 
+# The compiler's name and the old notes section go from an installed program, as Debian's own
+# packages do it (cpack strips the symbols).
+function(pomelade_install_trim file component)
+  if(CMAKE_OBJCOPY)
+    install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                                  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${file}\")"
+            COMPONENT ${component})
+  endif()
+endfunction()
+
 # The game.
 install(TARGETS pomelade RUNTIME DESTINATION games COMPONENT game)
+pomelade_install_trim(games/pomelade game)
 install(DIRECTORY ${POMELADE_ASSETS_OUT}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/pomelade/assets COMPONENT game)
 install(FILES dist/org.pomelade.Pomelade.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
 configure_file(dist/org.pomelade.Pomelade.metainfo.xml ${CMAKE_BINARY_DIR}/org.pomelade.Pomelade.metainfo.xml @ONLY)
@@ -58,6 +69,7 @@ pomelade_man_page(pomelade 6 "fruit-merging physics puzzle game")
 # The service.
 if(TARGET pomelade-rankd)
   install(TARGETS pomelade-rankd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT rankd)
+  pomelade_install_trim(${CMAKE_INSTALL_BINDIR}/pomelade-rankd rankd)
   install(FILES dist/pomelade-rankd.service DESTINATION ${POMELADE_UNITDIR} COMPONENT rankd)
   pomelade_man_page(pomelade-rankd 1 "leaderboard service of the Pomelade game")
 endif()
