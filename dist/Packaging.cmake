@@ -14,7 +14,7 @@ set(POMELADE_UNITDIR lib/systemd/system CACHE STRING
 # Manual pages made from the programs' own --help (help2man), gzipped as Debian wants them.
 find_program(POMELADE_HELP2MAN help2man)
 find_program(POMELADE_GZIP gzip)
-set(POMELADE_MAN_OUT ${CMAKE_BINARY_DIR}/man)
+set(POMELADE_MAN_OUT ${PROJECT_BINARY_DIR}/man)
 function(pomelade_man_page target section summary)
   if(NOT POMELADE_HELP2MAN OR NOT POMELADE_GZIP)
     return()
@@ -34,12 +34,12 @@ function(pomelade_man_page target section summary)
 endfunction()
 
 # The changelog as Debian keeps it for a package of its own making (changelog.gz, no time stamp).
-set(POMELADE_CHANGELOG ${CMAKE_BINARY_DIR}/changelog.gz)
+set(POMELADE_CHANGELOG ${PROJECT_BINARY_DIR}/changelog.gz)
 add_custom_command(
   OUTPUT ${POMELADE_CHANGELOG}
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/dist/debian/changelog ${CMAKE_BINARY_DIR}/changelog
-  COMMAND ${POMELADE_GZIP} -9 -n -f ${CMAKE_BINARY_DIR}/changelog
-  DEPENDS ${CMAKE_SOURCE_DIR}/dist/debian/changelog
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/dist/debian/changelog ${PROJECT_BINARY_DIR}/changelog
+  COMMAND ${POMELADE_GZIP} -9 -n -f ${PROJECT_BINARY_DIR}/changelog
+  DEPENDS ${PROJECT_SOURCE_DIR}/dist/debian/changelog
   VERBATIM)
 add_custom_target(pomelade_changelog ALL DEPENDS ${POMELADE_CHANGELOG})
 
@@ -58,8 +58,8 @@ install(TARGETS pomelade RUNTIME DESTINATION games COMPONENT game)
 pomelade_install_trim(games/pomelade game)
 install(DIRECTORY ${POMELADE_ASSETS_OUT}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/pomelade/assets COMPONENT game)
 install(FILES dist/org.pomelade.Pomelade.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
-configure_file(dist/org.pomelade.Pomelade.metainfo.xml ${CMAKE_BINARY_DIR}/org.pomelade.Pomelade.metainfo.xml @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/org.pomelade.Pomelade.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT game)
+configure_file(dist/org.pomelade.Pomelade.metainfo.xml ${PROJECT_BINARY_DIR}/org.pomelade.Pomelade.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/org.pomelade.Pomelade.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT game)
 foreach(side 16 24 32 48 64 128 256 512)
   install(FILES ${POMELADE_ICONS_OUT}/${side}x${side}/pomelade.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${side}x${side}/apps COMPONENT game)
