@@ -43,7 +43,7 @@ configure-game:
 
 run: configure-game
 	@cmake --build $(BUILD) -j $(JOBS) --target pomelade
-	./$(BUILD)/pomelade $(ARGS)
+	$(BUILD)/pomelade $(ARGS)
 
 ifeq ($(SAN),thread)
 test: configure
