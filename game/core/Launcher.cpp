@@ -99,6 +99,7 @@ std::vector<eng::FlagDef> Flags() {
         {"bot-name", "NAME", "the leaderboard name the bot enters when asked (default Bot)"},
         {"events", "FILE", "write every analytics event line to FILE as well; - for standard output"},
         {"bot-knife", "", "the bot uses its stored knives when the pile is high (needs --autoplay)"},
+        {"bot-style", "STYLE", "how the bot plays: skilled (default), blind (a fixed cycle of places) or column (never moves)"},
     };
 }
 /// Hands the service settings to their clients; false (after a message) for an unusable value.
@@ -178,6 +179,11 @@ int PomeladeMain(int argc, const char* const* argv, const LocalRanksStarter& sta
     }
     if (cli.Has("bot-knife") && !autoplay) {
         std::fprintf(stderr, "pomelade: flag '--bot-knife' needs '--autoplay N'\n");
+        return 2;
+    }
+    BotStyle botStyle = BotStyle::Skilled;
+    if (cli.Has("bot-style") && (!autoplay || !ParseBotStyle(cli.Value("bot-style").value_or(""), botStyle))) {
+        std::fprintf(stderr, "pomelade: flag '--bot-style' needs skilled, blind or column and '--autoplay N'\n");
         return 2;
     }
     if (cli.Has("report") && !autoplay) {
@@ -325,6 +331,7 @@ int PomeladeMain(int argc, const char* const* argv, const LocalRanksStarter& sta
         if (auto file = cli.Value("report")) def.report = *file;
         if (auto name = cli.Value("bot-name")) def.botName = *name;
         def.useKnife = cli.Has("bot-knife");
+        def.style = botStyle;
         if (checkPoint) def.checkPoint = static_cast<int>(*checkPoint);
         bot = std::make_unique<AutoPlay>(runtime, def);
         runtime.AddSystem(bot.get());
