@@ -23,7 +23,7 @@ add_link_options(-fexceptions)
 # A coroutine's await_suspend that hands over to another coroutine is a tail call.
 add_compile_options(-mtail-call -Wno-deprecated-experimental-coroutine)
 add_link_options(-mtail-call)
-set(POMELADE_WARNINGS -Wall -Wextra)
+set(POMELADE_WARNINGS -Wall -Wextra -Wshadow)
 
 # HarfBuzz names Threads::Threads in its link interface; without -pthread it adds nothing.
 find_package(Threads REQUIRED)
