@@ -63,7 +63,9 @@ touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
 dpkg --root="$root" --log=/dev/null --force-depends --force-not-root -i "$deb" "$rankd_deb" >"$tmp/dpkg.log" 2>&1 ||
   { cat "$tmp/dpkg.log" >&2; fail "dpkg -i failed"; }
 check_tree "$root/usr"
-file -L "$root/usr/games/pomelade" | grep -q 'not stripped' && fail "the game's binary is not stripped"
+for program in games/pomelade bin/pomelade-rankd; do
+  if readelf -S "$root/usr/$program" | grep -q -E '\.(symtab|comment)\b'; then fail "$program is not stripped"; fi
+done
 # systemd finds the unit where it looks for units, and reads it as written (systemctl cat does not
 # take a root; systemd-analyze cat-config reads through the same search path).
 if command -v systemctl >/dev/null && command -v systemd-analyze >/dev/null; then
