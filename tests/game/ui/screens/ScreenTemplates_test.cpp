@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TemplateCase{"KnifeAction", "UIPrefabs/Common/KnifeAction", {"img_left", "img_right"}, false},
                       TemplateCase{"RankCarousel", Rank_DragModel::kCarouselTemplate, {"btn_Left", "btn_Right"}, false},
                       TemplateCase{"RankStrip", Rank_DragModel::kStripTemplate, {"btn_Left", "btn_Right"}, false}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param) { return std::string(param.param.label); });
 
 TEST_F(TemplateFixture, CarouselTemplatesWireEveryPartOfTheirCarousel) {
     struct Case {
