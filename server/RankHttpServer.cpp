@@ -41,7 +41,7 @@ bool RankHttpServer::Bind(std::string& error) {
     const int threads = std::max(1, m_Def.threads);
     s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     // Bigger bodies are cut off before they are read.
-    s.set_payload_max_length(m_Service.Def().maxBodyBytes);
+    s.set_payload_max_length(std::max(m_Service.Def().maxBodyBytes, m_Service.Def().maxReplayBodyBytes));
     s.set_tcp_nodelay(true);  // headers and body go out in two writes; Nagle would hold the second
     s.set_keep_alive_max_count(10000);
     s.set_keep_alive_timeout(10);

@@ -6,6 +6,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <unistd.h>
+#include <filesystem>
 #include <cerrno>
 #include <cstdio>
 #include <iterator>
@@ -18,6 +20,7 @@
 
 #include "server/PostgresRankStore.h"
 #include "server/RankHttpServer.h"
+#include "server/ReplayVerifier.h"
 #include "server/RankService.h"
 #include "server/RankStore.h"
 
@@ -43,6 +46,11 @@ constexpr const char* kHelp = R"(pomelade-rankd: the Pomelade leaderboard servic
   --body-limit BYTES         longer requests are refused (default 8192)
   --page-rows N              places per board on the web page (default 100)
   --trust-forwarded          take the client's address from X-Forwarded-For (behind your own proxy only)
+  --replay-player FILE       the game program that plays POST /replay bodies (default: pomelade beside
+                             this program or one folder up; none there: replays are refused)
+  --replay-seconds N         a replay taking longer is killed and refused (default 10)
+  --replay-memory MB         the replay player's address space (default 1024)
+  --verified-only            world boards list only scores whose replay played to them
   --help                     this text
 
 POST /tavrin-waterrank-user02 is the game's protocol; GET / the boards as a web page; GET /healthz
@@ -85,6 +93,8 @@ int main(int argc, char** argv) {
     bool sqliteSync = true;
     rankd::ServiceDef service;
     rankd::HttpServerDef http;
+    rankd::VerifierDef verifier;
+    bool playerGiven = false;
 
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
@@ -96,9 +106,14 @@ int main(int argc, char** argv) {
             http.trustForwarded = true;
             continue;
         }
+        if (flag == "--verified-only") {
+            service.verifiedOnly = true;
+            continue;
+        }
         static const char* const kValueFlags[] = {"--db", "--sqlite-sync", "--listen", "--cert", "--key", "--threads", "--pg-connections",
                                                   "--top", "--max-score", "--name-length", "--post-rate", "--post-burst",
-                                                  "--body-limit", "--page-rows"};
+                                                  "--body-limit", "--page-rows", "--replay-player", "--replay-seconds",
+                                                  "--replay-memory"};
         if (std::find(std::begin(kValueFlags), std::end(kValueFlags), flag) == std::end(kValueFlags))
             return Usage("unknown flag '" + flag + "'");
         if (i + 1 >= argc) return Usage("flag '" + flag + "' needs a value");
@@ -129,6 +144,9 @@ int main(int argc, char** argv) {
         else if (flag == "--post-burst") { if (!number(1, 1000000)) return 2; service.postBurst = static_cast<int>(n); }
         else if (flag == "--body-limit") { if (!number(64, 1 << 20)) return 2; service.maxBodyBytes = static_cast<size_t>(n); }
         else if (flag == "--page-rows") { if (!number(1, 10000)) return 2; service.pageRows = static_cast<int>(n); }
+        else if (flag == "--replay-player") { verifier.player = value; playerGiven = true; }
+        else if (flag == "--replay-seconds") { if (!number(1, 600)) return 2; verifier.seconds = static_cast<double>(n); }
+        else if (flag == "--replay-memory") { if (!number(64, 65536)) return 2; verifier.memoryBytes = static_cast<size_t>(n) << 20; }
         else return Usage("unknown flag '" + flag + "'");
     }
 
@@ -154,7 +172,18 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (!playerGiven) {
+        std::error_code ec;
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        // Installed side by side; in the build tree the game is one folder up.
+        for (const std::filesystem::path& beside : {self.parent_path() / "pomelade", self.parent_path().parent_path() / "pomelade"})
+            if (!ec && verifier.player.empty() && ::access(beside.c_str(), X_OK) == 0) verifier.player = beside.string();
+    } else if (::access(verifier.player.c_str(), X_OK) != 0) {
+        return Usage("flag '--replay-player' needs a program that can be run, not '" + verifier.player + "'");
+    }
+    rankd::ReplayVerifier replays(verifier);
     auto rankService = std::make_unique<rankd::RankService>(*store, service);
+    rankService->SetVerifier(&replays);
     rankd::RankHttpServer server(*rankService, http);
     if (!server.Bind(error)) {
         std::fprintf(stderr, "pomelade-rankd: %s\n", error.c_str());

@@ -231,8 +231,17 @@ public:
         // closed tab takes everything with it).
         emscripten_set_main_loop_arg([](void* shell) { static_cast<WindowShell*>(shell)->BrowserFrame(); }, this, 0, 1);
 #endif
+        // POMELADE_FRAME_JITTER_MS=N stretches each frame by 0 to N ms at random, to show that play
+        // does not depend on frame times (the replays are checked that way).
+        const char* jitterText = std::getenv("POMELADE_FRAME_JITTER_MS");
+        const int jitterMs = jitterText ? std::clamp(std::atoi(jitterText), 0, 500) : 0;
+        unsigned jitterState = 12345;
         while (Step()) {
             if (!m_Renderer->HasVsync()) Pace(m_Last, m_Frequency);
+            if (jitterMs > 0) {
+                jitterState = jitterState * 1103515245u + 12345u;
+                SDL_Delay((jitterState >> 16) % static_cast<unsigned>(jitterMs + 1));
+            }
             Tick();
         }
         if (shot.Wanted() && !m_Closed) m_ShotFailed = !shot.Take(runtime.GetScene(), m_Map.drawW, m_Map.drawH, error);
