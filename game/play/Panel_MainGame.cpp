@@ -434,7 +434,7 @@ void Panel_MainGame::OnUpdate() {
     ApplyReplayInputs(false);
     DesktopInput();
     // The knife key works only while the field takes play input (no overlay, no break, no pause).
-    if (!eng::Time::held() && PlayOpen() && eng::Input::GetKeyDown(eng::Key::K)) ClickKnifeButton();
+    if (eng::Input::GetKeyDown(eng::Key::K) && !eng::Time::held() && PlayOpen()) ClickKnifeButton();
     if (cloud) {
         if (_knife || KnifeHeld())
             cloud->HideTargetLine();

@@ -193,8 +193,10 @@ void Panel_MainGame::TogglePause() {
 void Panel_MainGame::DesktopInput() {
     using eng::Input;
     using eng::Key;
-    if (PlayOpen() && (Input::GetKeyDown(Key::Space) || Input::GetKeyDown(Key::Return) ||
-                       Input::GetKeyDown(Key::KeypadEnter) || Input::GetPadButtonDown(eng::PadButton::A)))
+    // The keys first: PlayOpen asks the interface what lies over the field, which is not free.
+    if ((Input::GetKeyDown(Key::Space) || Input::GetKeyDown(Key::Return) || Input::GetKeyDown(Key::KeypadEnter) ||
+         Input::GetPadButtonDown(eng::PadButton::A)) &&
+        PlayOpen())
         Fire();
     const bool pauseKey = Input::GetKeyDown(Key::Escape) || Input::GetKeyDown(Key::P) ||
                           Input::GetPadButtonDown(eng::PadButton::Start);
