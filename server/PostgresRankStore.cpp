@@ -125,7 +125,7 @@ public:
         Lease lease(*this);
         if (!lease.c) return Fail("no database connection", error);
         Result r(Timed(lease.c, "rankd_record", 7, values));
-        if (!r.Ok()) return lease.Failed("cannot store a score", error);
+        if (!r.Ok()) return lease.Failed("PostgreSQL", error);
         {
             std::lock_guard lock(m_NoteMutex);
             m_Notes.insert({post.dayKey, post.monthKey});

@@ -44,8 +44,9 @@ constexpr std::chrono::seconds kWriteTimeout{10};
 /// A readiness check that has not come back after this long counts as failed.
 constexpr std::chrono::milliseconds kCheckLimit{500};
 constexpr std::chrono::milliseconds kCheckEvery{200};
-/// A failed write keeps the service unready this long (unless a post succeeds first).
-constexpr std::chrono::seconds kWriteFailureMemory{10};
+/// A failed write keeps the service unready this long (unless a post succeeds first); a full disk
+/// is seen by its own check.
+constexpr std::chrono::seconds kWriteFailureMemory{1};
 constexpr uintmax_t kMaxStaticFile = 256u << 20;
 
 struct Answer {
@@ -408,13 +409,19 @@ struct RankHttpServer::Impl {
             parser.body_limit(bodyLimit);
             lowest.expires_after(def.headerTimeout);
             auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, kAwait);
+            if (ec == http::error::body_limit) {
+                co_await Fail(stream, buffer, address, 413, "the body is over " + std::to_string(bodyLimit) + " bytes");
+                co_return;
+            }
             if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
                 co_await Fail(stream, buffer, address, 431,
                               "the request's headers are over " + std::to_string(def.maxHeaderBytes) + " bytes");
                 co_return;
             }
             if (ec == beast::error::timeout) {
-                co_await Fail(stream, buffer, address, 408, "the request did not arrive in time");
+                // The stream is closed by its timer: no answer can go out any more.
+                Log("refused a request from " + address + ": its headers did not arrive within " +
+                    std::to_string(def.headerTimeout.count()) + " ms; closed");
                 co_return;
             }
             if (ec) {
@@ -434,10 +441,9 @@ struct RankHttpServer::Impl {
                     co_await Fail(stream, buffer, address, 413, "the body is over " + std::to_string(bodyLimit) + " bytes");
                     co_return;
                 }
-                if (bec == beast::error::timeout) {
-                    co_await Fail(stream, buffer, address, 408, "the request did not arrive in time");
-                    co_return;
-                }
+                if (bec == beast::error::timeout)
+                    Log("refused a request from " + address + ": its body did not arrive within " +
+                        std::to_string(def.headerTimeout.count()) + " ms; closed");
                 if (bec) co_return;
             }
             const Clock::time_point started = Clock::now();

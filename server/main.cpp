@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -209,6 +210,11 @@ int main(int argc, char** argv) {
         return Usage("flag '--db' needs sqlite:PATH or postgresql://..., not '" + db + "'");
     }
     if (!store) {
+        // SQLite tells a full disk as "disk I/O error" when it cannot even create its journal.
+        struct statvfs disk {};
+        if (!http.diskPath.empty() && ::statvfs(http.diskPath.c_str(), &disk) == 0 &&
+            static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize < http.minFreeBytes)
+            error += " (the disk of " + http.diskPath + " is full)";
         std::fprintf(stderr, "pomelade-rankd: %s\n", error.c_str());
         return 1;
     }
