@@ -155,22 +155,25 @@ TEST_F(RankdProgram, FlagsAreCheckedBeforeAnythingStarts) {
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         return r;
     };
-    const RunResult help = run("--help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--db postgresql://"), std::string::npos);
     struct Case {
         std::string args;
         int status;
         std::string says;
     };
     const Case cases[] = {
+        {"-h", 0, "--allow-origin LIST"},
+        {"-V", 0, "pomelade-rankd 0."},
         {"--nope", 2, "unknown flag '--nope'"},
+        {"--reuse-port=yes", 2, "takes no value"},
+        {"--web-root " + (dir / "none").string(), 2, "--web-root"},
         {"--listen 127.0.0.1", 2, "ADDR:PORT"},
         {"--top 0", 2, "--top"},
         {"--db mysql://x", 2, "sqlite:PATH or postgresql://"},
         {"--db sqlite:" + (dir / "no" / "such" / "r.db").string(), 1, "cannot open the SQLite file"},
         {"--db postgresql:///x?host=" + dir.string(), 1, "cannot connect to PostgreSQL"},
         {"--db sqlite:" + (dir / "r.db").string() + " --cert " + (dir / "none.pem").string(), 1, "both a certificate"},
+        {"--db sqlite:" + (dir / "r.db").string() + " --cert " + (dir / "none.pem").string() + " --key " +
+             (dir / "none.pem").string(), 1, "cannot read the certificate"},
     };
     for (const Case& c : cases) {
         const RunResult r = run(c.args);
