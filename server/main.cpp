@@ -66,8 +66,8 @@ const std::vector<eng::FlagDef> kFlags = {
     {"log", "FILE", "the service's log lines (default: standard error)"},
     {"access-log", "FILE", "one line per request, Combined Log Format (default: standard error; off: none)"},
     {"access-log-rate", "N", "access lines a second at most, the rest counted (default 1000)"},
-    {"help", "", "this text (also -h)"},
-    {"version", "", "the version (also -V)"},
+    {"help", "", "this text", 'h'},
+    {"version", "", "the version", 'V'},
 };
 
 int Usage(const std::string& message) {
@@ -115,11 +115,6 @@ void RaiseFileLimit() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "-h") argv[i] = const_cast<char*>("--help");
-        if (arg == "-V") argv[i] = const_cast<char*>("--version");
-    }
     eng::CommandLine cli(kFlags);
     if (!cli.Parse(argc, argv)) return Usage(cli.Error());
     if (cli.Has("help")) {

@@ -97,16 +97,7 @@ TEST_F(GameEvents, RestartFromThePauseAndTheWayHome) {
 }
 
 TEST_F(GameEvents, TenMoreFruitsCountAsARevival) {
-    UIManager& ui = UIManager::Instance();
-    ui.DestroyWindow(game);
-    RunFor(0.1f);
-    Gdm().curCheckPoint = 1;
-    UIWindowContextData context("cp", false);
-    ASSERT_NE(ui.ShowWindow<Panel_MainGame>(&context), nullptr);
-    RunFor(0.3f);
-    game = Gdm().mainGame.Get();
-    ASSERT_NE(game, nullptr);
-    game->step(1);
+    OpenCheckPoint(1);
     Tap(FieldPoint(0));
     RunFor(4.5f);
     New();
