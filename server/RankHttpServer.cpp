@@ -63,7 +63,7 @@ Answer JsonAnswer(int status, const std::string& route, const std::string& error
     Answer a;
     a.status = status;
     a.route = route;
-    a.body = nlohmann::json{{"error", error}}.dump();
+    a.body = nlohmann::json{{"error", error}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return a;
 }
 
@@ -116,7 +116,7 @@ void SayAndClose(tcp::socket& socket, const std::string& text) {
 }
 
 std::string CannedAnswer(int status, const char* reason, const std::string& error) {
-    const std::string body = nlohmann::json{{"error", error}}.dump();
+    const std::string body = nlohmann::json{{"error", error}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return "HTTP/1.1 " + std::to_string(status) + " " + reason +
            "\r\nContent-Type: application/json; charset=utf-8\r\nRetry-After: 1\r\nConnection: close\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\n\r\n" + body;

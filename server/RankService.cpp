@@ -164,10 +164,8 @@ void RankService::Log(const std::string& line) const {
 ServiceResponse RankService::Refuse(const ServiceRequest& request, int status, const std::string& why) {
     Log("refused " + ForLog(request.method) + " " + ForLog(request.path) + " from " +
         (request.peer.empty() ? "?" : ForLog(request.peer)) + ": " + std::to_string(status) + " " + why);
-    std::string body = "{\"error\":";
-    AppendJsonString(body, why);
-    body += '}';
-    return Json(status, std::move(body));
+    // An answer of our own words, not the protocol's records: nlohmann writes it.
+    return Json(status, json{{"error", why}}.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 ServiceResponse RankService::Handle(const ServiceRequest& request) {
