@@ -243,17 +243,28 @@ struct RankHttpServer::Impl {
         }
     }
 
+    /// False (and why) while the readiness check hangs or its last ping failed.
+    bool StorageAnswers(std::string& why) const {
+        std::lock_guard lock(healthMutex);
+        const auto running = Clock::now() - checkStarted;
+        if (checking && running > kCheckLimit) {
+            why = "the storage has not answered for " +
+                  std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(running).count()) + " ms";
+            return false;
+        }
+        if (!storeOk && storeError != "not checked yet") {
+            why = "the storage does not answer: " + storeError;
+            return false;
+        }
+        return true;
+    }
+
     bool Ready(std::string& why) const {
+        if (!StorageAnswers(why)) return false;
         {
             std::lock_guard lock(healthMutex);
-            const auto running = Clock::now() - checkStarted;
-            if (checking && running > kCheckLimit) {
-                why = "the storage has not answered for " +
-                      std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(running).count()) + " ms";
-                return false;
-            }
             if (!storeOk) {
-                why = "the storage does not answer: " + storeError;
+                why = "the storage has not been checked yet";
                 return false;
             }
         }
@@ -702,6 +713,8 @@ bool RankHttpServer::Bind(std::string& error) {
 void RankHttpServer::Run() {
     Impl& s = *m_Impl;
     if (!s.acceptor) return;
+    if (s.def.metered)
+        s.def.metered->storageDown = [&s](std::string& why) { return !s.StorageAnswers(why); };
     s.monitor = std::thread([&s] { s.MonitorLoop(); });
     asio::co_spawn(s.ioc, s.Accept(), asio::detached);
     std::vector<std::thread> threads;
@@ -725,6 +738,7 @@ void RankHttpServer::Stop() {
         s.gateIdle.wait(lock, [&s] { return s.active == 0; });
     }
     s.StopMonitor();
+    if (s.def.metered) s.def.metered->storageDown = nullptr;
 }
 
 bool RankHttpServer::ReloadCertificate(std::string& error) {

@@ -5,7 +5,7 @@
 namespace rankd {
 
 bool MeteredStore::Record(const ScorePost& post, std::string& error) {
-    const bool ok = m_Inner.Record(post, error);
+    const bool ok = !(storageDown && storageDown(error)) && m_Inner.Record(post, error);
     ++(ok ? stored : failedWrites);
     std::lock_guard lock(m_Mutex);
     m_LastWriteError = ok ? std::string() : error;
@@ -14,7 +14,7 @@ bool MeteredStore::Record(const ScorePost& post, std::string& error) {
 }
 
 bool MeteredStore::Top(const BoardKey& board, int limit, std::vector<BoardEntry>& out, std::string& error) {
-    const bool ok = m_Inner.Top(board, limit, out, error);
+    const bool ok = !(storageDown && storageDown(error)) && m_Inner.Top(board, limit, out, error);
     ++(ok ? builds : failedReads);
     return ok;
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,10 @@ public:
     std::atomic<uint64_t> failedWrites{0}; ///< posts the store could not keep
     std::atomic<uint64_t> builds{0};       ///< boards read from the store
     std::atomic<uint64_t> failedReads{0};
+    /// While this says the storage is not answering (the readiness check hangs or failed), board
+    /// reads and posts fail at once instead of waiting for the time-out: the boards in memory are
+    /// answered, posts get 503 straight away. Set before requests arrive.
+    std::function<bool(std::string& why)> storageDown;
     /// The error of the latest write when it failed (empty after a successful one), and when.
     [[nodiscard]] std::pair<std::string, std::chrono::steady_clock::time_point> LastWriteError() const;
 
