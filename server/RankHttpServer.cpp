@@ -236,7 +236,7 @@ struct RankHttpServer::Impl {
             lock.lock();
             checking = false;
             if (ok != storeOk && !ok) Log("not ready: the storage does not answer: " + error);
-            if (ok != storeOk && ok && storeError != "not checked yet") Log("ready again: the storage answers");
+            if (ok != storeOk && ok) Log("ready again: the storage answers");
             storeOk = ok;
             storeError = error;
             healthWake.wait_for(lock, kCheckEvery, [this] { return monitorStop; });
@@ -252,7 +252,7 @@ struct RankHttpServer::Impl {
                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(running).count()) + " ms";
             return false;
         }
-        if (!storeOk && storeError != "not checked yet") {
+        if (!storeOk) {
             why = "the storage does not answer: " + storeError;
             return false;
         }
@@ -261,13 +261,6 @@ struct RankHttpServer::Impl {
 
     bool Ready(std::string& why) const {
         if (!StorageAnswers(why)) return false;
-        {
-            std::lock_guard lock(healthMutex);
-            if (!storeOk) {
-                why = "the storage has not been checked yet";
-                return false;
-            }
-        }
         if (!def.diskPath.empty()) {
             struct statvfs disk {};
             if (::statvfs(def.diskPath.c_str(), &disk) == 0) {
@@ -713,6 +706,15 @@ bool RankHttpServer::Bind(std::string& error) {
 void RankHttpServer::Run() {
     Impl& s = *m_Impl;
     if (!s.acceptor) return;
+    // The first check before the first connection is taken: /healthz never answers a guess.
+    {
+        std::string error;
+        const bool ok = !s.def.metered || s.def.metered->Ping(error);
+        std::lock_guard lock(s.healthMutex);
+        s.storeOk = ok;
+        s.storeError = ok ? "" : error;
+        s.checkStarted = Clock::now();
+    }
     if (s.def.metered)
         s.def.metered->storageDown = [&s](std::string& why) { return !s.StorageAnswers(why); };
     s.monitor = std::thread([&s] { s.MonitorLoop(); });
