@@ -19,6 +19,11 @@ bool MeteredStore::Top(const BoardKey& board, int limit, std::vector<BoardEntry>
     return ok;
 }
 
+bool MeteredStore::Standing(Period period, int32_t periodKey, int64_t score, int64_t& below, int64_t& players,
+                            std::string& error) {
+    return !(storageDown && storageDown(error)) && m_Inner.Standing(period, periodKey, score, below, players, error);
+}
+
 std::pair<std::string, std::chrono::steady_clock::time_point> MeteredStore::LastWriteError() const {
     std::lock_guard lock(m_Mutex);
     return {m_LastWriteError, m_LastWriteErrorAt};

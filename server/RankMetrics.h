@@ -24,6 +24,8 @@ public:
     explicit MeteredStore(RankStore& inner) : m_Inner(inner) {}
     bool Record(const ScorePost& post, std::string& error) override;
     bool Top(const BoardKey& board, int limit, std::vector<BoardEntry>& out, std::string& error) override;
+    bool Standing(Period period, int32_t periodKey, int64_t score, int64_t& below, int64_t& players,
+                  std::string& error) override;
     bool Ping(std::string& error) override { return m_Inner.Ping(error); }
     [[nodiscard]] std::string Describe() const override { return m_Inner.Describe(); }
     void SetChangeListener(ChangeListener listener) override { m_Inner.SetChangeListener(std::move(listener)); }
