@@ -529,7 +529,10 @@ struct RankHttpServer::Impl {
     }
 
     Answer FromService(const ServiceRequest& request, const std::string& route) {
-        ServiceResponse r = service.Handle(request);
+        return ToAnswer(service.Handle(request), route);
+    }
+
+    static Answer ToAnswer(ServiceResponse r, const std::string& route) {
         Answer a;
         a.status = r.status;
         a.contentType = std::move(r.contentType);
@@ -637,9 +640,16 @@ struct RankHttpServer::Impl {
                 const bool board = req.body().find("\"RankID\"") != std::string::npos;
                 const std::string route = path == kRankPath ? (board ? "board" : "post") : path == "/" ? "page" : "other";
                 if (path == kRankPath && !board) pool = &writers;
-                work = [this, request, route] { return FromService(request, route); };
+                // Most board requests are answered from memory right here, without a thread hop.
+                if (board && path == kRankPath) {
+                    if (std::optional<ServiceResponse> quick = service.HandleFromMemory(request)) {
+                        a = ToAnswer(std::move(*quick), route);
+                        pool = nullptr;
+                    }
+                }
+                if (pool) work = [this, request, route] { return FromService(request, route); };
             }
-            a = co_await OnPool(*pool, std::move(work));
+            if (pool) a = co_await OnPool(*pool, std::move(work));
         }
         if (allowed) {
             a.headers.emplace_back("Access-Control-Allow-Origin", origin);
