@@ -39,7 +39,7 @@ struct HttpServerDef {
     std::string diskPath;          ///< where the store writes: readiness needs free space there
     uint64_t minFreeBytes = 16 << 20;
     MeteredStore* metered = nullptr;  ///< the service's store, for readiness and /metrics
-    RankLog* log = nullptr;           ///< access lines; none when null
+    RankLog* log = nullptr;           ///< access lines and the counts of lines left out; none when null
 };
 
 class RankHttpServer {

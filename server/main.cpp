@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
 
     rankd::MeteredStore metered(*store);
     http.metered = &metered;
-    http.log = logDef.accessFile == "off" ? nullptr : &log;
+    http.log = &log;
     auto rankService = std::make_unique<rankd::RankService>(metered, service);
     rankd::RankHttpServer server(*rankService, http);
     if (!server.Bind(error)) {

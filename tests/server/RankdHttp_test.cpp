@@ -213,6 +213,7 @@ TEST_F(RankdHttp, AStalledPostgresKeepsBoardsServedAndReadinessTruthful) {
     EXPECT_EQ(health(), 200) << rankd.ErrorOutput();
     EXPECT_EQ(Post(rankd, R"({"UserID":"v","Username":"Bo","Score":7,"Country":"English"})"), 200) << rankd.ErrorOutput();
     EXPECT_EQ(rankd.Stop(SIGTERM), 0);
+    EXPECT_EQ(rankd.ErrorOutput().find("cannot store a score: cannot store a score"), std::string::npos);
 }
 
 TEST_F(RankdHttp, AccessLogMetricsAndSighupReopen) {
@@ -229,7 +230,14 @@ TEST_F(RankdHttp, AccessLogMetricsAndSighupReopen) {
                              "rankd_request_duration_seconds_count 2", "rankd_ready 1"})
         EXPECT_NE(metrics->body.find(line), std::string::npos) << line << "\n" << metrics->body;
 
-    // A rotation: the old file is moved away, SIGHUP, and the next lines go to a new one.
+    // A rotation: the old file is moved away, SIGHUP, and the next lines go to a new one. (Each
+    // line is written once its answer has gone out: wait for the third.)
+    auto lineCount = [](const fs::path& file) {
+        std::ifstream in(file);
+        return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+    };
+    for (auto until = steady_clock::now() + seconds(5); lineCount(access) < 3 && steady_clock::now() < until;)
+        std::this_thread::sleep_for(milliseconds(10));
     fs::rename(access, dir / "access.log.1");
     ::kill(rankd.Pid(), SIGHUP);
     const auto until = steady_clock::now() + seconds(5);
@@ -245,6 +253,23 @@ TEST_F(RankdHttp, AccessLogMetricsAndSighupReopen) {
     EXPECT_EQ(old[0].rfind("127.0.0.1 - - [", 0), 0u) << old[0];
     ASSERT_TRUE(std::getline(newFile, line));
     EXPECT_NE(line.find("\"GET /livez HTTP/1.1\" 200 3 "), std::string::npos) << line;
+}
+
+TEST_F(RankdHttp, AFloodOfRefusalsIsLoggedAsAFewLinesAndACount) {
+    rankdtest::RankdProcess rankd(Sqlite({"--access-log", "off"}), err);
+    ASSERT_GT(rankd.Port(), 0) << rankd.ErrorOutput();
+    auto c = rankd.Client();
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(c->Get("/no-such-page")->status, 404);
+    const auto until = steady_clock::now() + seconds(5);
+    while (rankd.ErrorOutput().find("not logged") == std::string::npos && steady_clock::now() < until)
+        std::this_thread::sleep_for(milliseconds(50));
+    const std::string log = rankd.ErrorOutput();
+    size_t lines = 0;
+    for (size_t at = log.find("refused GET /no-such-page"); at != std::string::npos; at = log.find("refused GET /no-such-page", at + 1))
+        ++lines;
+    EXPECT_GE(lines, 20u);
+    EXPECT_LT(lines, 300u);
+    EXPECT_NE(log.find("more refusals not logged in the last second"), std::string::npos) << log;
 }
 
 TEST_F(RankdHttp, CorsForConfiguredOriginsAndTheWebRoot) {
