@@ -1,6 +1,6 @@
 // The web build served by pomelade-rankd itself (--web-root): the page and its boards from one
-// process and one origin. A player names themself, opens the leaderboard, and the world board
-// holds the scores posted to that service (checked through the service's access log: the page's
+// process and one origin. A player names themself, opens the leaderboard's world boards, and they
+// hold the scores posted to that service (checked through the service's access log: the page's
 // board requests answered 200), with a picture of it in SHOT_DIR to look at.
 //
 //   node web/test/rankd.test.js RANKD PAGE_DIR SHOT_DIR
@@ -83,13 +83,15 @@ async function main() {
     await clickObject(b, "btn_Ensure");
     await sleep(800);
     await clickObject(b, "btn_rank");
+    await sleep(1000);
+    await clickObject(b, "btn_GRadioButton_Server");  // the world boards
     let boards = [];
     for (const until = Date.now() + 20000; Date.now() < until; await sleep(200)) {
       const log = fs.existsSync(access) ? fs.readFileSync(access, "utf8") : "";
       boards = log.split("\n").filter((l) => /"POST \/tavrin-waterrank-user02 HTTP\/1.1" 200 \d+ "[^"]*" "[^"]*HeadlessChrome/.test(l));
       if (boards.length >= 1) break;
     }
-    await sleep(1500);  // the rows are drawn
+    await sleep(2000);  // the rows are drawn
     await b.screenshot(path.join(shotDir, "rankd-world-board.png"));
     check(boards.length >= 1, "the page's leaderboard asks the same service and is answered 200", `${boards.length} requests`);
   } finally {
