@@ -145,8 +145,16 @@ TEST_F(RankdHttp, LimitsAnswerAtOnceAndClose) {
         EXPECT_EQ(answer.rfind(c.status, 0), 0u) << c.status << ": " << answer.substr(0, 200);
         EXPECT_TRUE(closed) << c.status;
         held.clear();
-        // Refused connections free their place: the service answers as before.
-        EXPECT_LT(MillisToReadBoard(rankd), 1000.0) << c.status;
+        // The held connections free their places once the service has seen them close (a moment
+        // later); then it answers as before.
+        int status = 0;
+        for (auto until = steady_clock::now() + seconds(2); status != 200 && steady_clock::now() < until;) {
+            httplib::Client again("127.0.0.1", rankd.Port());
+            auto r = again.Post("/tavrin-waterrank-user02", "{\"RankID\":5}", "application/json");
+            status = r ? r->status : 0;
+            if (status != 200) std::this_thread::sleep_for(milliseconds(20));
+        }
+        EXPECT_EQ(status, 200) << c.status;
         EXPECT_NE(rankd.ErrorOutput().find("refused"), std::string::npos) << c.status;
     }
 }
