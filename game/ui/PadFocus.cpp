@@ -32,7 +32,7 @@ std::vector<eng::Button*> PadFocus::Reachable() {
         if (!b->isActiveAndEnabled() || !b->IsInteractable()) continue;
         eng::Vec2 centre;
         if (!CentreOf(*b, centre)) continue;
-        const std::vector<eng::RaycastResult> hits = events->RaycastAll(centre);
+        const std::vector<eng::RaycastResult> hits = events->RaycastThisFrame(centre);
         if (hits.empty()) continue;
         // Topmost there: a button under an overlay or another window is out of reach.
         for (const eng::GameObject* go = hits.front().gameObject.Get(); go; go = go->GetParent())
@@ -130,7 +130,7 @@ void PadFocus::Update() {
     const GlobalDataManager* data = GlobalDataManager::InstanceNotAutoCreate();
     const Panel_MainGame* game = data ? data->mainGame.Get() : nullptr;
     const eng::Vec2 dir = Direction();
-    if ((game && game->PlayOpen()) || eng::Input::padCount() == 0) {
+    if (eng::Input::padCount() == 0 || (game && game->PlayOpen())) {
         Unfocus();
         return;
     }
