@@ -194,9 +194,9 @@ void BM_RawPile(benchmark::State& state) {
 }
 
 // Arguments: fruits, sleeping allowed.
-BENCHMARK(BM_EnginePile)->Args({100, 1})->Args({200, 1})->Args({100, 0})->Args({200, 0})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_NativePile)->Args({100, 1})->Args({200, 1})->Args({100, 0})->Args({200, 0})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawPile)->Args({100, 1})->Args({200, 1})->Args({100, 0})->Args({200, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnginePile)->Args({100, 1})->Args({200, 1})->Args({400, 1})->Args({100, 0})->Args({200, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NativePile)->Args({100, 1})->Args({200, 1})->Args({400, 1})->Args({100, 0})->Args({200, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawPile)->Args({100, 1})->Args({200, 1})->Args({400, 1})->Args({100, 0})->Args({200, 0})->Unit(benchmark::kMicrosecond);
 
 /// Piles of 100 dropped at once (five layouts), for the velocity/position iterations given as
 /// the arguments: "settle_s" is the mean time from the drop until every fruit sleeps (60 when it

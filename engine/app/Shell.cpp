@@ -13,6 +13,7 @@
 #include "engine/app/Haptics.h"
 #include "engine/app/Gamepads.h"
 #include "engine/app/Runtime.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/render/RenderSystem.h"
@@ -177,7 +178,6 @@ public:
             Shutdown();
             return 1;
         }
-        if (def.onWindowOpen) def.onWindowOpen();
         SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
         int width = def.width, height = def.height;
 #ifdef __EMSCRIPTEN__
@@ -209,6 +209,9 @@ public:
         m_WindowedH = std::max(1, def.height);
         m_Fullscreen = def.fullscreen;
         InstallRumble();
+        // After SDL's other parts are up: a device opened on another thread then starts SDL's
+        // audio while nothing else here starts a part of SDL.
+        if (def.onWindowOpen) def.onWindowOpen();
 
         // Members, not locals: in the browser this frame is gone once the loop below takes over.
         m_Events = std::make_unique<EventSystem>();
@@ -249,6 +252,7 @@ public:
     /// One frame: input, the runtime's frame, the screenshot when due. False once the loop ends.
     bool Step() {
         ++m_Frame;
+        Audio::Poll();  // a sound device opened in the background takes over
         m_Map.Update(m_Window, *m_Renderer);
         Screen::SetSize(m_Map.drawW, m_Map.drawH);
         if (!Pump()) {
@@ -346,6 +350,7 @@ private:
     }
 
     void Shutdown() {
+        Audio::FinishOpening();  // SDL's parts stop below: no thread may still be starting one
         Haptics::SetDevice({});
         Input::StopTextInput();
         Input::SetPlatform({});

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(__ANDROID__)
+#include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -196,9 +199,31 @@ private:
     int m_OutputChannels;
     std::vector<Voice> m_Voices;  ///< index = mixer channel
 };
+/// ALSA writes its own lines to standard error when it finds no sound card ("ALSA lib ...",
+/// eight of them); the reason reaches the player as our one warning instead. SDL loads the
+/// library itself, so its error handler is set through the same, already loaded, copy.
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(__ANDROID__)
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+void QuietAlsa() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(__ANDROID__)
+    static const bool done = [] {
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);  // kept: SDL uses it from here on
+        if (!alsa) return false;
+        auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+        if (!set) return false;
+        set(IgnoreAlsaError);
+        return true;
+    }();
+    (void)done;
+#endif
+}
 }  // namespace
 
 std::unique_ptr<AudioBackend> OpenMixerAudio(std::string& error) {
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = StrFormat("SDL audio: {0}", SDL_GetError());
         return nullptr;

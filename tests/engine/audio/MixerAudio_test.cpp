@@ -95,3 +95,51 @@ TEST(MixerAudio, ADeviceThatCannotOpenLeavesTheSilentBackEndAndALine) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("going on without sound"), std::string::npos) << lines[0];
 }
+
+TEST(MixerAudio, ADeviceOpenedInTheBackgroundTakesOverTheMusicAndItsVoices) {
+    AudioDriver driver("dummy");
+    Runtime runtime;
+    std::string error;
+    auto clip = AudioClip::Decode(wavtest::Tone(0.15, 22050), "tone", error);
+    ASSERT_NE(clip, nullptr) << error;
+    Audio::OpenInBackground();
+    ASSERT_NE(Audio::Recorder(), nullptr) << "the silent back end plays until the device is open";
+    // Before the device: the music (a loop), a one-shot, and a source that let its voice go.
+    auto* music = runtime.GetScene().CreateGameObject("music")->AddComponent<AudioSource>();
+    music->SetClip(clip);
+    music->SetLoop(true);
+    music->SetVolume(0.4f);
+    music->Play();
+    auto* gone = runtime.GetScene().CreateGameObject("gone")->AddComponent<AudioSource>();
+    gone->PlayOneShot(clip);
+    auto* shot = runtime.GetScene().CreateGameObject("shot")->AddComponent<AudioSource>();
+    shot->PlayOneShot(clip);
+    runtime.GetScene().DestroyImmediate(&gone->gameObject());  // voice 1 is free again
+
+    Audio::FinishOpening();
+    if (Audio::Backend().IsSilent()) GTEST_SKIP() << "SDL_mixer could not open the dummy audio device here";
+    EXPECT_TRUE(music->isPlaying()) << "the loop goes on on the device";
+    EXPECT_FALSE(shot->isPlaying()) << "a one-shot under way is let go";
+    EXPECT_EQ(Audio::Backend().OpenVoiceCount(), 2) << "the voices of the living sources, no more";
+    shot->PlayOneShot(clip);
+    EXPECT_TRUE(shot->isPlaying());
+    EXPECT_FALSE(Audio::Poll()) << "installed once";
+    Audio::Close();
+}
+
+TEST(MixerAudio, ADeviceThatCannotOpenInTheBackgroundSaysSoOnce) {
+    AudioDriver driver("no-such-driver");
+    std::vector<std::string> lines;
+    Log::SetEnabled(true);
+    Log::SetSink([&](LogLevel level, std::string_view, std::string_view message) {
+        if (level >= LogLevel::Warning) lines.emplace_back(message);
+    });
+    Runtime runtime;
+    Audio::OpenInBackground();
+    Audio::FinishOpening();
+    EXPECT_FALSE(Audio::Poll());
+    Log::SetSink({});
+    EXPECT_TRUE(Audio::Backend().IsSilent());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("going on without sound"), std::string::npos) << lines[0];
+}
