@@ -206,7 +206,8 @@ PoseCache::Pose PoseCache::WorldPose(const Transform& t) {
 PoseCache::Inputs PoseCache::InputsOf(const Transform& t) {
     const Frame& f = ParentFrame(t);
     const Vec3 s = t.localScale();
-    return {f.key, f.stamp, t.anchoredPosition(), t.anchorMin(), t.anchorMax(), t.pivot(), t.localRotation(), {s.x, s.y}};
+    return {f.key, f.stamp, t.anchoredPosition(), t.anchorMin(), t.anchorMax(), t.pivot(), t.localRotation(), {s.x, s.y},
+            t.edits()};
 }
 
 PoseCache::Pose PoseCache::Write(Transform& t, Vec2 position, float rotation) {

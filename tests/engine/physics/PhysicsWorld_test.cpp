@@ -71,6 +71,18 @@ TEST_F(PhysicsScene, BallComesToRestOnAStaticFloor) {
     EXPECT_FALSE(rb->IsAwake());  // asleep after resting
     EXPECT_EQ(CountFor("ball", "floor"), 1u);
     EXPECT_EQ(CountFor("floor", "ball"), 1u);
+
+    // Put back where it lies (a drawn pose undone), it sleeps on; put elsewhere, it goes there awake.
+    const Vec3 rest = ball->transform().position();
+    ball->transform().SetPosition(rest);
+    ball->transform().SetLocalRotation(ball->transform().localRotation());
+    Steps(1);
+    EXPECT_FALSE(rb->IsAwake());
+    ball->transform().SetPosition({rest.x + 100, rest.y + 300, 0});
+    Steps(1);
+    EXPECT_TRUE(rb->IsAwake());
+    EXPECT_NEAR(rb->position().x, rest.x + 100, 1e-3f);
+    EXPECT_GT(rb->position().y, rest.y + 290);
 }
 
 TEST_F(PhysicsScene, ZeroGravityScaleKeepsAVelocitySetBeforeTheBodyExists) {
