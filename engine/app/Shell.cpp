@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -151,6 +152,12 @@ struct Mapping {
     [[nodiscard]] Vec2 FromTouch(float nx, float ny) const { return {nx * drawW, drawH - ny * drawH}; }
 };
 
+// When the program started, near enough: static initialisation, before main.
+const std::chrono::steady_clock::time_point g_programStart = std::chrono::steady_clock::now();
+double SecondsSinceStart() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_programStart).count();
+}
+
 class WindowShell {
 public:
     int Run(Runtime& runtime, const ShellDef& def, std::string* error) {
@@ -260,6 +267,9 @@ public:
             return false;
         }
         m_Runtime->Frame(m_Dt);
+        if (m_Frame == 1)
+            Log::Info(kTag, StrFormat("first frame on screen {0} ms after the program started",
+                                      static_cast<int>(SecondsSinceStart() * 1000 + 0.5)));
         m_Seconds += m_Dt;
         if (m_Shot->Due(m_Frame, m_Seconds)) {
             m_ShotFailed = !m_Shot->Take(m_Runtime->GetScene(), m_Map.drawW, m_Map.drawH, m_Error);
