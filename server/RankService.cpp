@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/leaderboard/RankRecords.h"
+#include "protocol/RankRecords.h"
 #include "server/RankPage.h"
 
 namespace rankd {

@@ -30,7 +30,6 @@
 #include "game/core/GameComponents.h"
 #include "game/core/Settings.h"
 #include "game/core/WindowState.h"
-#include "game/leaderboard/EmbeddedRankService.h"
 #include "game/leaderboard/VantryRankHelper.h"
 #include "game/services/ScreenShot.h"
 #include "engine/io/HttpClient.h"
@@ -80,8 +79,8 @@ private:
 
 std::vector<eng::FlagDef> Flags() {
     return {
-        {"help", "", "print this help and exit"},
-        {"version", "", "print the version and exit"},
+        {"help", "", "print this help and exit", 'h'},
+        {"version", "", "print the version and exit", 'V'},
         {"headless", "", "run without a window or audio device (tests, bots, benchmarks)"},
         {"frames", "N", "stop after N frames"},
         {"seed", "N", "make every random draw reproducible"},
@@ -103,8 +102,9 @@ std::vector<eng::FlagDef> Flags() {
     };
 }
 /// Hands the service settings to their clients; false (after a message) for an unusable value.
-/// With no leaderboard service set, the boards are this computer's own (`embedded`).
-bool ApplyServiceSettings(std::unique_ptr<EmbeddedRankService>& embedded) {
+/// With no leaderboard service set, the boards are this computer's own (`localRanks`, started by
+/// `start` when the program has them).
+bool ApplyServiceSettings(const LocalRanksStarter& start, std::shared_ptr<void>& localRanks) {
     if (const std::string url = Settings::Get("rank_url"); !url.empty()) {
         if (!VantryRankHelper::SetRankUrl(url)) {
             std::fprintf(stderr, "pomelade: the leaderboard address '%s' must start with http:// or https://\n", url.c_str());
@@ -113,14 +113,10 @@ bool ApplyServiceSettings(std::unique_ptr<EmbeddedRankService>& embedded) {
     } else if (const std::string host = Settings::Get("rank_host"); !host.empty() && !VantryRankHelper::SetHost(host)) {
         std::fprintf(stderr, "pomelade: the rank_host setting '%s' is not a host name\n", host.c_str());
         return false;
-    } else if (host.empty()) {
-#ifndef POMELADE_NO_EMBEDDED_RANKS
-        embedded = std::make_unique<EmbeddedRankService>();
+    } else if (host.empty() && start) {
         std::string error;
-        if (!embedded->Start(eng::DataDir::Path(), error)) embedded.reset();  // logged; the game plays without boards
-#else
-        (void)embedded;  // a build without this computer's own boards (the page): no world boards
-#endif
+        localRanks = start(eng::DataDir::Path(), kLocalRankHost, error);  // a failure is logged; the game plays without boards
+        if (localRanks && !VantryRankHelper::SetHost(kLocalRankHost)) localRanks.reset();
     }
     eng::HttpSettings http = eng::HttpClient::Settings();
     http.caFile = Settings::Get("ca_file");
@@ -138,7 +134,7 @@ std::filesystem::path DefaultResourceRoot() {
 }
 }  // namespace
 
-int PomeladeMain(int argc, const char* const* argv) {
+int PomeladeMain(int argc, const char* const* argv, const LocalRanksStarter& startLocalRanks) {
     eng::CommandLine cli(Flags());
     if (!cli.Parse(argc, argv)) {
         std::fprintf(stderr, "pomelade: %s (see --help)\n", cli.Error().c_str());
@@ -267,7 +263,7 @@ int PomeladeMain(int argc, const char* const* argv) {
     eng::RegisterUiComponents();
     eng::RegisterPhysicsComponents();
     RegisterGameComponents();
-    std::unique_ptr<EmbeddedRankService> embeddedRanks;  // outlives the runtime, whose shutdown stops its requests
+    std::shared_ptr<void> localRanks;  // outlives the runtime, whose shutdown stops its requests
     if (checkPoint) {
         const int n = static_cast<int>(*checkPoint);
         AppInit::firstWindow = [n](UIManager& ui) {
@@ -283,7 +279,7 @@ int PomeladeMain(int argc, const char* const* argv) {
     Settings::Load(assets / "settings.json", &settingsError);
     if (!settingsError.empty()) std::fprintf(stderr, "pomelade: %s\n", settingsError.c_str());
     if (auto url = cli.Value("rank-url")) Settings::Set("rank_url", *url);
-    if (!ApplyServiceSettings(embeddedRanks)) return 2;
+    if (!ApplyServiceSettings(startLocalRanks, localRanks)) return 2;
     // Nobody reads the silent back end's record in a run of the program: a short tail is kept.
     constexpr std::size_t kAudioRecordLimit = 1024;
     if (headless) eng::Audio::Open(true);

@@ -9,7 +9,7 @@
 
 #include "engine/core/Object.h"
 #include "game/leaderboard/GameRank.h"
-#include "game/leaderboard/RankRecords.h"
+#include "protocol/RankRecords.h"
 
 class Rank_DragModel;
 class RankText;

@@ -6,7 +6,7 @@
 #include "engine/routine/Routine.h"
 #include "engine/routine/Task.h"
 #include "game/core/SceneSingleton.h"
-#include "game/leaderboard/RankRecords.h"
+#include "protocol/RankRecords.h"
 
 class RankManager : public SceneSingleton<RankManager> {
 public:

@@ -8,7 +8,7 @@
 #include "engine/core/Lifetime.h"
 #include "engine/core/Log.h"
 #include "engine/routine/Background.h"
-#include "game/leaderboard/AsciiJsonWriter.h"
+#include "protocol/AsciiJsonWriter.h"
 
 namespace {
 

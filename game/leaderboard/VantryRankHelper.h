@@ -9,7 +9,7 @@
 
 #include "engine/io/HttpClient.h"
 #include "engine/routine/Task.h"
-#include "game/leaderboard/RankRecords.h"
+#include "protocol/RankRecords.h"
 
 class VantryRankHelper {
 public:

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "game/leaderboard/RankRecords.h"
+#include "protocol/RankRecords.h"
 #include "game/leaderboard/VantryRankHelper.h"
 #include "tests/server/ServiceFixture.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/leaderboard/RankRecords.h"
+#include "protocol/RankRecords.h"
 #include "game/leaderboard/VantryRankHelper.h"
 #include "tests/game/leaderboard/RankTestFixture.h"
 
