@@ -158,6 +158,7 @@ void BM_WindowFrame(benchmark::State& state, const char* driver) {
             }
             state.counters["fruits"] = PileCount(*game);
             state.counters["draw_calls"] = renderer->DrawCallCount();
+            state.counters["kept_draw_calls"] = renderer->KeptDrawCallCount();
             state.counters["rss_MiB"] = ResidentMiB("VmRSS");
             state.counters["peak_MiB"] = ResidentMiB("VmHWM");
         }
