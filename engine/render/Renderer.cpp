@@ -95,6 +95,21 @@ struct Command {
     }
 };
 
+/// Whether the machine shows a graphics device to draw with (Linux: a DRM node). Elsewhere,
+/// assumed so.
+bool HasGpu() {
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
 struct CachedTexture {
     std::weak_ptr<Texture> source;
     SDL_Texture* texture = nullptr;
@@ -348,6 +363,16 @@ std::unique_ptr<Renderer> Renderer::CreateForWindow(void* sdlWindow, bool vsync)
     // keeps Mesa and its compiler loaded (60 MB resident) for a renderer that never uses them.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     Uint32 flags = SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    if (!HasGpu()) {
+        // OpenGL would run on Mesa's software rasterizer: about 90 MB more for Mesa and LLVM,
+        // and no faster than SDL's own software renderer with its kept layers. SDL_RENDER_DRIVER
+        // still picks one by name.
+        const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+        if (!(asked && *asked)) {
+            Log::Info(kTag, "no graphics device (/dev/dri): drawing with the software renderer");
+            flags = SDL_RENDERER_SOFTWARE;
+        }
+    }
     impl->renderer = SDL_CreateRenderer(window, -1, flags);
     if (!impl->renderer) {
         Log::Warning(kTag, StrFormat("no accelerated renderer ({0}); drawing in software", SDL_GetError()));
