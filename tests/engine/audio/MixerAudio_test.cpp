@@ -2,9 +2,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "engine/app/Runtime.h"
 #include "engine/audio/Audio.h"
@@ -142,4 +146,36 @@ TEST(MixerAudio, ADeviceThatCannotOpenInTheBackgroundSaysSoOnce) {
     EXPECT_TRUE(Audio::Backend().IsSilent());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("going on without sound"), std::string::npos) << lines[0];
+}
+
+TEST(MixerAudio, StreamedClipsPlayAsTheOneMusicFromTheirFile) {
+    AudioDriver driver("dummy");
+    Runtime runtime;
+    AudioBackend& backend = Audio::Open(false);
+    if (backend.IsSilent()) GTEST_SKIP() << "SDL_mixer could not open the dummy audio device here";
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / ("pomelade-music-" + std::to_string(::getpid()) + ".wav");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << wavtest::Tone(2, 22050);
+    }
+    std::string error;
+    auto music = AudioClip::OpenStream(file, "music", error);
+    auto other = AudioClip::OpenStream(file, "other", error);
+    ASSERT_TRUE(music && other) << error;
+    auto* a = runtime.GetScene().CreateGameObject("a")->AddComponent<AudioSource>();
+    auto* b = runtime.GetScene().CreateGameObject("b")->AddComponent<AudioSource>();
+    a->SetClip(music);
+    a->SetLoop(true);
+    a->Play();
+    EXPECT_TRUE(a->isPlaying());
+    a->SetVolume(0.3f);
+    // A second streamed clip takes the music over; the first voice is silent then.
+    b->SetClip(other);
+    b->Play();
+    EXPECT_TRUE(b->isPlaying());
+    EXPECT_FALSE(a->isPlaying());
+    b->Stop();
+    EXPECT_FALSE(b->isPlaying());
+    Audio::Close();
+    std::filesystem::remove(file);
 }
