@@ -6,10 +6,12 @@
 // eleven runs, minimum and median. Goal: 100 ms.
 //
 // Memory: the peak resident size (the kernel's maximum, at exit) of `pomelade --checkpoint 1
-// --frames 420`: six seconds of a check point game in the window. Goal: 80 MB.
+// --frames 420`: a check point game in the window, at the default window size and at the
+// reference 750 x 1334. Goal: 80 MB.
 //
 // Prints one `figure value` line each (`first_present_ms`, `first_present_min_ms`,
-// `window_game_peak_MB`); the exit status is 1 when a goal is missed or a run fails.
+// `window_game_peak_MB`, `window_game_750_peak_MB`); the exit status is 1 when a goal is missed
+// or a run fails.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -98,7 +100,9 @@ int main() {
     fs::create_directories(work);
     const std::string exe = program.string(), data = (work / "data").string();
     const std::vector<std::string> launch{exe, "--log", "--frames", "3", "--size", "450x800", "--data-dir", data};
-    const std::vector<std::string> game{exe, "--checkpoint", "1", "--frames", "420", "--size", "750x1334", "--data-dir", data};
+    const std::vector<std::string> game{exe, "--checkpoint", "1", "--frames", "420", "--data-dir", data};
+    std::vector<std::string> game750 = game;
+    game750.insert(game750.end(), {"--size", "750x1334"});
 
     Launch(launch);  // first start: makes the data folder; warms the file cache
     std::vector<double> shown;
@@ -113,9 +117,9 @@ int main() {
         }
         shown.push_back(r.shownMs);
     }
-    const Run playing = Launch(game);
-    if (playing.status != 0) {
-        std::fprintf(stderr, "bench_window_launch: the game run failed (exit %d)\n", playing.status);
+    const Run playing = Launch(game), playing750 = Launch(game750);
+    if (playing.status != 0 || playing750.status != 0) {
+        std::fprintf(stderr, "bench_window_launch: a game run failed (exit %d, %d)\n", playing.status, playing750.status);
         ok = false;
     }
     std::error_code ec;
@@ -126,7 +130,8 @@ int main() {
     std::printf("first_present_ms %.1f\n", median);
     std::printf("first_present_min_ms %.1f\n", shown.empty() ? -1 : *std::min_element(shown.begin(), shown.end()));
     std::printf("window_game_peak_MB %.1f\n", playing.peakMB);
+    std::printf("window_game_750_peak_MB %.1f\n", playing750.peakMB);
     if (median < 0 || median > kLaunchGoalMs) ok = false;
-    if (playing.peakMB > kMemoryGoalMB) ok = false;
+    if (std::max(playing.peakMB, playing750.peakMB) > kMemoryGoalMB) ok = false;
     return ok ? 0 : 1;
 }

@@ -213,10 +213,17 @@ struct Renderer::Impl {
             ReportOnce(key, StrFormat("cannot upload texture \"{0}\": {1}", texture->ResourcePath(), SDL_GetError()));
             return nullptr;
         }
-        converted.resize(static_cast<size_t>(w) * h * 4);
-        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, pixels.data(), w * 4, kFormat, converted.data(), w * 4);
-        SDL_UpdateTexture(t, nullptr, converted.data(), w * 4);
-        // The scratch copy is as big as the atlas: not kept between uploads.
+        // Converted a band of rows at a time: a whole converted copy would be as big as the atlas,
+        // beside the decoded pixels and the renderer's own copy, at the peak of start-up.
+        constexpr int kBandRows = 64;
+        converted.resize(static_cast<size_t>(w) * std::min(h, kBandRows) * 4);
+        for (int y = 0; y < h; y += kBandRows) {
+            const int rows = std::min(kBandRows, h - y);
+            SDL_ConvertPixels(w, rows, SDL_PIXELFORMAT_RGBA32, pixels.data() + static_cast<size_t>(y) * w * 4, w * 4, kFormat,
+                              converted.data(), w * 4);
+            const SDL_Rect band{0, y, w, rows};
+            SDL_UpdateTexture(t, &band, converted.data(), w * 4);
+        }
         converted = std::vector<uint8_t>();
         if (releaseAfterUpload) texture->ReleasePixels();
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
