@@ -30,6 +30,7 @@
 #include "game/core/GameComponents.h"
 #include "game/core/Settings.h"
 #include "game/core/WindowState.h"
+#include "game/data/GlobalDataManager.h"
 #include "game/leaderboard/VantryRankHelper.h"
 #include "game/services/ScreenShot.h"
 #include "engine/io/HttpClient.h"
@@ -99,6 +100,7 @@ std::vector<eng::FlagDef> Flags() {
         {"bot-name", "NAME", "the leaderboard name the bot enters when asked (default Bot)"},
         {"events", "FILE", "write every analytics event line to FILE as well; - for standard output"},
         {"bot-knife", "", "the bot uses its stored knives when the pile is high (needs --autoplay)"},
+        {"bot-style", "STYLE", "how the bot plays: skilled (default), blind (a fixed cycle of places) or column (never moves)"},
     };
 }
 /// Hands the service settings to their clients; false (after a message) for an unusable value.
@@ -180,6 +182,11 @@ int PomeladeMain(int argc, const char* const* argv, const LocalRanksStarter& sta
         std::fprintf(stderr, "pomelade: flag '--bot-knife' needs '--autoplay N'\n");
         return 2;
     }
+    BotStyle botStyle = BotStyle::Skilled;
+    if (cli.Has("bot-style") && (!autoplay || !ParseBotStyle(cli.Value("bot-style").value_or(""), botStyle))) {
+        std::fprintf(stderr, "pomelade: flag '--bot-style' needs skilled, blind or column and '--autoplay N'\n");
+        return 2;
+    }
     if (cli.Has("report") && !autoplay) {
         std::fprintf(stderr, "pomelade: flag '--report' needs '--autoplay N'\n");
         return 2;
@@ -189,8 +196,9 @@ int PomeladeMain(int argc, const char* const* argv, const LocalRanksStarter& sta
         std::fprintf(stderr, "pomelade: %s\n", cli.Error().c_str());
         return 2;
     }
-    if (checkPoint && (*checkPoint < 1 || *checkPoint > 100000)) {
-        std::fprintf(stderr, "pomelade: flag '--checkpoint' needs a check point number from 1\n");
+    if (checkPoint && (*checkPoint < 1 || *checkPoint > GlobalDataManager::kLevelCount)) {
+        std::fprintf(stderr, "pomelade: flag '--checkpoint' needs a check point from 1 to %d\n",
+                     GlobalDataManager::kLevelCount);
         return 2;
     }
     // Before the games, not after an hour of them.
@@ -326,6 +334,7 @@ int PomeladeMain(int argc, const char* const* argv, const LocalRanksStarter& sta
         if (auto file = cli.Value("report")) def.report = *file;
         if (auto name = cli.Value("bot-name")) def.botName = *name;
         def.useKnife = cli.Has("bot-knife");
+        def.style = botStyle;
         if (checkPoint) def.checkPoint = static_cast<int>(*checkPoint);
         bot = std::make_unique<AutoPlay>(runtime, def);
         runtime.AddSystem(bot.get());
