@@ -1,6 +1,7 @@
 // A settled pile of fruit-sized circles in a 700-wide container: the full engine frame (runtime,
 // physics system, bodies writing their transforms) against a bare Box2D world holding the same
-// bodies, stepped the same way (0.02 s, the world's iterations). The goal is engine / raw <= 1.5.
+// bodies, stepped the same way (0.02 s, the world's iterations). The goal is engine / raw <= 1.10,
+// asleep and awake.
 // "Native" is the engine's own b2World, after the same settling, stepped bare: the same bodies in
 // the same state; "raw" a world built by hand alike.
 //

@@ -199,6 +199,8 @@ private:
     void CreateOwnBody(Collider2D& c);
     void UpdateOnlyOwnObject(Rigidbody2D& rb);
     void SyncRecord(Record& r);
+    /// True when a body that moves (not static, enabled) is awake.
+    [[nodiscard]] bool AnyAwake() const;
     void Resolve(Collider2D& c);
     /// Local canvas units of the collider to metres in its body's frame.
     Affine2 ToBody(const Collider2D& c, const Rigidbody2D& rb, const physics_detail::PoseCache::Pose& bodyPose);
