@@ -5,10 +5,14 @@
 // (current and peak) is reported with the game in progress.
 //
 // Needs a display: without DISPLAY, an Xvfb of its own is started for the run (and stopped).
-// Goal: the software renderer holds 70 fps (the game's frame rate) at the reference size.
+// Goals: the software renderer draws 120 fps at the reference size; the peak resident memory
+// stays within 80 MB.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -177,6 +181,9 @@ BENCHMARK_CAPTURE(BM_WindowFrame, opengl, "opengl")->Unit(benchmark::kMicrosecon
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);  // as the program does (app/main.cpp)
+#endif
     OwnDisplay display;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
