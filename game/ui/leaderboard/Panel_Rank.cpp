@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/LocaleFormat.h"
 #include "engine/ui/Text.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/leaderboard/PlayerDataManager.h"
@@ -53,18 +54,10 @@ const std::vector<std::string_view>& Panel_Rank::LookedUpNames() {
     return names;
 }
 
-std::string Panel_Rank::CountdownText(std::chrono::system_clock::duration remaining, bool withDays) {
-    using namespace std::chrono;
-    // A clock put back past the reset instant would read negative until the next frame's check.
-    long long total = std::max<long long>(0, duration_cast<seconds>(remaining).count());
-    const long long s = total % 60, m = total / 60 % 60;
-    long long h = total / 3600;
-    std::string text;
-    if (withDays) {
-        text = std::to_string(h / 24) + ":";
-        h %= 24;
-    }
-    return text + std::to_string(h) + ":" + std::to_string(m) + ":" + std::to_string(s);
+std::string Panel_Rank::CountdownText(std::chrono::system_clock::duration remaining, bool monthly) {
+    const char* key = monthly ? kMonthCountdownKey : kDayCountdownKey;
+    const std::string line = LocalizationMgr::GetString(key).value_or(key);
+    return eng::StrFormat(line, eng::FormatCountdown(std::chrono::duration_cast<std::chrono::seconds>(remaining)));
 }
 
 void Panel_Rank::OnInitProperty(UIWindowProperty& property) {
@@ -154,13 +147,11 @@ void Panel_Rank::ShowPeriod(RankPeriod period) {
 
 void Panel_Rank::RefreshTime() {
     PlayerDataManager& manager = PlayerDataManager::Instance();
-    const std::string label = LocalizationMgr::GetString("Time Remaining").value_or("Time Remaining");
-    const std::string day = label + CountdownText(manager.GetRefeshRankRemainingTime_Daily(), false);
-    const std::string month = label + CountdownText(manager.GetRefeshRankRemainingTime_Month(), true);
-    Write(txt_RemainingTime_Day_1, day);
-    Write(txt_RemainingTime_Day_2, day);
-    Write(txt_RemainingTime_Month_1, month);
-    Write(txt_RemainingTime_Month_2, month);
+    // Each countdown once, saying which board it counts down to; the second places stay empty.
+    Write(txt_RemainingTime_Day_1, CountdownText(manager.GetRefeshRankRemainingTime_Daily(), false));
+    Write(txt_RemainingTime_Month_1, CountdownText(manager.GetRefeshRankRemainingTime_Month(), true));
+    Write(txt_RemainingTime_Day_2, "");
+    Write(txt_RemainingTime_Month_2, "");
 }
 
 void Panel_Rank::OnClickCollider(eng::GameObject* button, const std::vector<std::any>&) {
