@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/NameRules.h"
+#include "engine/core/TimeText.h"
 #include "protocol/RankRecords.h"
 #include "server/RankPage.h"
 
@@ -159,12 +160,8 @@ void RankService::Log(const std::string& line) const {
         m_Def.log(line);
         return;
     }
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    std::fprintf(stderr, "%s pomelade-rankd: %s\n", stamp, line.c_str());
+    const std::string stamp = eng::FormatTime(std::chrono::system_clock::now(), eng::TimeForm::Iso);
+    std::fprintf(stderr, "%s pomelade-rankd: %s\n", stamp.c_str(), line.c_str());
 }
 
 ServiceResponse RankService::Refuse(const ServiceRequest& request, int status, const std::string& why) {

@@ -11,6 +11,7 @@
 #include "engine/ui/CanvasWalk.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Input.h"
+#include "game/ui/screens/Panel_Confirm.h"
 #include "game/core/Settings.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/play/Panel_MainGame.h"
@@ -202,7 +203,8 @@ void Panel_MainGame::DesktopInput() {
         Fire();
     const bool pauseKey = Input::GetKeyDown(Key::Escape) || Input::GetKeyDown(Key::P) ||
                           Input::GetPadButtonDown(eng::PadButton::Start);
-    if (!pauseKey) return;
+    // A question over the game takes its own Escape.
+    if (!pauseKey || Panel_Confirm::Asking()) return;
     // Only when this window is the one in front (its own overlays count as in front).
     const eng::GameObject* pause = tra_pause.Get();
     if (OfferOpen(pause) || PlayOpen()) TogglePause();
