@@ -143,6 +143,8 @@ protected:
 
 private:
     void MoveTo(float localX);
+    /// No key, stick, joystick, pending step or pointer move asks the dropper to move this frame.
+    [[nodiscard]] bool Idle() const;
     std::vector<std::string> m_LayerNames;
     eng::Vec2 m_LastPointer{-1e9f, -1e9f};
     bool m_PointerSeen = false;

@@ -79,7 +79,7 @@ TEST_F(ReplayCheck, AReplayedGameShowsOnVerifiedBoardsAndABareScoreNever) {
 }
 
 TEST_F(ReplayCheck, HostileReplaysAreRefusedWithinTheirCaps) {
-    StartChecking(2);
+    StartChecking(1);
     const std::string version = [] {
         const RunResult r = RunGame("--version");
         return r.out.substr(r.out.find(' ') + 1, r.out.find('\n') - r.out.find(' ') - 1);
@@ -98,7 +98,9 @@ TEST_F(ReplayCheck, HostileReplaysAreRefusedWithinTheirCaps) {
         {"garbage", nlohmann::json{{"UserID", "a"}, {"Replay", "\x7f" "ELF garbage"}}.dump(), 422, "refused"},
         {"other version", nlohmann::json{{"UserID", "a"}, {"Replay", "pomelade-replay 1\nversion 0.0.0-x\nseed 1\nmode endless\nend 5 0 0\n"}}.dump(),
          422, "refused"},
-        {"endless", nlohmann::json{{"UserID", "a"}, {"Replay", endless}}.dump(), 422, "within 2 s"},
+        // Three hours of ticks with nothing dropped: killed at the time-out, or stopped by the
+        // player itself past its end, whichever comes first.
+        {"endless", nlohmann::json{{"UserID", "a"}, {"Replay", endless}}.dump(), 422, "the replay "},
     };
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();
@@ -108,7 +110,7 @@ TEST_F(ReplayCheck, HostileReplaysAreRefusedWithinTheirCaps) {
         const rankd::ServiceResponse r = replay.get();
         EXPECT_EQ(r.status, c.status) << c.name << ": " << r.body;
         EXPECT_NE(r.body.find(c.says), std::string::npos) << c.name << ": " << r.body;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.name;
     }
     EXPECT_EQ(LogCount("refused POST /replay"), std::size(cases));
 }
