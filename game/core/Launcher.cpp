@@ -120,7 +120,7 @@ std::vector<eng::FlagDef> Flags() {
         {"autoplay", "N", "let the bot play N endless games, then stop (implies --headless)"},
         {"checkpoint", "N", "start straight in check point N; with --autoplay the bot plays check points from N on"},
         {"autoplay-frames", "N", "frames after which a bot game counts as ended (default 20000)"},
-        {"report", "FILE", "where the bot writes its JSON report; - for standard output"},
+        {"report", "FILE", "where the bot (or --replay) writes its JSON report; - for standard output"},
         {"bot-name", "NAME", "the leaderboard name the bot enters when asked (default Bot)"},
         {"events", "FILE", "write every analytics event line to FILE as well; - for standard output"},
         {"bot-knife", "", "the bot uses its stored knives when the pile is high (needs --autoplay)"},
