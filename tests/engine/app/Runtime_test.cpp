@@ -152,6 +152,59 @@ TEST(RuntimeAdvance, ALongStallRunsAThirdOfASecondAndPausesDrawNothingAhead) {
     Time::ReleaseHold();
 }
 
+// A replay being watched: its speed sets how many ticks a frame runs (0: none, the frame still
+// drawn), and its recorded pauses hold game time whatever the game's own holds say.
+TEST(RuntimeAdvance, TickRateAndForcedHoldsSteerTheTicks) {
+    Runtime runtime;
+    int updates = 0, draws = 0;
+    std::vector<float> deltas;
+    struct Counter : Component {
+        int* n = nullptr;
+        std::vector<float>* d = nullptr;
+        void Update() override {
+            ++*n;
+            d->push_back(Time::deltaTime());
+        }
+    };
+    struct Drawer : System {
+        int* n = nullptr;
+        void Draw() override { ++*n; }
+    } drawer;
+    drawer.n = &draws;
+    runtime.AddSystem(&drawer);
+    auto* c = runtime.GetScene().CreateGameObject("c")->AddComponent<Counter>();
+    c->n = &updates;
+    c->d = &deltas;
+    Clock& clock = runtime.GetClock();
+    struct Case {
+        float rate;
+        int frames;
+        int ticks;
+    };
+    for (const Case& k : {Case{0, 10, 0}, Case{4, 5, 20}, Case{0.25f, 8, 2}, Case{1, 3, 3}}) {
+        clock.tickRate = k.rate;
+        updates = 0;
+        draws = 0;
+        clock.tickAccumulator = 0;
+        for (int i = 0; i < k.frames; ++i) runtime.Advance(Runtime::kTickSeconds);
+        EXPECT_EQ(updates, k.ticks) << "rate " << k.rate;
+        EXPECT_EQ(draws, k.frames) << "rate " << k.rate;
+    }
+    clock.tickRate = 1;
+    deltas.clear();
+    Time::AddHold();
+    clock.forcedHold = 0;  // the game holds, the recording did not
+    runtime.Advance(Runtime::kTickSeconds);
+    clock.forcedHold = 1;
+    Time::ReleaseHold();  // the game lets go, the recording held
+    runtime.Advance(Runtime::kTickSeconds);
+    EXPECT_TRUE(Time::held());
+    clock.forcedHold = -1;
+    runtime.Advance(Runtime::kTickSeconds);
+    EXPECT_EQ(deltas, (std::vector<float>{Runtime::kTickSeconds, 0.f, Runtime::kTickSeconds}));
+    runtime.RemoveSystem(&drawer);
+}
+
 TEST(CommandLine, ParsesFlagsAndRejectsUnknownOnes) {
     const std::vector<FlagDef> flags = {{"headless", "", "no window", 'H'}, {"frames", "N", "frames", 'n'}};
     struct Case {
