@@ -317,8 +317,13 @@ public:
     [[nodiscard]] bool CardShowing() const;
     /// Runs `then` now, or once the card (or the finale) has closed.
     void ContinueAfterCard(std::function<void()> then);
-    /// The warning band's colour while it shows solid.
-    static constexpr eng::Color kWarnColor{1.f, 0.45f, 0.36f, 0.9f};
+    /// The warning band's colour at the top of its pulse: red.
+    static constexpr eng::Color kWarnColor{0.94f, 0.12f, 0.1f, 0.9f};
+    /// The tint of the pile's highest fruit while it is in the warning band.
+    static constexpr eng::Color kDangerFruitTint{1.f, 0.55f, 0.5f, 1.f};
+    /// Seconds between two looks of the warning's watch at the pile, and of each half of a pulse.
+    static constexpr float kWarnWatchStep = 0.1f;
+    static constexpr float kWarnPulse = 0.2f;
     /// The watermelon's finale: a big burst, the fruit and its name for a moment; holds the game.
     void ShowFinale();
     /// Writes the seconds left on a countdown ring's badge (made the first time).
@@ -346,8 +351,11 @@ public:
     [[nodiscard]] static bool GuideShowing();
     /// The revival: clears every pile fruit up to curMaxLevel - 2, adding their levels to the score.
     void Live();
+    /// Pulses the warning band while runImageLoseAction is set (started by the warning's watch).
     void ImageLoseAction();
     void StopImageLoseAction();
+    /// The highest fruit of a pile in the warning band (none: no fruit is in danger).
+    [[nodiscard]] eng::GameObject* DangerFruit() const { return m_DangerFruit.Get(); }
     /// Opens the revival offer with its 6 s countdown; running out sweeps the game away.
     void Alive();
 
@@ -387,6 +395,9 @@ private:
     eng::Routine _CreateWatermelon();
     eng::Routine _CheckCanDeath(eng::Handle<eng::GameObject> wm);
     eng::Routine _CheckShowImg();
+    /// Tints `fruit` as the one in danger and gives the one tinted before its own colours back.
+    void MarkDangerFruit(eng::GameObject* fruit);
+    eng::Handle<eng::GameObject> m_DangerFruit;
     eng::Routine _Alive();
     eng::Routine _StepCheckLose();
     eng::Routine _StepAlive();
