@@ -534,6 +534,7 @@ void Panel_MainGame::RestartGame() {
     _chaWaitMax = 0;
     ++m_GameSerial;
     revivalsThisGame = 0;
+    refillsThisGame = 0;
     knivesUsed = 0;
     ReturnHeldKnife();
     // A knife still falling would cut the new game's first fruits.

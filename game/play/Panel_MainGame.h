@@ -198,6 +198,10 @@ public:
     /// Revivals of an endless game: the free one and one by video; after that the sweep.
     static constexpr int kMaxRevivals = 2;
     int revivalsThisGame = 0;
+    /// Refills of ten fruits in one play of a check point: the first free, the second after a
+    /// break; after that running out of fruits fails the level.
+    static constexpr int kMaxRefills = 2;
+    int refillsThisGame = 0;
 
     eng::Handle<Watermelon> _watermelon;
     int _bubbleNextLvl = 1;

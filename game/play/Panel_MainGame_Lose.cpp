@@ -180,7 +180,8 @@ eng::Routine Panel_MainGame::_StepCheckLose() {
     _stepCheckLose = {};
     if (IsCheckPointWon()) co_return;
     eng::GameObject* offer = tra_stepLose.Get();
-    if (!offer || !SetOfferState(play::OfferState::Refill)) {
+    if (refillsThisGame >= kMaxRefills) eng::Log::Info(kTag, "no refill left in this play: the level is failed");
+    if (!offer || refillsThisGame >= kMaxRefills || !SetOfferState(play::OfferState::Refill)) {
         ShowWinOrLose(ResultType::Lose);
         co_return;
     }
@@ -188,7 +189,7 @@ eng::Routine Panel_MainGame::_StepCheckLose() {
     ShowTransAnimation(offer);
     eng::StopCoroutine(_stepAlive);
     _stepAlive = eng::StartCoroutine(this, _StepAlive());
-    const bool free = GlobalDataManager::Instance().isStepFreeAlive() == 0;
+    const bool free = refillsThisGame == 0;
     if (eng::GameObject* b = offer->FindDeep("btn_stepAlive")) {
         if (eng::GameObject* n = b->Find("notFree")) n->SetActive(!free);
         if (eng::GameObject* f = b->Find("Free")) f->SetActive(free);
@@ -236,8 +237,8 @@ void Panel_MainGame::ClickStepAlive() {
     if (_lockBtnStepAlive) return;
     _lockBtnStepAlive = true;
     GlobalDataManager& data = GlobalDataManager::Instance();
-    if (data.isStepFreeAlive() == 0) {
-        data.isStepFreeAlive(data.isStepFreeAlive() + 1);
+    if (refillsThisGame == 0) {
+        data.isStepFreeAlive(data.isStepFreeAlive() + 1);  // the stored count of free refills taken
         StepGranted();
         return;
     }
@@ -276,6 +277,7 @@ void Panel_MainGame::StepGranted() {
     timeStart = eng::Time::time();
     ++aliveNum;
     step(_step + 10);
+    ++refillsThisGame;
     SetOfferState(play::OfferState::None);
     eng::StopCoroutine(_stepAlive);
     _stepAlive = {};
