@@ -231,6 +231,11 @@ void Panel_MainGame::OnInit() {
     for (const auto& overlay : {tra_pause, tra_lose, tra_stepLose, tra_challengeLose})
         if (eng::GameObject* go = overlay.Get()) go->SetActive(false);
     if (eng::GameObject* warn = img_lose.Get()) warn->SetActive(false);
+    // The background reaches past the window's edges, so that a shake never uncovers them.
+    if (eng::GameObject* bg = root.Find("img_bg")) {
+        const eng::Vec2 size = bg->transform().sizeDelta();
+        bg->transform().SetSizeDelta({size.x + 2 * kBackgroundBleed, size.y + 2 * kBackgroundBleed});
+    }
 }
 
 void Panel_MainGame::OnBeforeShow(UIWindowContextData* showData) {

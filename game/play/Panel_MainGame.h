@@ -370,8 +370,12 @@ public:
     /// Pops an overlay out; when it is gone it is hidden, the block ends and `done` runs.
     /// Ignored while it is popping out already, or when it is hidden.
     void HideTransAnimation(eng::GameObject* overlay, std::function<void()> done = {});
-    /// Shakes the window for 0.6 s (the knife's fall); it ends at local (0, 0, 0).
+    /// Shakes the window for 0.6 s (the knife's fall), at most kShakeReach off its rest each way;
+    /// it ends at local (0, 0, 0).
     void ShakeScreen();
+    static constexpr float kShakeReach = 2;
+    /// Canvas units the background reaches past each edge of the window, more than a shake moves it.
+    static constexpr float kBackgroundBleed = 8;
     [[nodiscard]] float GetX(float change_x) const;
     [[nodiscard]] float GetY(float change_y) const;
     /// A fruit of `level` was made by a merge: endless mode counts levels 8 and up and shows the
@@ -414,8 +418,11 @@ private:
     void ClickKnifeButton();
     /// The waiting knife falls; false when there is none.
     bool DropKnife();
-    /// A knife granted and not yet dropped goes back into the store (a restart, leaving).
+    /// A knife in hand (granted, being made or waiting) is disarmed: a restart, leaving. The store
+    /// keeps it, as a knife leaves the store only when it falls.
     void ReturnHeldKnife();
+    /// The knife button or K pressed with a knife in hand: it goes back and the fruit hangs again.
+    void PutKnifeBack();
     /// Halves that fell off the screen and finished knives go.
     void SweepKnifeLeftovers();
     /// A revival or refill asked for in game `game` may still be granted: same game, offer up.
