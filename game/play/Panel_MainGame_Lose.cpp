@@ -344,6 +344,13 @@ void Panel_MainGame::ShowWinOrLose(ResultType resultType) {
         if (const LevelDataDefine* row = GlobalDataManager::Instance().GetLevelInfo(m_PlayedCP))
             ParseGoals(row->Success_condition, goals, nullptr);
         context.Set(Panel_Result::kGoalsName, goals);
+        // A lost level says how close it came: what each goal still missed, in the same order.
+        if (resultType == ResultType::Lose && goals.size() == m_Goals.size()) {
+            std::vector<int> left;
+            for (size_t i = 0; i < goals.size(); ++i)
+                left.push_back(m_Goals[i].level == goals[i].first ? m_Goals[i].left : goals[i].second);
+            context.Set(Panel_Result::kGoalsLeftName, left);
+        }
     }
     if (!UIManager::Instance().ShowWindow<Panel_Result>(&context))
         eng::Log::Warning(kTag, "the result window did not open");
