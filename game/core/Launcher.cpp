@@ -30,6 +30,7 @@
 #include "game/core/GameComponents.h"
 #include "game/core/Settings.h"
 #include "game/core/WindowState.h"
+#include "game/data/GlobalDataManager.h"
 #include "game/leaderboard/VantryRankHelper.h"
 #include "game/services/ScreenShot.h"
 #include "engine/io/HttpClient.h"
@@ -195,8 +196,9 @@ int PomeladeMain(int argc, const char* const* argv, const LocalRanksStarter& sta
         std::fprintf(stderr, "pomelade: %s\n", cli.Error().c_str());
         return 2;
     }
-    if (checkPoint && (*checkPoint < 1 || *checkPoint > 100000)) {
-        std::fprintf(stderr, "pomelade: flag '--checkpoint' needs a check point number from 1\n");
+    if (checkPoint && (*checkPoint < 1 || *checkPoint > GlobalDataManager::kLevelCount)) {
+        std::fprintf(stderr, "pomelade: flag '--checkpoint' needs a check point from 1 to %d\n",
+                     GlobalDataManager::kLevelCount);
         return 2;
     }
     // Before the games, not after an hour of them.

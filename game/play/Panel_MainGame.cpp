@@ -535,6 +535,8 @@ void Panel_MainGame::RestartGame() {
         ReadLevelStep();
         _isFirstStep = true;
         if (txt_lvl) txt_lvl->text = LevelTitle(data.curCheckPoint);
+        // A retry and "Next" start a level as much as the level map does.
+        WatermelonEvent::LevelStart(data.curCheckPoint);
     }
     timeStart = eng::Time::time();
     ResetPlayStates();

@@ -302,10 +302,7 @@ void Panel_MainGame::Lose() {
         }
         if (eng::GameObject* l = game->Collider_lose.Get())
             l->transform().SetLocalPosition({game->_losePos.x, game->_losePos.y, 0});
-        // Read before the result window opens: the level played, whatever it does to progress.
-        const int level = game->PlayedCheckPoint();
         game->ShowWinOrLose(ResultType::Lose);
-        WatermelonEvent::LevelFail(level, static_cast<float>(eng::Time::time() - game->timeStart));
     });
 }
 
@@ -330,7 +327,14 @@ void Panel_MainGame::EndLoseAction() {
             ShowTransAnimation(pause);
         }
     }
-    StartEndGameScorePost(score);
+    const EndGamePost post = StartEndGamePost(score);
+    if (Panel_Lose* lose = UIManager::Instance().GetWindow<Panel_Lose>(false, false)) lose->FollowPost(post, score);
+    // This window's own boards take the new score too, for the next game.
+    eng::Handle<Panel_MainGame> self(this);
+    post.boards.Then([self](const bool&) {
+        if (Panel_MainGame* game = self.Get())
+            if (Rank_DragModel* carousel = game->rank.Get()) RefreshWorldPages(*carousel);
+    });
     if (txt_HighestScore) txt_HighestScore->text = std::to_string(data.highest_score());
 }
 
@@ -338,6 +342,10 @@ void Panel_MainGame::ShowWinOrLose(ResultType resultType) {
     if (resultType == ResultType::Lose) SetOfferState(play::OfferState::Lost);
     UIWindowContextData context("win", resultType);
     if (!isChallenge) {
+        // Every failed check point, over the line or out of drops, reports its level and time
+        // (read before the result window opens, whatever that does to progress).
+        if (resultType == ResultType::Lose)
+            WatermelonEvent::LevelFail(PlayedCheckPoint(), static_cast<float>(eng::Time::time() - timeStart));
         // The result window shows the level played and, for a win, the goals reached.
         context.Set(Panel_Result::kCheckPointName, m_PlayedCP);
         std::vector<std::pair<int, int>> goals;

@@ -14,6 +14,7 @@
 #include "server/EmbeddedRankService.h"
 #include "support/RunGame.h"
 #include "tests/game/leaderboard/RankTestFixture.h"
+#include "tests/server/PercentChecks.h"
 
 namespace fs = std::filesystem;
 
@@ -54,6 +55,16 @@ TEST_F(EmbeddedRanks, EarlierGamesShowOnTheWorldBoardsAcrossRestarts) {
     const auto& today = static_cast<const ServerAllRankData_Daily&>(*board).Rank;
     ASSERT_EQ(today.size(), 1u);
     EXPECT_EQ(today[0].Day_Score, "420");
+    runtime.reset();
+}
+
+TEST_F(EmbeddedRanks, TellsTheShareOfPlayersAScoreBeatsFromTheirAllTimeBests) {
+    EmbeddedRankService ranks;
+    std::string error;
+    ASSERT_TRUE(Start(ranks, error)) << error;
+    for (const std::string& body : percenttest::PostBodies())
+        ASSERT_TRUE(Wait(VantryRankHelper::HttpPost(VantryRankHelper::rankUrl(), body)).Succeeded()) << body;
+    percenttest::CheckPercents([&](int score) { return Wait(VantryRankHelper::GetPercent(score)); });
     runtime.reset();
 }
 

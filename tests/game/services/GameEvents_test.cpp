@@ -9,30 +9,11 @@
 #include "game/services/AnalyticsSDKManager.h"
 #include "support/RunGame.h"
 #include "tests/game/play/MainGameFixture.h"
+#include "tests/game/services/EventsFile.h"
 
 namespace {
 using namespace maingame_test;
-
-/// "name key=value ..." of each line for `destination`, in file order.
-std::vector<std::string> Events(const std::filesystem::path& file, const std::string& destination = "analytics") {
-    std::vector<std::string> out;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
-        if (j.is_discarded()) {
-            out.push_back("damaged: " + line);
-            continue;
-        }
-        if (j.value("destination", "") != destination) continue;
-        std::string e = j.value("name", "");
-        for (const auto& p : j["parameters"]) {
-            const nlohmann::json& v = p["value"];
-            e += " " + p.value("name", "") + "=" + (v.is_string() ? v.get<std::string>() : v.dump());
-        }
-        out.push_back(e);
-    }
-    return out;
-}
+using eventstest::Events;
 
 class GameEvents : public MainGame {
 protected:
