@@ -36,7 +36,9 @@
 #include "game/resources/ResourceManager.h"
 #include "game/resources/SpTools.h"
 #include "game/services/WatermelonEvent.h"
+#include "game/ui/PadFocus.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/screens/Panel_Confirm.h"
 #include "game/ui/screens/Panel_Lose.h"
 #include "game/ui/screens/Panel_Result.h"
 #include "game/ui/screens/Panel_Welcome.h"
@@ -197,37 +199,37 @@ Panel_MainGame::~Panel_MainGame() = default;
 void Panel_MainGame::OnInit() {
     EnsureLayerNames();
     const eng::GameObject& root = gameObject();
-    cloud = FindComponent<Cloud>(root, "Cloud");
-    tra_wm = FindNode(root, "tra_wm");
-    tra_randWM = FindNode(root, "tra_randWM");
-    bg_Cube = FindNode(root, "bg_Cube");
-    fg_Cube = FindNode(root, "fg_Cube");
-    tra_Colliders = FindNode(root, "tra_Colliders");
-    tra_cpShape = FindNode(root, "tra_cpShape");
-    tra_target = FindNode(root, "tra_target");
-    Collider_lose = FindNode(root, "Collider_lose");
-    tra_pause = FindNode(root, "tra_pause");
-    img_lose = FindNode(root, "img_lose");
-    txt_score = FindComponent<eng::Text>(root, "txt_score");
-    txt_HighestScore = FindComponent<eng::Text>(root, "txt_HighestScore");
-    txt_lvl = FindComponent<eng::Text>(root, "txt_lvl");
-    txt_step = FindComponent<eng::Text>(root, "txt_step");
-    input_Button_Fire = FindComponent<Input_Button_Fire>(root, "tra_touch");
-    tra_part = FindNode(root, "tra_part");
-    btn_knife = FindNode(root, "btn_knife");
-    tra_knife = FindNode(root, "tra_knife");
-    tra_rank = FindNode(root, "tra_rank");
+    cloud = FindComponent<Cloud>(root, "Cloud", kTag);
+    tra_wm = FindNode(root, "tra_wm", kTag);
+    tra_randWM = FindNode(root, "tra_randWM", kTag);
+    bg_Cube = FindNode(root, "bg_Cube", kTag);
+    fg_Cube = FindNode(root, "fg_Cube", kTag);
+    tra_Colliders = FindNode(root, "tra_Colliders", kTag);
+    tra_cpShape = FindNode(root, "tra_cpShape", kTag);
+    tra_target = FindNode(root, "tra_target", kTag);
+    Collider_lose = FindNode(root, "Collider_lose", kTag);
+    tra_pause = FindNode(root, "tra_pause", kTag);
+    img_lose = FindNode(root, "img_lose", kTag);
+    txt_score = FindComponent<eng::Text>(root, "txt_score", kTag);
+    txt_HighestScore = FindComponent<eng::Text>(root, "txt_HighestScore", kTag);
+    txt_lvl = FindComponent<eng::Text>(root, "txt_lvl", kTag);
+    txt_step = FindComponent<eng::Text>(root, "txt_step", kTag);
+    input_Button_Fire = FindComponent<Input_Button_Fire>(root, "tra_touch", kTag);
+    tra_part = FindNode(root, "tra_part", kTag);
+    btn_knife = FindNode(root, "btn_knife", kTag);
+    tra_knife = FindNode(root, "tra_knife", kTag);
+    tra_rank = FindNode(root, "tra_rank", kTag);
     if (eng::GameObject* holder = tra_rank.Get())
         rank = Rank_DragModel::InstantiateFromTemplate(Rank_DragModel::kCarouselTemplate, holder);
-    tra_lose = FindNode(root, "tra_lose");
-    tra_stepLose = FindNode(root, "tra_stepLose");
-    tra_challengeLose = FindNode(root, "tra_challengeLose");
-    img_live = FindComponent<eng::Image>(root, "img_live");
-    img_stepLive = FindComponent<eng::Image>(root, "img_stepLive");
-    img_chaAchieve = FindComponent<eng::Image>(root, "img_chaAchieve");
-    txt_chaAchieve = FindComponent<eng::Text>(root, "txt_chaAchieve");
-    txt_stepFree = FindComponent<eng::Text>(root, "txt_stepFree");
-    txt_stepNotFree = FindComponent<eng::Text>(root, "txt_stepNotFree");
+    tra_lose = FindNode(root, "tra_lose", kTag);
+    tra_stepLose = FindNode(root, "tra_stepLose", kTag);
+    tra_challengeLose = FindNode(root, "tra_challengeLose", kTag);
+    img_live = FindComponent<eng::Image>(root, "img_live", kTag);
+    img_stepLive = FindComponent<eng::Image>(root, "img_stepLive", kTag);
+    img_chaAchieve = FindComponent<eng::Image>(root, "img_chaAchieve", kTag);
+    txt_chaAchieve = FindComponent<eng::Text>(root, "txt_chaAchieve", kTag);
+    txt_stepFree = FindComponent<eng::Text>(root, "txt_stepFree", kTag);
+    txt_stepNotFree = FindComponent<eng::Text>(root, "txt_stepNotFree", kTag);
     for (const auto& overlay : {tra_pause, tra_lose, tra_stepLose, tra_challengeLose})
         if (eng::GameObject* go = overlay.Get()) go->SetActive(false);
     if (eng::GameObject* warn = img_lose.Get()) warn->SetActive(false);
@@ -656,13 +658,36 @@ void Panel_MainGame::OnClickCollider(eng::GameObject* button, const std::vector<
         if (name == "btn_chaKnife") _ClickKnife("prop5", true);
         if (eng::GameObject* overlay = tra_challengeLose.Get()) HideTransAnimation(overlay);
     } else if (name == "btn_main") {
-        WatermelonEvent::ReturnClick();
-        GlobalDataManager::Instance().score(0);
-        UIManager& ui = UIManager::Instance();
-        if (!ui.ShowWindow<Panel_Welcome>(nullptr)) {
-            eng::Log::Warning(kTag, "the welcome window did not open; the game stays");
+        if (!GameInProgress()) {
+            GoHome();
             return;
         }
-        ui.DestroyWindow(this);
+        const eng::Handle<Panel_MainGame> self(this);
+        Panel_Confirm::Ask({"Leave this game?", "Your score is not kept", "Leave", "Keep playing", [self] {
+                                if (Panel_MainGame* game = self.Get()) game->GoHome();
+                            }});
     }
+}
+
+bool Panel_MainGame::GameInProgress() const {
+    const GlobalDataManager& data = GlobalDataManager::Instance();
+    if (data.islose) return false;
+    const eng::GameObject* pile = tra_wm.Get();
+    return data.score() > 0 || (pile && !pile->Children().empty());
+}
+
+void Panel_MainGame::GoHome() {
+    WatermelonEvent::ReturnClick();
+    GlobalDataManager::Instance().score(0);
+    UIManager& ui = UIManager::Instance();
+    if (!ui.ShowWindow<Panel_Welcome>(nullptr)) {
+        eng::Log::Warning(kTag, "the welcome window did not open; the game stays");
+        return;
+    }
+    ui.DestroyWindow(this);
+}
+
+void Panel_MainGame::OnAndroidBackDown() {
+    for (const auto& [overlay, decline] : {std::pair{tra_lose, "btn_closeLose"}, std::pair{tra_stepLose, "btn_closeStep"}})
+        if (const eng::GameObject* go = overlay.Get(); go && OfferOpen(go) && PadFocus::PressBack(*go, {decline})) return;
 }

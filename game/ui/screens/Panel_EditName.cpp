@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/NameRules.h"
 #include "engine/ui/InputField.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/ui/UIManager.h"
@@ -13,7 +14,7 @@ constexpr const char* kTag = "Panel_EditName";
 }  // namespace
 
 const std::vector<std::string_view>& Panel_EditName::LookedUpNames() {
-    static const std::vector<std::string_view> names = {"tra_animation", "btn_Ensure", "inputField", "txt_nameTip"};
+    static const std::vector<std::string_view> names = {"tra_animation", "btn_Ensure", "btn_close", "inputField", "txt_nameTip"};
     return names;
 }
 
@@ -29,6 +30,8 @@ void Panel_EditName::OnInit() {
     if (!btn_Ensure || !inputField) eng::Log::Warning(kTag, "the template lacks \"btn_Ensure\" or the input field \"inputField\"");
     txt_nameTip = gameObject().FindDeep("txt_nameTip");
     if (eng::InputField* f = inputField.Get()) {
+        // No longer than the service keeps a name.
+        f->characterLimit = static_cast<int>(eng::kMaxNameCodePoints);
         // Enter confirms as the button does; typing again takes the hint away.
         const eng::Handle<Panel_EditName> self(this);
         f->onSubmit.AddListener([self](const std::string&) {
@@ -64,6 +67,14 @@ void Panel_EditName::Confirm() {
 }
 
 void Panel_EditName::OnClickCollider(eng::GameObject* button, const std::vector<std::any>&) {
-    if (!button || button->GetName() != "btn_Ensure") return;
-    Confirm();
+    if (!button) return;
+    if (button->GetName() == "btn_Ensure") Confirm();
+    if (button->GetName() == "btn_close") Dismiss();
+}
+
+void Panel_EditName::Dismiss() {
+    // No name: nothing is stored, so the next start asks again and no score goes out meanwhile.
+    eng::Log::Info(kTag, "the name popup was closed without a name");
+    if (eng::InputField* f = inputField.Get()) f->DeactivateInputField();
+    UIManager::Instance().HideWindow(this, true, nullptr);
 }

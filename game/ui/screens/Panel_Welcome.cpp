@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "engine/app/Platform.h"
+#include "engine/app/Runtime.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -12,8 +14,10 @@
 #include "game/data/UpdataManager.h"
 #include "game/localization/LocalizationMgr.h"
 #include "game/play/Panel_MainGame.h"
+#include "game/ui/TemplateNodes.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/leaderboard/Panel_Rank.h"
+#include "game/ui/screens/Panel_Confirm.h"
 #include "game/ui/screens/Panel_EditName.h"
 #include "game/ui/screens/Panel_MapCheckPoint.h"
 #include "game/ui/screens/Panel_Setting.h"
@@ -22,14 +26,8 @@ namespace {
 constexpr const char* kTag = "Panel_Welcome";
 constexpr float kRaysDegreesPerSecond = 6;
 
-eng::GameObject* FindNode(const eng::GameObject& root, std::string_view name) {
-    eng::GameObject* node = root.FindDeep(name);
-    if (!node) eng::Log::Warning(kTag, eng::StrFormat("the template has no \"{0}\"", std::string(name)));
-    return node;
-}
-
 eng::Text* FindText(const eng::GameObject& root, std::string_view name) {
-    eng::GameObject* node = FindNode(root, name);
+    eng::GameObject* node = FindNode(root, name, kTag);
     eng::Text* text = node ? node->GetComponent<eng::Text>() : nullptr;
     if (node && !text) eng::Log::Warning(kTag, eng::StrFormat("\"{0}\" has no Text", std::string(name)));
     return text;
@@ -39,7 +37,7 @@ eng::Text* FindText(const eng::GameObject& root, std::string_view name) {
 const std::vector<std::string_view>& Panel_Welcome::LookedUpNames() {
     static const std::vector<std::string_view> names = {"img_logo_JP", "img_logo_English", "txt_highest", "txt_passLvl",
                                                         "txt_challenge", "btn_rank",       "btn_start",   "btn_lvl",
-                                                        "btn_setting"};
+                                                        "btn_setting", "btn_quit"};
     return names;
 }
 
@@ -50,12 +48,12 @@ void Panel_Welcome::OnInitProperty(UIWindowProperty& property) {
 
 void Panel_Welcome::OnInit() {
     const eng::GameObject& root = gameObject();
-    img_logo_JP = FindNode(root, "img_logo_JP");
-    img_logo_English = FindNode(root, "img_logo_English");
+    img_logo_JP = FindNode(root, "img_logo_JP", kTag);
+    img_logo_English = FindNode(root, "img_logo_English", kTag);
     txt_highest = FindText(root, "txt_highest");
     txt_passLvl = FindText(root, "txt_passLvl");
     txt_challenge = FindText(root, "txt_challenge");
-    btn_rank = FindNode(root, "btn_rank");
+    btn_rank = FindNode(root, "btn_rank", kTag);
     m_Rays = root.FindDeep("img_rays");
 
     GlobalDataManager& data = GlobalDataManager::Instance();
@@ -68,6 +66,8 @@ void Panel_Welcome::OnInit() {
     if (eng::GameObject* en = img_logo_English.Get()) en->SetActive(false);
     const bool japanese = LocalizationMgr::DeviceLanguage() == "Japanese";
     if (eng::GameObject* logo = (japanese ? img_logo_JP : img_logo_English).Get()) logo->SetActive(true);
+    // The browser's page cannot be closed from inside it.
+    if (eng::GameObject* quit = root.FindDeep("btn_quit")) quit->SetActive(eng::CanQuit());
 }
 
 void Panel_Welcome::UpdatePassLvl() {
@@ -101,7 +101,17 @@ void Panel_Welcome::OnClickCollider(eng::GameObject* button, const std::vector<s
         UIManager::Instance().ShowWindow<Panel_Rank>(nullptr);
     } else if (name == "btn_setting") {
         UIManager::Instance().ShowWindow<Panel_Setting>(nullptr);
+    } else if (name == "btn_quit") {
+        AskQuit();
     }
+}
+
+void Panel_Welcome::AskQuit() {
+    if (!eng::CanQuit()) return;
+    Panel_Confirm::Ask({"Quit the game?", "Your progress is saved", "Quit", "Stay", [] {
+                            eng::Log::Info(kTag, "the player quit from the welcome screen");
+                            if (eng::Runtime* runtime = eng::Runtime::Current()) runtime->RequestQuit(0);
+                        }});
 }
 
 void Panel_Welcome::StartEndlessGame() {

@@ -7,6 +7,7 @@
 #include "engine/ui/Image.h"
 #include "game/data/ExcelDataMgr.h"
 #include "game/play/Knife.h"
+#include "game/ui/screens/Panel_Confirm.h"
 #include "tests/game/ads/VideoFixture.h"
 
 namespace {
@@ -190,6 +191,8 @@ TEST_F(KnifeGame, AKnifeInHandIsNotSpentWhenTheGameIsRestartedOrLeft) {
         ASSERT_TRUE(game->KnifeHeld());
         if (c.leave) {
             game->OnClickCollider(Node("btn_main"), {});
+            Frame();  // the question's buttons answer from its first frame on
+            ClickIn<Panel_Confirm>("btn_yes");
             RunFor(0.1f);
             EXPECT_EQ(Gdm().knife(), 1);
             break;
