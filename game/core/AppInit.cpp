@@ -5,10 +5,15 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/app/Runtime.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/io/Resources.h"
+#include "engine/io/Template.h"
+#include "engine/render/Fonts.h"
 #include "game/audio/SoundDefine.h"
 #include "game/audio/SoundManager.h"
 #include "game/data/ConfigController.h"
@@ -19,6 +24,7 @@
 #include "game/services/AnalyticsSDKManager.h"
 #include "game/services/WatermelonEvent.h"
 #include "game/platform/GooglePluginMgr.h"
+#include "game/resources/ResourceManager.h"
 #include "game/ui/PadFocus.h"
 #include "game/ui/UIManager.h"
 
@@ -89,22 +95,37 @@ eng::Routine AppInit::StartupRoutine() {
         Stop(UIManager::setupError);
         co_return;
     }
+    CheckResources();
     OpenFirstWindow(ui);
     m_Done = true;
 }
 
 void AppInit::Stop(const std::string& message) {
     // The log is off by now, yet a start-up that cannot go on must say why.
-    std::fprintf(stderr, "pomelade: %s\n", message.c_str());
+    if (!message.empty()) std::fprintf(stderr, "pomelade: %s\n", message.c_str());
     if (eng::Runtime* runtime = eng::Runtime::Current()) runtime->RequestQuit(1);
     m_Failed = true;
+}
+
+void AppInit::CheckResources() {
+    // The templates land in the resource cache, so each window opens later without reading it.
+    const std::filesystem::path folder = eng::Resources::Root() / "UIPrefabs";
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->path().extension() != ".json" || !it->is_regular_file(ec)) continue;
+        std::string path = it->path().lexically_relative(eng::Resources::Root()).replace_extension().generic_string();
+        (void)ResourceManager::Instance().Load<eng::Template>(path);  // a bad one is one line naming it
+    }
+    (void)eng::Fonts::PrimaryFontFile();  // none at all: one line saying texts are not drawn
 }
 
 void AppInit::OpenFirstWindow(UIManager& ui) {
     if (firstWindow) {
         firstWindowError.clear();
+        firstWindowFailed = false;
         firstWindow(ui);
-        if (!firstWindowError.empty()) Stop(std::exchange(firstWindowError, {}));
+        if (!firstWindowError.empty() || std::exchange(firstWindowFailed, false)) Stop(std::exchange(firstWindowError, {}));
         return;
     }
     eng::Log::Info("AppInit", "no welcome window yet: start-up ends with the interface root");
