@@ -25,9 +25,11 @@ public:
     EmbeddedRankService(const EmbeddedRankService&) = delete;
     EmbeddedRankService& operator=(const EmbeddedRankService&) = delete;
 
-    /// Opens `folder`/ranks.sqlite3 and points the leaderboard client at it. A damaged file is set
-    /// aside (renamed with a time stamp, never deleted) and a fresh one started. False, with the
-    /// reason in `error`, when no file can be used: the game then has no world boards.
+    /// Opens `folder`/ranks.sqlite3 and points the leaderboard client at it. The file is checked
+    /// first; a damaged one is set aside (renamed with a time stamp that never replaces an earlier
+    /// copy, one line said) and a fresh one started. A file that cannot be opened for any other
+    /// reason (full disk, read-only folder) is kept. False, with the reason in `error` (and one
+    /// line logged), when no file can be used: the game then has no world boards.
     bool Start(const std::filesystem::path& folder, std::string& error);
 
 private:

@@ -44,8 +44,11 @@ TEST_F(StartupTest, ProgressSetAsideIsToldWithoutLog) {
     std::ofstream(dir / "data/prefs.sqlite3") << std::string(4096, 'x');
     RunResult r = RunGame(Common() + "--frames 30");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("pomelade: the saved progress was damaged; it was moved to"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("[error]"), std::string::npos) << r.out;
+    // One line, in the program's own voice, naming both files.
+    const std::string file = (dir / "data/prefs.sqlite3").string();
+    EXPECT_EQ(r.out.rfind("pomelade: " + file + " is damaged (", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("moved it to " + file + ".damaged-"), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
 }
 
 TEST_F(StartupTest, FlagsAreCheckedBeforeAnythingStarts) {
