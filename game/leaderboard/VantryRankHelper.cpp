@@ -54,6 +54,24 @@ bool IsPlainHost(std::string_view host) {
 /// cut off for its size) has none, whatever the server's first line said.
 int StatusOf(const eng::HttpResponse& response) { return response.error.empty() ? response.status : 0; }
 
+/// Says that a request failed. A service out of reach (no network, nothing listening) is one
+/// warning for the run, naming it, not one line per board and post.
+void TellFailure(const eng::HttpResponse& response, const std::string& line) {
+    if (response.error == kNoAddress) {
+        eng::Log::Info(kTag, line);
+        return;
+    }
+    if (!response.error.empty() && response.status == 0) {  // no answer at all
+        const std::string url = VantryRankHelper::rankUrl();
+        eng::Log::Once("leaderboard out of reach", eng::LogLevel::Warning, kTag,
+                       eng::StrFormat("the leaderboard service {0} cannot be reached ({1}); the boards stay as they were",
+                                      url, response.error));
+        eng::Log::Info(kTag, line);
+        return;
+    }
+    eng::Log::Error(kTag, line);
+}
+
 bool ContainsNoCase(std::string_view text, std::string_view word) {
     if (word.size() > text.size()) return false;
     for (size_t i = 0; i + word.size() <= text.size(); ++i) {
@@ -167,7 +185,8 @@ std::string VantryRankHelper::CountryForLanguage(std::string_view deviceLanguage
 
 eng::Task<eng::HttpResponse> VantryRankHelper::HttpPost(const std::string& url, std::string putData) {
     if (url.empty()) {
-        eng::Log::Error(kTag, kNoAddress);
+        // Start-up has said why there are no boards (a board file that cannot be used, a bad setting).
+        eng::Log::Info(kTag, kNoAddress);
         return eng::Task<eng::HttpResponse>::FromResult(eng::HttpResponse{0, {}, kNoAddress});
     }
     eng::TaskSource<eng::HttpResponse> done;
@@ -193,7 +212,7 @@ eng::Task<bool> VantryRankHelper::PostRankData(const std::string& userid, const 
             done.SetResult(true);
             return;
         }
-        eng::Log::Error(kTag, "请求发送分数接口返回了错误码:" + std::to_string(StatusOf(response)));
+        TellFailure(response, "请求发送分数接口返回了错误码:" + std::to_string(StatusOf(response)));
         done.SetResult(false);
     });
     return done.GetTask();
@@ -213,7 +232,7 @@ eng::Task<RankRecord> VantryRankHelper::GetRankData(RankRequestType requestType,
     HttpPost(url, std::move(body)).Then([done, requestType](const eng::HttpResponse& response) mutable {
         const std::string kind = ToString(requestType);
         if (!response.Succeeded()) {
-            eng::Log::Error(kTag, "请求排行榜类型:" + kind + "-->接口返回了错误码:" + std::to_string(StatusOf(response)));
+            TellFailure(response, "请求排行榜类型:" + kind + "-->接口返回了错误码:" + std::to_string(StatusOf(response)));
             done.SetResult(nullptr);
             return;
         }

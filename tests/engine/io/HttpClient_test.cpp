@@ -82,7 +82,8 @@ TEST_F(HttpClientTest, HandsBackEveryAnswerWithItsStatusAndBody) {
         bool succeeded;
     };
     const std::vector<Case> cases = {
-        {200, "{\"Rank\":[]}", true}, {201, "made", true}, {204, "", true}, {399, "edge", true},
+        {200, "{\"Rank\":[]}", true}, {201, "made", true}, {204, "", true}, {299, "edge", true},
+        {301, "moved", false},        {399, "edge", false},  // no redirect is followed: nothing was delivered
         {400, "bad", false},          {404, "none", false}, {500, "boom", false}, {503, "", false},
     };
     looptest::LoopbackHttpServer server;

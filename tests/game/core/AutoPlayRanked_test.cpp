@@ -20,7 +20,9 @@ namespace {
 struct AutoPlayRanked : ProgramRunTest {
     static std::vector<int> Scores(const RunResult& r) {
         std::vector<int> out;
-        const auto report = nlohmann::json::parse(r.out, nullptr, false);
+        // The report comes after any warning line (a service out of reach says so).
+        const size_t start = r.out.rfind('{', 0) == 0 ? 0 : r.out.find("\n{") + 1;  // npos + 1: from the start
+        const auto report = nlohmann::json::parse(r.out.substr(start), nullptr, false);
         if (report.is_discarded()) return out;
         for (const auto& g : report["games"]) out.push_back(g["score"].get<int>());
         return out;
