@@ -97,8 +97,9 @@ bool VantryRankHelper::SetHost(std::string_view host) {
     std::lock_guard lock(g_mutex);
     ArmReset();
     if (!host.empty() && !IsPlainHost(host)) {
-        eng::Log::Error(kTag, eng::StrFormat("the leaderboard host \"{0}\" is not a plain host name; no host is set",
-                                             std::string(host)));
+        // The caller, who knows where the value came from, tells the player.
+        eng::Log::Info(kTag, eng::StrFormat("the leaderboard host \"{0}\" is not a plain host name; no host is set",
+                                            std::string(host)));
         g_host.clear();
         return false;
     }
@@ -110,8 +111,8 @@ bool VantryRankHelper::SetRankUrl(std::string_view url) {
     const bool schemeOk = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
     const bool clean = url.find_first_of(" \t\r\n") == std::string_view::npos;
     if (!url.empty() && (!schemeOk || !clean)) {
-        eng::Log::Error(kTag, eng::StrFormat("the leaderboard address \"{0}\" is not an http:// or https:// address; "
-                                             "it is not used", std::string(url)));
+        eng::Log::Info(kTag, eng::StrFormat("the leaderboard address \"{0}\" is not an http:// or https:// address; "
+                                            "it is not used", std::string(url)));
         return false;
     }
     std::string address(url);
