@@ -34,6 +34,9 @@ struct HttpSettings {
     std::string caFile;
     /// Largest answer body kept, bytes; a longer answer fails the request. 0: no limit.
     std::size_t maxResponseBytes = 4u << 20;
+    /// Most bytes the answers of all requests in flight hold together while they arrive; an answer
+    /// that would pass it fails its request ("answers in flight"). 0: no limit.
+    std::size_t maxInFlightBytes = 8u << 20;
 };
 
 /// One request as a local handler sees it.

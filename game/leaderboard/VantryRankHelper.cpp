@@ -69,7 +69,7 @@ void TellFailure(const eng::HttpResponse& response, const std::string& line) {
         eng::Log::Info(kTag, line);
         return;
     }
-    eng::Log::Error(kTag, line);
+    eng::Log::Error(kTag, response.error.empty() ? line : line + " (" + response.error + ")");
 }
 
 bool ContainsNoCase(std::string_view text, std::string_view word) {
@@ -193,8 +193,8 @@ eng::Task<eng::HttpResponse> VantryRankHelper::HttpPost(const std::string& url, 
     eng::TaskSource<eng::HttpResponse> done;
     eng::HttpClient::Post(url, std::move(putData), {std::string(kContentTypeHeader)})
         .Then([done](const eng::HttpResponse& response) mutable {
-            // A cancellation (the run is ending) is passed on without a line.
-            if (!response.error.empty() && response.error != "cancelled") eng::Log::Error(kTag, response.error);
+            // The caller says what failed, with this reason (a cancellation, the run ending, says nothing).
+            if (!response.error.empty() && response.error != "cancelled") eng::Log::Info(kTag, response.error);
             done.SetResult(response);
         });
     return done.GetTask();
