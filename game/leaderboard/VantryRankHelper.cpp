@@ -57,7 +57,8 @@ int StatusOf(const eng::HttpResponse& response) { return response.error.empty() 
 /// Says that a request failed. A service out of reach (no network, nothing listening) is one
 /// warning for the run, naming it, not one line per board and post.
 void TellFailure(const eng::HttpResponse& response, const std::string& line) {
-    if (response.error == kNoAddress) {
+    // No address: start-up said why. Cancelled: the run is ending.
+    if (response.error == kNoAddress || response.error == "cancelled") {
         eng::Log::Info(kTag, line);
         return;
     }
@@ -193,9 +194,7 @@ eng::Task<eng::HttpResponse> VantryRankHelper::HttpPost(const std::string& url, 
     eng::TaskSource<eng::HttpResponse> done;
     eng::HttpClient::Post(url, std::move(putData), {std::string(kContentTypeHeader)})
         .Then([done](const eng::HttpResponse& response) mutable {
-            // The caller says what failed, with this reason (a cancellation, the run ending, says nothing).
-            if (!response.error.empty() && response.error != "cancelled") eng::Log::Info(kTag, response.error);
-            done.SetResult(response);
+            done.SetResult(response);  // the caller says what failed, with the reason
         });
     return done.GetTask();
 }
