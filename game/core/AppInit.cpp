@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "engine/app/Runtime.h"
 #include "engine/core/Log.h"
@@ -95,8 +96,8 @@ eng::Routine AppInit::StartupRoutine() {
         Stop(UIManager::setupError);
         co_return;
     }
-    CheckResources();
     OpenFirstWindow(ui);
+    if (!m_Failed) eng::StartCoroutine(this, CheckResources());
     m_Done = true;
 }
 
@@ -107,17 +108,22 @@ void AppInit::Stop(const std::string& message) {
     m_Failed = true;
 }
 
-void AppInit::CheckResources() {
-    // The templates land in the resource cache, so each window opens later without reading it.
+eng::Routine AppInit::CheckResources() {
+    (void)eng::Fonts::PrimaryFontFile();  // none at all: one line saying texts are not drawn
+    std::vector<std::string> templates;
     const std::filesystem::path folder = eng::Resources::Root() / "UIPrefabs";
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         if (it->path().extension() != ".json" || !it->is_regular_file(ec)) continue;
-        std::string path = it->path().lexically_relative(eng::Resources::Root()).replace_extension().generic_string();
+        templates.push_back(it->path().lexically_relative(eng::Resources::Root()).replace_extension().generic_string());
+    }
+    // One a frame, so the first window shows as soon as ever; they land in the resource cache, so
+    // each window opens later without reading its file.
+    for (const std::string& path : templates) {
+        co_await eng::NextFrame();
         (void)ResourceManager::Instance().Load<eng::Template>(path);  // a bad one is one line naming it
     }
-    (void)eng::Fonts::PrimaryFontFile();  // none at all: one line saying texts are not drawn
 }
 
 void AppInit::OpenFirstWindow(UIManager& ui) {
