@@ -216,6 +216,9 @@ void writeContactSheet(const std::vector<Fruit>& fruits, const fs::path& file) {
     fs::create_directories(file.parent_path());
     cairo_surface_write_to_png(sheet, file.c_str());
     cairo_surface_destroy(sheet);
+    // The labels' font stays in cairo's caches (fontconfig patterns) until the process ends; let it
+    // go, so LeakSanitizer sees nothing left.
+    cairo_debug_reset_static_data();
 }
 
 TEST(FruitVision, NeighbouringFruitsAreToldApartInEveryView) {
