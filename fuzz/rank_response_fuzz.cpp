@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "game/leaderboard/GameRank.h"
-#include "game/leaderboard/RankRecords.h"
+#include "protocol/RankRecords.h"
 
 namespace {
 

@@ -11,22 +11,33 @@
 #include <sqlite3.h>
 
 #include "game/data/GlobalDataManager.h"
-#include "game/leaderboard/EmbeddedRankService.h"
+#include "game/core/Launcher.h"
 #include "game/leaderboard/EndGameScorePost.h"
 #include "game/leaderboard/RankManager.h"
+#include "game/leaderboard/VantryRankHelper.h"
+#include "server/EmbeddedRankService.h"
 #include "support/RunGame.h"
 #include "tests/game/leaderboard/RankTestFixture.h"
+#include "tests/server/PercentChecks.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class EmbeddedRanks : public ranktest::RankTest {};
+using rankd::EmbeddedRankService;
+
+class EmbeddedRanks : public ranktest::RankTest {
+protected:
+    /// Starts the boards in the test's folder and points the client at them, as the program does.
+    bool Start(EmbeddedRankService& ranks, std::string& error) {
+        return ranks.Start(folder.path, kLocalRankHost, error) && VantryRankHelper::SetHost(kLocalRankHost);
+    }
+};
 
 TEST_F(EmbeddedRanks, EarlierGamesShowOnTheWorldBoardsAcrossRestarts) {
     auto ranks = std::make_unique<EmbeddedRankService>();
     std::string error;
-    ASSERT_TRUE(ranks->Start(folder.path, error)) << error;
+    ASSERT_TRUE(Start(*ranks, error)) << error;
     EXPECT_EQ(VantryRankHelper::rankUrl(), "https://pomelade-rankd.invalid/tavrin-waterrank-user02");
     GlobalDataManager::Instance().UserName("Ann");
     EXPECT_TRUE(Wait(StartEndGameScorePost(420)));
@@ -42,12 +53,22 @@ TEST_F(EmbeddedRanks, EarlierGamesShowOnTheWorldBoardsAcrossRestarts) {
     ranks.reset();
     StartRun();
     ranks = std::make_unique<EmbeddedRankService>();
-    ASSERT_TRUE(ranks->Start(folder.path, error)) << error;
+    ASSERT_TRUE(Start(*ranks, error)) << error;
     const auto board = Wait(VantryRankHelper::GetRankData(RankRequestType::DailyWithAllServer, ""));
     ASSERT_TRUE(board);
     const auto& today = static_cast<const ServerAllRankData_Daily&>(*board).Rank;
     ASSERT_EQ(today.size(), 1u);
     EXPECT_EQ(today[0].Day_Score, "420");
+    runtime.reset();
+}
+
+TEST_F(EmbeddedRanks, TellsTheShareOfPlayersAScoreBeatsFromTheirAllTimeBests) {
+    EmbeddedRankService ranks;
+    std::string error;
+    ASSERT_TRUE(Start(ranks, error)) << error;
+    for (const std::string& body : percenttest::PostBodies())
+        ASSERT_TRUE(Wait(VantryRankHelper::HttpPost(VantryRankHelper::rankUrl(), body)).Succeeded()) << body;
+    percenttest::CheckPercents([&](int score) { return Wait(VantryRankHelper::GetPercent(score)); });
     runtime.reset();
 }
 
@@ -93,7 +114,7 @@ TEST_F(EmbeddedRanks, ADamagedFileIsSetAsideWithOneLineNeverOverAnEarlierCopy) {
             case 1: {
                 auto ranks = std::make_unique<EmbeddedRankService>();
                 std::string error;
-                ASSERT_TRUE(ranks->Start(folder.path, error)) << error;
+                ASSERT_TRUE(Start(*ranks, error)) << error;
                 GlobalDataManager::Instance().UserName("Ann");
                 EXPECT_TRUE(Wait(StartEndGameScorePost(420)));
                 runtime.reset();
@@ -115,7 +136,7 @@ TEST_F(EmbeddedRanks, ADamagedFileIsSetAsideWithOneLineNeverOverAnEarlierCopy) {
         const int linesBefore = log.Count("is damaged");
         EmbeddedRankService ranks;
         std::string error;
-        ASSERT_TRUE(ranks.Start(folder.path, error)) << error;
+        ASSERT_TRUE(Start(ranks, error)) << error;
         EXPECT_EQ(log.Count("is damaged"), linesBefore + 1);
         EXPECT_EQ(SetAside(folder.path).size(), before + 1);
         EXPECT_TRUE(fs::is_regular_file(file));
@@ -131,7 +152,7 @@ TEST_F(EmbeddedRanks, AFileItCannotUseButIsNotDamagedIsKept) {
     {
         EmbeddedRankService ranks;
         std::string error;
-        ASSERT_TRUE(ranks.Start(folder.path, error)) << error;
+        ASSERT_TRUE(Start(ranks, error)) << error;
         runtime.reset();
     }
     StartRun();
@@ -143,7 +164,7 @@ TEST_F(EmbeddedRanks, AFileItCannotUseButIsNotDamagedIsKept) {
     sqlite3_close(db);
     EmbeddedRankService ranks;
     std::string error;
-    EXPECT_FALSE(ranks.Start(folder.path, error));
+    EXPECT_FALSE(Start(ranks, error));
     EXPECT_TRUE(SetAside(folder.path).empty());
     EXPECT_EQ(log.Count("is kept as it is"), 1);
     runtime.reset();
