@@ -221,8 +221,14 @@ eng::Task<std::optional<std::string>> VantryRankHelper::GetPercent(int32_t score
     eng::TaskSource<std::optional<std::string>> done;
     HttpPost(url, std::move(body)).Then([done](const eng::HttpResponse& response) mutable {
         if (!response.Succeeded()) {
-            // A service from before this request answers it with an error: no percentage then.
-            eng::Log::Warning(kTag, "the service gave no percentage: status " + std::to_string(StatusOf(response)));
+            // A service from before this request answers it with an error: no percentage then. No
+            // answer at all is told as for every request.
+            const std::string line = "the service gave no percentage: status " + std::to_string(StatusOf(response));
+            if (response.error.empty()) {
+                eng::Log::Warning(kTag, line);
+            } else {
+                TellFailure(response, line);
+            }
             done.SetResult(std::nullopt);
             return;
         }

@@ -80,6 +80,9 @@ TEST_F(AutoPlayRanked, EachLostGamePostsItsScoreThenFetchesTheThreeBoards) {
                                  "closed");
     ASSERT_EQ(closed.status, 0) << closed.out;
     EXPECT_EQ(Scores(closed), scores);
+    // Every post and board failed: one line says so for the run.
+    EXPECT_EQ(closed.out.rfind("pomelade: the leaderboard service http://127.0.0.1:", 0), 0u) << closed.out;
+    EXPECT_EQ(closed.out.find("pomelade:", 1), std::string::npos) << closed.out;
 }
 
 }  // namespace
