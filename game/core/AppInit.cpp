@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
-#include <vector>
 
 #include "engine/app/Runtime.h"
 #include "engine/core/Log.h"
@@ -109,20 +108,19 @@ void AppInit::Stop(const std::string& message) {
 }
 
 eng::Routine AppInit::CheckResources() {
+    co_await eng::NextFrame();  // the first window first
     (void)eng::Fonts::PrimaryFontFile();  // none at all: one line saying texts are not drawn
-    std::vector<std::string> templates;
+    // Only the syntax, which is quick: a file that fails it is loaded, so its loader says what
+    // is wrong in the very line it says again (once only, then) when the window is opened.
     const std::filesystem::path folder = eng::Resources::Root() / "UIPrefabs";
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         if (it->path().extension() != ".json" || !it->is_regular_file(ec)) continue;
-        templates.push_back(it->path().lexically_relative(eng::Resources::Root()).replace_extension().generic_string());
-    }
-    // One a frame, so the first window shows as soon as ever; they land in the resource cache, so
-    // each window opens later without reading its file.
-    for (const std::string& path : templates) {
-        co_await eng::NextFrame();
-        (void)ResourceManager::Instance().Load<eng::Template>(path);  // a bad one is one line naming it
+        std::string text;
+        if (eng::Resources::ReadFile(it->path(), text) && nlohmann::json::accept(text)) continue;
+        const std::string path = it->path().lexically_relative(eng::Resources::Root()).replace_extension().generic_string();
+        (void)ResourceManager::Instance().Load<eng::Template>(path);
     }
 }
 

@@ -38,9 +38,9 @@ private:
     eng::Routine StartupRoutine();
     /// Ends start-up with status 1, after `message` (none when empty: it was said already).
     void Stop(const std::string& message);
-    /// Says in the first frames, not when the player gets there, what the game will miss: every
-    /// window template that cannot be read (its loader names the file and the fault; one a frame,
-    /// after the first window is up), no font at all.
+    /// Says in the second frame, not when the player gets there, what the game will miss: every
+    /// window template that is not valid JSON (its loader names the file and the fault), no font
+    /// at all.
     eng::Routine CheckResources();
     void OpenFirstWindow(UIManager& ui);
     bool m_Done = false;
