@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "engine/core/Log.h"
+#include "engine/core/TimeText.h"
 #include "engine/io/DataDir.h"
 #include "engine/io/SqliteFile.h"
 

@@ -3,11 +3,12 @@
 #include <sqlite3.h>
 
 #include <cerrno>
-#include <ctime>  // Required for: std::time(), localtime_r()/localtime_s(), std::strftime()
+#include <chrono>
 #include <memory>
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/core/TimeText.h"
 
 namespace eng::sqlite {
 void DbCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -38,19 +39,6 @@ std::filesystem::path WithSuffix(const std::filesystem::path& path, std::string_
     std::filesystem::path out = path;
     out += std::string(suffix);
     return out;
-}
-
-std::string LocalTimeStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
 }
 
 bool Exists(const std::filesystem::path& path) {
@@ -139,7 +127,7 @@ bool IsDiskFull(sqlite3* db, int rc) {
 }
 
 bool MoveAside(const std::filesystem::path& file, std::filesystem::path& aside, std::string& error) {
-    const std::filesystem::path base = WithSuffix(file, ".damaged-" + LocalTimeStamp());
+    const std::filesystem::path base = WithSuffix(file, ".damaged-" + FormatTime(std::chrono::system_clock::now(), TimeForm::FileStamp, TimeZone::Local));
     aside = base;
     auto taken = [](const std::filesystem::path& name) {
         if (Exists(name)) return true;
