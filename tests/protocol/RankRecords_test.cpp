@@ -77,7 +77,8 @@ TEST(RankRecords, ARankGivenTwiceIsReadAsTheLastOne) {
     };
     for (const auto& c : cases) {
         std::string error;
-        const auto board = As<ServerAllRankData_Daily>(ParseRankResponse(RankRequestType::DailyWithAllServer, c.text, error));
+        const auto record = ParseRankResponse(RankRequestType::DailyWithAllServer, c.text, error);
+        const auto* board = As<ServerAllRankData_Daily>(record);
         if (c.rows < 0) {
             EXPECT_EQ(board, nullptr) << c.text;
             EXPECT_NE(error.find("at 'Rank': an array was expected"), std::string::npos) << error;
