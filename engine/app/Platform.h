@@ -17,4 +17,13 @@ bool OpenUrl(std::string_view url);
 /// starting a browser). Empty goes back to the system's browser.
 void SetUrlOpener(std::function<bool(std::string_view)> opener);
 
+/// The program may end itself (a desktop build); false in the browser, where the page stays.
+[[nodiscard]] constexpr bool CanQuit() {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    return true;
+#endif
+}
+
 }  // namespace eng
