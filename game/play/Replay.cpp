@@ -63,13 +63,18 @@ std::string Write(const Replay& r) {
     out += r.checkPoint > 0 ? "checkpoint " + std::to_string(r.checkPoint) : std::string("endless");
     out += "\nscreen " + std::to_string(r.screenWidth) + " " + std::to_string(r.screenHeight);
     out += "\nsettings " + Num(r.nextFruitSeconds) + " ";
-    for (size_t i = 0; i < r.weights.size(); ++i) out += (i ? "," : "") + std::to_string(r.weights[i]);
+    for (size_t i = 0; i < r.weights.size(); ++i) {
+        if (i) out += ',';
+        out += std::to_string(r.weights[i]);
+    }
     out += "\nguide " + std::string(r.guide ? "1" : "0") + "\n";
     for (const Event& e : r.events) {
         const char kind = static_cast<char>(e.kind);
         out += "e " + std::to_string(e.tick) + " " + (e.early ? static_cast<char>(std::tolower(kind)) : kind);
-        if (e.kind == Kind::Drop || e.kind == Kind::Aim || e.kind == Kind::Move || e.kind == Kind::Hold)
-            out += " " + Num(e.value);
+        if (e.kind == Kind::Drop || e.kind == Kind::Aim || e.kind == Kind::Move || e.kind == Kind::Hold) {
+            out += ' ';
+            out += Num(e.value);
+        }
         out += "\n";
     }
     out += "end " + std::to_string(r.ticks) + " " + std::to_string(r.score) + " " + std::to_string(r.drops) + "\n";
