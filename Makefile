@@ -86,7 +86,7 @@ web-deps:
 	@JOBS=$(WEB_JOBS) scripts/build-web-libs $(WEB_BUILD)
 
 web: web-deps configure
-	@cmake --build $(BUILD) -j $(WEB_JOBS) --target pomelade
+	@cmake --build $(BUILD) -j $(WEB_JOBS) --target pomelade gen_icons
 	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD)/game -DCMAKE_BUILD_TYPE=Release \
 	  -DPOMELADE_SYSROOT=$(CURDIR)/$(WEB_BUILD)/sysroot -DPOMELADE_WEB_ASSETS=$(CURDIR)/$(BUILD)/assets \
 	  -DPOMELADE_WEB_OUT=$(CURDIR)/$(WEB_BUILD)/web >/dev/null

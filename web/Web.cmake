@@ -57,11 +57,16 @@ target_compile_definitions(game PRIVATE POMELADE_NO_EMBEDDED_RANKS)
 set(POMELADE_WEB_ROOT ${CMAKE_BINARY_DIR}/root)
 set(POMELADE_WEB_FONTS
   /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
-  /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+  /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+# The faces of other scripts are most of the fonts' weight: they stay beside the page, and the
+# page fetches the one a language or a text needs (web/fonts.json says which covers what).
+set(POMELADE_WEB_LAZY_FONTS
   /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf
   /usr/share/fonts/truetype/nanum/NanumGothic.ttf
   /usr/share/fonts/truetype/tlwg/Loma.ttf
   /usr/share/fonts/truetype/tlwg/Loma-Bold.ttf)
+# The tab's icon, from the application icons the desktop build draws.
+set(POMELADE_WEB_ICON ${POMELADE_WEB_ASSETS}/../icons/32x32/pomelade.png)
 file(GLOB_RECURSE POMELADE_WEB_ASSET_FILES CONFIGURE_DEPENDS ${POMELADE_WEB_ASSETS}/*)
 # The music is most of the download and barely compresses: the page plays it in mono at half the
 # rate (sox resamples it properly). The short sounds stay as they are.
@@ -78,9 +83,13 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${POMELADE_WEB_ASSETS} ${POMELADE_WEB_ROOT}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${POMELADE_WEB_ROOT}/fonts
   COMMAND ${CMAKE_COMMAND} -E copy ${POMELADE_WEB_FONTS} ${CMAKE_SOURCE_DIR}/web/fonts.json ${POMELADE_WEB_ROOT}/fonts/
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${POMELADE_WEB_OUT}/fonts
+  COMMAND ${CMAKE_COMMAND} -E copy ${POMELADE_WEB_LAZY_FONTS} ${CMAKE_SOURCE_DIR}/web/fonts.json ${POMELADE_WEB_OUT}/fonts/
+  COMMAND ${CMAKE_COMMAND} -E copy ${POMELADE_WEB_ICON} ${POMELADE_WEB_OUT}/favicon.png
   ${POMELADE_WEB_MUSIC_COMMANDS}
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/root.stamp
-  DEPENDS ${POMELADE_WEB_ASSET_FILES} ${POMELADE_WEB_FONTS} ${CMAKE_SOURCE_DIR}/web/fonts.json
+  DEPENDS ${POMELADE_WEB_ASSET_FILES} ${POMELADE_WEB_FONTS} ${POMELADE_WEB_LAZY_FONTS} ${POMELADE_WEB_ICON}
+          ${CMAKE_SOURCE_DIR}/web/fonts.json
   COMMENT "Assembling the page's resource root in ${POMELADE_WEB_ROOT}")
 add_custom_target(pomelade_web_root DEPENDS ${CMAKE_BINARY_DIR}/root.stamp)
 

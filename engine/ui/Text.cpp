@@ -52,7 +52,7 @@ int Text::FitSize(float scale, const Rect& r) {
     std::string key = text;
     key += '\x1f' + std::to_string(r.width) + ',' + std::to_string(r.height) + ',' + std::to_string(scale) + ',' +
            std::to_string(lo0) + ',' + std::to_string(hi0) + ',' + std::to_string(static_cast<int>(fontStyle)) + font +
-           std::to_string(lineSpacing) + std::to_string(static_cast<int>(horizontalOverflow)) + Fonts::Language();
+           std::to_string(lineSpacing) + std::to_string(static_cast<int>(horizontalOverflow)) + Fonts::Language() + std::to_string(Fonts::Generation());
     if (key == m_FitKey) return m_FitSize;
     const float maxW = r.width * scale + 0.5f, maxH = r.height * scale + 0.5f;
     auto fits = [&](int size) {

@@ -119,7 +119,12 @@ bool ApplyServiceSettings(std::unique_ptr<EmbeddedRankService>& embedded) {
         std::string error;
         if (!embedded->Start(eng::DataDir::Path(), error)) embedded.reset();  // logged; the game plays without boards
 #else
-        (void)embedded;  // a build without this computer's own boards (the page): no world boards
+        // The page: its boards come from the service that served it (pomelade-rankd --web-root).
+        (void)embedded;
+        const std::string page = eng::PageAddress();
+        if (const size_t path = page.find('/', page.find("://") == std::string::npos ? 0 : page.find("://") + 3);
+            !page.empty() && !VantryRankHelper::SetRankUrl(page.substr(0, path)))
+            eng::Log::Warning("Launcher", eng::StrFormat("the page's own address {0} cannot take the boards", page));
 #endif
     }
     eng::HttpSettings http = eng::HttpClient::Settings();
@@ -283,6 +288,10 @@ int PomeladeMain(int argc, const char* const* argv) {
     Settings::Load(assets / "settings.json", &settingsError);
     if (!settingsError.empty()) std::fprintf(stderr, "pomelade: %s\n", settingsError.c_str());
     if (auto url = cli.Value("rank-url")) Settings::Set("rank_url", *url);
+#ifdef __EMSCRIPTEN__
+    // What a player of the page shares is the page itself.
+    if (Settings::Get("download_link").empty()) Settings::Set("download_link", eng::PageAddress());
+#endif
     if (!ApplyServiceSettings(embeddedRanks)) return 2;
     // Nobody reads the silent back end's record in a run of the program: a short tail is kept.
     constexpr std::size_t kAudioRecordLimit = 1024;
