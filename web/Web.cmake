@@ -17,6 +17,10 @@ list(APPEND CMAKE_PREFIX_PATH ${POMELADE_SYSROOT})
 # What the older libc++ of Debian's Emscripten lacks (<coroutine>), from web/compat.
 include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/web/compat)
 
+# Every byte of the program is downloaded before the first frame: optimized for size, which
+# costs the frame little (the physics library is built at -O2 anyway).
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG")
 # C++ exceptions are caught in the code (damaged files), so they stay on.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
@@ -68,14 +72,22 @@ set(POMELADE_WEB_LAZY_FONTS
 # The tab's icon, from the application icons the desktop build draws.
 set(POMELADE_WEB_ICON ${POMELADE_WEB_ASSETS}/../icons/32x32/pomelade.png)
 file(GLOB_RECURSE POMELADE_WEB_ASSET_FILES CONFIGURE_DEPENDS ${POMELADE_WEB_ASSETS}/*)
-# The music is most of the download and barely compresses: the page plays it in mono at half the
-# rate (sox resamples it properly). The short sounds stay as they are.
+# Sounds are most of the download and barely compress as samples: the page plays them as Ogg
+# Vorbis (sox encodes them; SDL_mixer's own decoder plays them), the music in mono at half the
+# rate: a tenth of the WAVs' size.
 find_program(POMELADE_SOX sox REQUIRED)
-file(GLOB POMELADE_WEB_MUSIC RELATIVE ${POMELADE_WEB_ASSETS} ${POMELADE_WEB_ASSETS}/Sounds/bgm_*.wav)
+file(GLOB POMELADE_WEB_SOUNDS RELATIVE ${POMELADE_WEB_ASSETS} ${POMELADE_WEB_ASSETS}/Sounds/*.wav)
 set(POMELADE_WEB_MUSIC_COMMANDS)
-foreach(music ${POMELADE_WEB_MUSIC})
+foreach(sound ${POMELADE_WEB_SOUNDS})
+  string(REGEX REPLACE "\\.wav$" ".ogg" ogg ${sound})
+  if(sound MATCHES "/bgm_")
+    set(how -c 1 -r 22050 -C 2)
+  else()
+    set(how -C 4)
+  endif()
   list(APPEND POMELADE_WEB_MUSIC_COMMANDS
-    COMMAND ${POMELADE_SOX} -q ${POMELADE_WEB_ASSETS}/${music} -c 1 -r 22050 ${POMELADE_WEB_ROOT}/${music})
+    COMMAND ${POMELADE_SOX} -q ${POMELADE_WEB_ASSETS}/${sound} ${how} ${POMELADE_WEB_ROOT}/${ogg}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${POMELADE_WEB_ROOT}/${sound})
 endforeach()
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/root.stamp
@@ -87,9 +99,10 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy ${POMELADE_WEB_LAZY_FONTS} ${CMAKE_SOURCE_DIR}/web/fonts.json ${POMELADE_WEB_OUT}/fonts/
   COMMAND ${CMAKE_COMMAND} -E copy ${POMELADE_WEB_ICON} ${POMELADE_WEB_OUT}/favicon.png
   ${POMELADE_WEB_MUSIC_COMMANDS}
+  COMMAND ${CMAKE_SOURCE_DIR}/web/shrink-assets ${POMELADE_WEB_ROOT} ${POMELADE_WEB_OUT}
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/root.stamp
   DEPENDS ${POMELADE_WEB_ASSET_FILES} ${POMELADE_WEB_FONTS} ${POMELADE_WEB_LAZY_FONTS} ${POMELADE_WEB_ICON}
-          ${CMAKE_SOURCE_DIR}/web/fonts.json
+          ${CMAKE_SOURCE_DIR}/web/fonts.json ${CMAKE_SOURCE_DIR}/web/shrink-assets
   COMMENT "Assembling the page's resource root in ${POMELADE_WEB_ROOT}")
 add_custom_target(pomelade_web_root DEPENDS ${CMAKE_BINARY_DIR}/root.stamp)
 
