@@ -71,6 +71,7 @@ set(POMELADE_WEB_LAZY_FONTS
   /usr/share/fonts/truetype/tlwg/Loma-Bold.ttf)
 # The tab's icon, from the application icons the desktop build draws.
 set(POMELADE_WEB_ICON ${POMELADE_WEB_ASSETS}/../icons/32x32/pomelade.png)
+set(POMELADE_WEB_LOGO ${POMELADE_WEB_ASSETS}/../icons/128x128/pomelade.png)
 file(GLOB_RECURSE POMELADE_WEB_ASSET_FILES CONFIGURE_DEPENDS ${POMELADE_WEB_ASSETS}/*)
 # Sounds are most of the download and barely compress as samples: the page plays them as Ogg
 # Vorbis (sox encodes them; SDL_mixer's own decoder plays them), the music in mono at half the
@@ -98,10 +99,11 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${POMELADE_WEB_OUT}/fonts
   COMMAND ${CMAKE_COMMAND} -E copy ${POMELADE_WEB_LAZY_FONTS} ${CMAKE_SOURCE_DIR}/web/fonts.json ${POMELADE_WEB_OUT}/fonts/
   COMMAND ${CMAKE_COMMAND} -E copy ${POMELADE_WEB_ICON} ${POMELADE_WEB_OUT}/favicon.png
+  COMMAND ${CMAKE_COMMAND} -E copy ${POMELADE_WEB_LOGO} ${POMELADE_WEB_OUT}/logo.png
   ${POMELADE_WEB_MUSIC_COMMANDS}
   COMMAND ${CMAKE_SOURCE_DIR}/web/shrink-assets ${POMELADE_WEB_ROOT} ${POMELADE_WEB_OUT}
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/root.stamp
-  DEPENDS ${POMELADE_WEB_ASSET_FILES} ${POMELADE_WEB_FONTS} ${POMELADE_WEB_LAZY_FONTS} ${POMELADE_WEB_ICON}
+  DEPENDS ${POMELADE_WEB_ASSET_FILES} ${POMELADE_WEB_FONTS} ${POMELADE_WEB_LAZY_FONTS} ${POMELADE_WEB_ICON} ${POMELADE_WEB_LOGO}
           ${CMAKE_SOURCE_DIR}/web/fonts.json ${CMAKE_SOURCE_DIR}/web/shrink-assets
   COMMENT "Assembling the page's resource root in ${POMELADE_WEB_ROOT}")
 add_custom_target(pomelade_web_root DEPENDS ${CMAKE_BINARY_DIR}/root.stamp)
@@ -126,6 +128,8 @@ target_link_options(pomelade PRIVATE
   "SHELL:--preload-file ${POMELADE_WEB_ROOT}@/assets"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
   "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/index.html")
+add_custom_command(TARGET pomelade POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DDIR=${POMELADE_WEB_OUT} -P ${CMAKE_SOURCE_DIR}/web/sizes.cmake VERBATIM)
 
 # The frame-rate benchmark's page (pile.html): the same libraries and resource root, its own main.
 add_executable(pomelade_pile EXCLUDE_FROM_ALL web/bench/PileMain.cpp)
