@@ -10,7 +10,7 @@
 
 #include "engine/app/Runtime.h"
 #include "engine/core/Log.h"
-#include "game/leaderboard/RankRecords.h"
+#include "protocol/RankRecords.h"
 #include "game/leaderboard/VantryRankHelper.h"
 #include "tests/support/LoopbackHttpServer.h"
 

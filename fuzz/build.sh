@@ -51,14 +51,14 @@ fi
 # The leaderboard answer mapper and the personal record reader need only their own sources.
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I"$root")
 "$cxx" "${flags[@]}" "$root/fuzz/rank_response_fuzz.cpp" \
-  "$root/game/leaderboard/RankRecords.cpp" "$root/game/leaderboard/GameRank.cpp" -o "$out/rank_response_fuzz"
+  "$root/protocol/RankRecords.cpp" "$root/game/leaderboard/GameRank.cpp" -o "$out/rank_response_fuzz"
 "$cxx" "${flags[@]}" "$root/fuzz/player_data_fuzz.cpp" \
-  "$root/game/leaderboard/PlayerData.cpp" "$root/game/leaderboard/AsciiJsonWriter.cpp" -o "$out/player_data_fuzz"
+  "$root/game/leaderboard/PlayerData.cpp" "$root/protocol/AsciiJsonWriter.cpp" -o "$out/player_data_fuzz"
 
 # The service's request handling, over its SQLite store.
 "$cxx" "${flags[@]}" "$root/fuzz/rankd_request_fuzz.cpp" \
   "$root/server/BoardCache.cpp" "$root/server/RankPage.cpp" "$root/server/RankPeriods.cpp" \
-  "$root/server/RankService.cpp" "$root/server/SqliteRankStore.cpp" "$root/game/leaderboard/RankRecords.cpp" \
+  "$root/server/RankService.cpp" "$root/server/SqliteRankStore.cpp" "$root/protocol/RankRecords.cpp" \
   -lsqlite3 -o "$out/rankd_request_fuzz"
 mkdir -p "$out/rankd-corpus"
 printf '\x00{"UserID":"u","Username":"Zo\\u00EB","Score":120,"Country":"English"}' > "$out/rankd-corpus/post"

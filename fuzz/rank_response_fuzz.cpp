@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "game/leaderboard/GameRank.h"
-#include "game/leaderboard/RankRecords.h"
+#include "protocol/RankRecords.h"
 
 namespace {
 

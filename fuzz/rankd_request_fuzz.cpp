@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/leaderboard/RankRecords.h"
+#include "protocol/RankRecords.h"
 #include "server/RankService.h"
 #include "server/RankStore.h"
 

@@ -58,6 +58,9 @@ constexpr const char* kTopWorld =
 constexpr const char* kTopCountry =
     "SELECT user_id, username, country, score, posted_at FROM rankd_best WHERE period = $1::smallint AND period_key = $2::integer "
     "AND country = $4 ORDER BY score DESC, posted_at, user_id LIMIT $3::integer";
+constexpr const char* kStanding =
+    "SELECT COUNT(*), COUNT(*) FILTER (WHERE score < $3::bigint) FROM rankd_best "
+    "WHERE period = $1::smallint AND period_key = $2::integer";
 constexpr const char* kPrune =
     "DELETE FROM rankd_best WHERE (period = 0 AND period_key < $1::integer) OR (period = 1 AND period_key < $2::integer)";
 
@@ -165,6 +168,20 @@ public:
         return true;
     }
 
+    bool Standing(Period period, int32_t periodKey, int64_t score, int64_t& below, int64_t& players,
+                  std::string& error) override {
+        const std::string p = std::to_string(static_cast<int>(period)), key = std::to_string(periodKey),
+                          n = std::to_string(score);
+        const char* values[] = {p.c_str(), key.c_str(), n.c_str()};
+        Lease lease(*this);
+        if (!lease.c) return Fail("no database connection", error);
+        Result r(PQexecPrepared(lease.c, "rankd_standing", 3, values, nullptr, nullptr, 0));
+        if (!r.Ok() || PQntuples(r.r) != 1) return lease.Failed("cannot count a board", error);
+        players = std::strtoll(PQgetvalue(r.r, 0, 0), nullptr, 10);
+        below = std::strtoll(PQgetvalue(r.r, 0, 1), nullptr, 10);
+        return true;
+    }
+
     bool Ping(std::string& error) override {
         Lease lease(*this);
         if (!lease.c) return Fail("no database connection", error);
@@ -239,7 +256,8 @@ private:
 
     bool Prepare(PGconn* c, std::string& error) {
         const std::pair<const char*, const char*> statements[] = {
-            {"rankd_record", kRecord}, {"rankd_top", kTopWorld}, {"rankd_top_country", kTopCountry}, {"rankd_prune", kPrune}};
+            {"rankd_record", kRecord}, {"rankd_top", kTopWorld}, {"rankd_top_country", kTopCountry}, {"rankd_prune", kPrune},
+            {"rankd_standing", kStanding}};
         for (const auto& [name, sql] : statements) {
             Result r(PQprepare(c, name, sql, 0, nullptr));
             if (!r.Ok()) {

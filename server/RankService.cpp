@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/leaderboard/RankRecords.h"
+#include "protocol/RankRecords.h"
 #include "server/RankPage.h"
 
 namespace rankd {
@@ -74,6 +74,16 @@ std::string ForLog(const std::string& text) {
     return out;
 }
 
+/// Why the body's "Score" cannot be taken (empty when it can): a whole number from 0 to `maxScore`.
+std::string ScoreProblem(const json& body, int64_t maxScore) {
+    const auto score = body.find("Score");
+    if (score == body.end() || !score->is_number_integer()) return "\"Score\" must be a whole number";
+    const bool negative = score->is_number_unsigned() ? false : score->get<int64_t>() < 0;
+    if (negative || score->get<uint64_t>() > static_cast<uint64_t>(maxScore))
+        return "\"Score\" must be between 0 and " + std::to_string(maxScore);
+    return {};
+}
+
 bool HasControl(const std::string& text) {
     for (unsigned char c : text)
         if (c < 0x20 || c == 0x7f) return true;
@@ -81,6 +91,19 @@ bool HasControl(const std::string& text) {
 }
 
 }  // namespace
+
+std::string PercentText(int64_t below, int64_t players) {
+    if (players <= 0 || below <= 0) return "0";
+    // Rounded down, so that only a score above every best reads 100.
+    const int64_t hundredths = std::min(below, players) * 10000 / players;
+    std::string out = std::to_string(hundredths / 100);
+    if (const int64_t fraction = hundredths % 100; fraction != 0) {
+        out += '.';
+        out += static_cast<char>('0' + fraction / 10);
+        if (fraction % 10 != 0) out += static_cast<char>('0' + fraction % 10);
+    }
+    return out;
+}
 
 std::string CleanText(const std::string& text, size_t maxChars) {
     std::string out;
@@ -218,10 +241,7 @@ struct ServiceParts {
                 return s.Refuse(request, 400, std::string("\"") + key + "\" must be a string");
         }
         const auto score = body.find("Score");
-        if (!score->is_number_integer()) return s.Refuse(request, 400, "\"Score\" must be a whole number");
-        const bool negative = score->is_number_unsigned() ? false : score->get<int64_t>() < 0;
-        if (negative || score->get<uint64_t>() > static_cast<uint64_t>(def.maxScore))
-            return s.Refuse(request, 400, "\"Score\" must be between 0 and " + std::to_string(def.maxScore));
+        if (std::string why = ScoreProblem(body, def.maxScore); !why.empty()) return s.Refuse(request, 400, why);
 
         ScorePost post;
         post.userId = body["UserID"].get<std::string>();
@@ -250,14 +270,30 @@ struct ServiceParts {
         return Json(200, "{}");
     }
 
+    /// {"RankID":6,"Score":n} -> {"Percent":"p"}: the share of the all-time board's players whose
+    /// best is below n.
+    static ServiceResponse Percent(RankService& s, const ServiceRequest& request, const json& body) {
+        const auto score = body.find("Score");
+        if (std::string why = ScoreProblem(body, s.m_Def.maxScore); !why.empty()) return s.Refuse(request, 400, why);
+        int64_t below = 0, players = 0;
+        std::string error;
+        if (!s.m_Store.Standing(Period::All, PeriodKey(Period::All, s.Now()), score->get<int64_t>(), below, players,
+                                error)) {
+            s.Log("cannot count a board: " + error);
+            return Json(503, "{\"error\":\"the boards cannot be read now\"}");
+        }
+        return Json(200, "{\"Percent\":\"" + PercentText(below, players) + "\"}");
+    }
+
     static ServiceResponse Board(RankService& s, const ServiceRequest& request, const json& body) {
         const json& id = body["RankID"];
         if (!id.is_number_integer()) return s.Refuse(request, 400, "\"RankID\" must be a whole number");
         const int64_t value = id.is_number_unsigned() ? static_cast<int64_t>(std::min<uint64_t>(id.get<uint64_t>(), 99))
                                                       : id.get<int64_t>();
         const auto kind = static_cast<RankRequestType>(value);
-        if (value < 0 || value > 5)
-            return s.Refuse(request, 400, "\"RankID\" must be 0 to 5");
+        if (value == kPercentRankID) return Percent(s, request, body);
+        if (value < 0 || value > kPercentRankID)
+            return s.Refuse(request, 400, "\"RankID\" must be 0 to " + std::to_string(kPercentRankID));
         // The protocol has no request for one player's own places: an empty record.
         if (kind == RankRequestType::PersonalRank) return Json(200, "{\"Rank\":{}}");
 

@@ -3,7 +3,8 @@
 // server of pomelade-rankd and the game's in-process transport both hand their requests here.
 //
 // POST /tavrin-waterrank-user02 takes score posts {"UserID","Username","Score","Country"} and board
-// requests {"RankID":n} ("Country" too for the country boards 1 and 2); GET / is the web page of
+// requests {"RankID":n} ("Country" too for the country boards 1 and 2), percentage requests
+// {"RankID":6,"Score":n}; GET / is the web page of
 // the boards, GET /healthz the operators' check. The protocol has no login, so every request is
 // checked before it touches anything: size, JSON types, lengths, the score's range, and a
 // per-address limit on posts. A refused request gets a 4xx answer and a log line.
@@ -25,6 +26,9 @@ namespace rankd {
 
 /// The one path of the protocol.
 inline constexpr const char* kRankPath = "/tavrin-waterrank-user02";
+/// The "RankID" of {"RankID":6,"Score":n}, answered {"Percent":"p"}: the share (0 to 100) of the
+/// all-time world board's players whose best is below n.
+inline constexpr int kPercentRankID = 6;
 
 struct ServiceDef {
     int topPlaces = 500;               ///< places on a board
@@ -98,6 +102,10 @@ private:
 /// `text` without control characters, surrounding spaces trimmed, cut to `maxChars` characters
 /// (UTF-8 code points, never inside one). `text` must be valid UTF-8.
 [[nodiscard]] std::string CleanText(const std::string& text, size_t maxChars);
+
+/// `below` of `players` as a percentage, rounded down to hundredths, without trailing zeros:
+/// 1 of 3 -> "33.33", 1 of 2 -> "50", 1 of 8 -> "12.5"; "0" for no players.
+[[nodiscard]] std::string PercentText(int64_t below, int64_t players);
 
 /// Appends `text` as a JSON string (quotes included) to `out`.
 void AppendJsonString(std::string& out, const std::string& text);

@@ -56,6 +56,10 @@ public:
     virtual bool Record(const ScorePost& post, std::string& error) = 0;
     /// The first `limit` places of `board`, best first (equal scores: the earlier post first).
     virtual bool Top(const BoardKey& board, int limit, std::vector<BoardEntry>& out, std::string& error) = 0;
+    /// How `score` stands on the world board of a period: the `players` on it, and how many of
+    /// them have a best below `score`.
+    virtual bool Standing(Period period, int32_t periodKey, int64_t score, int64_t& below, int64_t& players,
+                          std::string& error) = 0;
     /// A cheap round trip to the storage (the health check).
     virtual bool Ping(std::string& error) = 0;
     /// "sqlite:PATH" or "postgresql://host/db" without the password.

@@ -50,6 +50,9 @@ constexpr const char* kTopWorld =
 constexpr const char* kTopCountry =
     "SELECT user_id, username, country, score, posted_at FROM best WHERE period = ? AND period_key = ? AND country = ? "
     "ORDER BY score DESC, posted_at, user_id LIMIT ?";
+// Both counts walk the board's index; the period's players and those whose best is below ?3.
+constexpr const char* kStanding =
+    "SELECT COUNT(*), COUNT(CASE WHEN score < ?3 THEN 1 END) FROM best WHERE period = ?1 AND period_key = ?2";
 // Boards older than the previous period are never read again.
 constexpr const char* kPrune = "DELETE FROM best WHERE period = ? AND period_key < ?";
 
@@ -118,7 +121,8 @@ public:
         }
         sqlite3_busy_timeout(m_ReadDb, 5000);
         sqlite3_exec(m_ReadDb, "PRAGMA cache_size=-65536; PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
-        if (!m_TopWorld.Prepare(m_ReadDb, kTopWorld) || !m_TopCountry.Prepare(m_ReadDb, kTopCountry)) {
+        if (!m_TopWorld.Prepare(m_ReadDb, kTopWorld) || !m_TopCountry.Prepare(m_ReadDb, kTopCountry) ||
+            !m_Standing.Prepare(m_ReadDb, kStanding)) {
             error = "cannot prepare a statement in " + m_Path + ": " + sqlite3_errmsg(m_ReadDb);
             return false;
         }
@@ -188,6 +192,23 @@ public:
             error = "cannot read a board in " + m_Path + ": " + sqlite3_errmsg(m_ReadDb);
             return false;
         }
+        return true;
+    }
+
+    bool Standing(Period period, int32_t periodKey, int64_t score, int64_t& below, int64_t& players,
+                  std::string& error) override {
+        std::lock_guard lock(m_ReadMutex);
+        sqlite3_stmt* s = m_Standing.get();
+        ResetOnExit reset{s};
+        sqlite3_bind_int(s, 1, static_cast<int>(period));
+        sqlite3_bind_int(s, 2, periodKey);
+        sqlite3_bind_int64(s, 3, score);
+        if (sqlite3_step(s) != SQLITE_ROW) {
+            error = "cannot count a board in " + m_Path + ": " + sqlite3_errmsg(m_ReadDb);
+            return false;
+        }
+        players = sqlite3_column_int64(s, 0);
+        below = sqlite3_column_int64(s, 1);
         return true;
     }
 
@@ -359,7 +380,7 @@ private:
     sqlite3* m_ReadDb = nullptr;  // boards
     std::mutex m_WriteMutex, m_ReadMutex;
     Statement m_Upsert, m_Prune;         // on m_Db
-    Statement m_TopWorld, m_TopCountry;  // on m_ReadDb
+    Statement m_TopWorld, m_TopCountry, m_Standing;  // on m_ReadDb
 
     sqlite3* m_CheckpointDb = nullptr;
     std::thread m_Checkpointer;

@@ -45,16 +45,8 @@ add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${POMELADE_SYSROOT}/include)
 
 add_subdirectory(engine)
-# The leaderboard service's core, for this computer's own boards (no host set): as on the desktop,
-# without its HTTP front and its PostgreSQL store.
-add_library(rankd_core STATIC server/BoardCache.cpp server/RankPage.cpp server/RankPeriods.cpp server/RankService.cpp
-            server/SqliteRankStore.cpp)
-target_include_directories(rankd_core PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(rankd_core PUBLIC nlohmann_json::nlohmann_json PRIVATE SQLite::SQLite3)
+add_subdirectory(protocol)
 add_subdirectory(game)
-# The embedded service keeps its boards in a WAL database on two connections, which the page's file
-# system cannot share: the page shows world boards only from a leaderboard host it is given.
-target_compile_definitions(game PRIVATE POMELADE_NO_EMBEDDED_RANKS)
 
 # The resource root the page preloads: the desktop build's, plus the fonts (the browser has no
 # fontconfig to find them) and their list.
@@ -108,8 +100,11 @@ add_custom_command(
   COMMENT "Assembling the page's resource root in ${POMELADE_WEB_ROOT}")
 add_custom_target(pomelade_web_root DEPENDS ${CMAKE_BINARY_DIR}/root.stamp)
 
-add_executable(pomelade game/main.cpp)
+add_executable(pomelade app/main.cpp)
 target_link_libraries(pomelade PRIVATE game)
+# The embedded service keeps its boards in a WAL database on two connections, which the page's file
+# system cannot share: the page shows world boards only from a leaderboard host it is given.
+target_compile_definitions(pomelade PRIVATE POMELADE_NO_EMBEDDED_RANKS)
 target_compile_options(pomelade PRIVATE ${POMELADE_WARNINGS})
 add_dependencies(pomelade pomelade_web_root)
 set_target_properties(pomelade PROPERTIES

@@ -11,6 +11,14 @@ namespace eng {
 bool CommandLine::Parse(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg.size() == 2 && arg[0] == '-' && arg[1] != '-') {
+            for (const auto& f : m_Flags)
+                if (f.letter == arg[1]) arg = "--" + f.name;
+            if (arg.size() == 2) {
+                m_Error = "unknown flag '" + arg + "'";
+                return false;
+            }
+        }
         if (arg.rfind("--", 0) != 0 || arg.size() == 2) {
             m_Error = "unexpected argument '" + arg + "'";
             return false;
@@ -96,7 +104,8 @@ std::string CommandLine::Help(const std::string& program, const std::string& sum
     std::ostringstream out;
     out << summary << "\n\nUsage: " << program << " [flags]\n\nFlags:\n";
     for (const auto& f : m_Flags) {
-        std::string left = "  --" + f.name + (f.valueName.empty() ? "" : " " + f.valueName);
+        std::string left = std::string(f.letter ? "  -" + std::string(1, f.letter) + ", --" : "  --") + f.name +
+                           (f.valueName.empty() ? "" : " " + f.valueName);
         if (left.size() < 26) left.resize(26, ' ');
         else left += "  ";
         out << left << f.help << "\n";

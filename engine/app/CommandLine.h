@@ -1,5 +1,5 @@
 #pragma once
-// A small command-line parser: long flags, with or without one value.
+// A small command-line parser: long flags, with or without one value, some also as one letter.
 #include <map>
 #include <limits>
 #include <optional>
@@ -12,6 +12,7 @@ struct FlagDef {
     std::string name;        ///< without the leading "--"
     std::string valueName;   ///< empty for a switch; e.g. "N", "DIR"
     std::string help;        ///< one line
+    char letter = 0;         ///< also given as "-" and this letter ('h' for -h); 0 for none
 };
 
 class CommandLine {

@@ -7,7 +7,7 @@
 
 class Panel_NoADTip : public BaseWindow {
 public:
-    static constexpr const char* kPrefabPath = "UIPrefabs/Ads/Panel_NoADTip";
+    static constexpr const char* kPrefabPath = "UIPrefabs/NoAds/Panel_NoADTip";
 
     /// The names the window looks up in its template.
     static const std::vector<std::string_view>& LookedUpNames();

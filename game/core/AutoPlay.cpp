@@ -216,8 +216,13 @@ void AutoPlay::StepPlaying(Panel_MainGame& game) {
             if (eng::GameObject* r = game.cloud->cloud_Right.Get())
                 maxX = space.InverseTransformPoint({r->transform().position().x, y}).x;
             if (minX > maxX) std::swap(minX, maxX);
-            const float local = ChooseTarget(hanging->cur_level, width * 0.5f, pile, minX, maxX);
-            m_TargetX = space.TransformPoint({local, 0}).x;
+            switch (m_Def.style) {
+                case BotStyle::Skilled:
+                    m_TargetX = space.TransformPoint({ChooseTarget(hanging->cur_level, width * 0.5f, pile, minX, maxX), 0}).x;
+                    break;
+                case BotStyle::Blind: m_TargetX = space.TransformPoint({BlindTarget(m_BlindDrop++, minX, maxX), 0}).x; break;
+                case BotStyle::Column: m_TargetX = game.cloud->transform().position().x; break;
+            }
             m_Wait = kSteerFrames;
         }
     }
@@ -245,7 +250,7 @@ void AutoPlay::StepPlaying(Panel_MainGame& game) {
         return;
     }
     m_LastCloudX = x;
-    if (game._canTouch > 0) return;
+    if (!game.CanDrop()) return;
     if (!m_Fired || m_Wait == 0) {
         eng::Input::QueuePointerDown(-1, point);
         eng::Input::QueuePointerUp(-1, point);
@@ -315,7 +320,7 @@ bool AutoPlay::StepKnife(Panel_MainGame& game, float pileTop) {
     constexpr float kHighPile = 260.f;
     if (game._knife) {
         HoldKey(eng::Key::Unknown);
-        if (game._canTouch == 0 && !m_SpaceDown && m_Wait == 0) {
+        if (game.CanDrop() && !m_SpaceDown && m_Wait == 0) {
             eng::Input::QueueKey(eng::Key::Space, true);
             m_SpaceDown = true;
             m_Wait = 10;
@@ -506,6 +511,31 @@ float AutoPlay::ChooseTarget(int level, float radius, const std::vector<PileFrui
     return bestX;
 }
 
+const char* BotStyleName(BotStyle style) {
+    switch (style) {
+        case BotStyle::Skilled: return "skilled";
+        case BotStyle::Blind: return "blind";
+        case BotStyle::Column: return "column";
+    }
+    return "skilled";
+}
+
+bool ParseBotStyle(std::string_view name, BotStyle& out) {
+    for (BotStyle s : {BotStyle::Skilled, BotStyle::Blind, BotStyle::Column})
+        if (name == BotStyleName(s)) {
+            out = s;
+            return true;
+        }
+    return false;
+}
+
+float AutoPlay::BlindTarget(int drop, float minX, float maxX) {
+    // Seven keys' worth of places, visited out of order as a hand on the keys would.
+    static constexpr float kCycle[] = {0.5f, 0.15f, 0.85f, 0.35f, 0.65f, 0.f, 1.f};
+    constexpr int n = static_cast<int>(std::size(kCycle));
+    return minX + (maxX - minX) * kCycle[((drop % n) + n) % n];
+}
+
 std::string AutoPlay::ReportJson() const {
     nlohmann::json games = nlohmann::json::array();
     for (const AutoPlayGame& g : m_Games) {
@@ -521,7 +551,8 @@ std::string AutoPlay::ReportJson() const {
         }
         games.push_back(std::move(one));
     }
-    nlohmann::json report = {{"games", games},
+    nlohmann::json report = {{"bot_style", BotStyleName(m_Def.style)},
+                             {"games", games},
                              {"frame_us",
                               {{"median", m_FrameUs.Percentile(0.5)},
                                {"p99", m_FrameUs.Percentile(0.99)},

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/app/Runtime.h"
@@ -32,6 +33,17 @@ struct AutoPlayGame {
     int steps_left = 0;   ///< drops left when the game ended
 };
 
+/// How the bot chooses where to drop.
+enum class BotStyle {
+    Skilled,  ///< looks at the pile: onto an equal fruit, never burying a small one
+    Blind,    ///< a fixed cycle of positions without looking, as a player mashing keys
+    Column,   ///< never moves: every fruit drops where the dropper starts
+};
+/// "skilled", "blind", "column".
+[[nodiscard]] const char* BotStyleName(BotStyle style);
+/// The style named `name`; false for an unknown name.
+[[nodiscard]] bool ParseBotStyle(std::string_view name, BotStyle& out);
+
 /// How the auto player runs.
 struct AutoPlayDef {
     int games = 1;                 ///< games to play before quitting
@@ -39,6 +51,7 @@ struct AutoPlayDef {
     std::string report;            ///< report file, "-" for standard output, empty for none
     std::string botName = "Bot";   ///< typed into the name popup when it asks for a leaderboard name
     bool useKnife = false;         ///< uses stored knives (never a paid one) when the pile is high
+    BotStyle style = BotStyle::Skilled;
     /// 0: endless games. Else the check point the game window opened in: the bot goes on to the
     /// next level after a win and plays the same one again after a loss.
     int checkPoint = 0;
@@ -70,6 +83,8 @@ public:
     };
     [[nodiscard]] static float ChooseTarget(int level, float radius, const std::vector<PileFruit>& pile, float minX,
                                             float maxX);
+    /// The blind style's `drop`th position (from 0) in the dropper's reach [minX, maxX].
+    [[nodiscard]] static float BlindTarget(int drop, float minX, float maxX);
 
 private:
     /// Draining: the games are played; the last score post and board fetches get their answers.
@@ -111,6 +126,7 @@ private:
     float m_LastCloudX = 0;
     eng::Vec2 m_Pointed{-1, -1};      // where the bot last moved the mouse
     bool m_Reached = false;
+    int m_BlindDrop = 0;              // the blind style's place in its cycle (goes on across games)
     bool m_Fired = false;
     int m_LastScore = 0;
     EventToken m_ScoreToken = 0;

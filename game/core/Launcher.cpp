@@ -30,7 +30,7 @@
 #include "game/core/GameComponents.h"
 #include "game/core/Settings.h"
 #include "game/core/WindowState.h"
-#include "game/leaderboard/EmbeddedRankService.h"
+#include "game/data/GlobalDataManager.h"
 #include "game/leaderboard/VantryRankHelper.h"
 #include "game/services/ScreenShot.h"
 #include "engine/io/HttpClient.h"
@@ -80,8 +80,8 @@ private:
 
 std::vector<eng::FlagDef> Flags() {
     return {
-        {"help", "", "print this help and exit"},
-        {"version", "", "print the version and exit"},
+        {"help", "", "print this help and exit", 'h'},
+        {"version", "", "print the version and exit", 'V'},
         {"headless", "", "run without a window or audio device (tests, bots, benchmarks)"},
         {"frames", "N", "stop after N frames"},
         {"seed", "N", "make every random draw reproducible"},
@@ -100,11 +100,13 @@ std::vector<eng::FlagDef> Flags() {
         {"bot-name", "NAME", "the leaderboard name the bot enters when asked (default Bot)"},
         {"events", "FILE", "write every analytics event line to FILE as well; - for standard output"},
         {"bot-knife", "", "the bot uses its stored knives when the pile is high (needs --autoplay)"},
+        {"bot-style", "STYLE", "how the bot plays: skilled (default), blind (a fixed cycle of places) or column (never moves)"},
     };
 }
 /// Hands the service settings to their clients; false (after a message) for an unusable value.
-/// With no leaderboard service set, the boards are this computer's own (`embedded`).
-bool ApplyServiceSettings(std::unique_ptr<EmbeddedRankService>& embedded) {
+/// With no leaderboard service set, the boards are this computer's own (`localRanks`, started by
+/// `start` when the program has them).
+bool ApplyServiceSettings(const LocalRanksStarter& start, std::shared_ptr<void>& localRanks) {
     if (const std::string url = Settings::Get("rank_url"); !url.empty()) {
         if (!VantryRankHelper::SetRankUrl(url)) {
             std::fprintf(stderr, "pomelade: the leaderboard address '%s' must start with http:// or https://\n", url.c_str());
@@ -113,19 +115,18 @@ bool ApplyServiceSettings(std::unique_ptr<EmbeddedRankService>& embedded) {
     } else if (const std::string host = Settings::Get("rank_host"); !host.empty() && !VantryRankHelper::SetHost(host)) {
         std::fprintf(stderr, "pomelade: the rank_host setting '%s' is not a host name\n", host.c_str());
         return false;
-    } else if (host.empty()) {
-#ifndef POMELADE_NO_EMBEDDED_RANKS
-        embedded = std::make_unique<EmbeddedRankService>();
+    } else if (host.empty() && start) {
         std::string error;
-        if (!embedded->Start(eng::DataDir::Path(), error)) embedded.reset();  // logged; the game plays without boards
-#else
-        // The page: its boards come from the service that served it (pomelade-rankd --web-root).
-        (void)embedded;
+        localRanks = start(eng::DataDir::Path(), kLocalRankHost, error);  // a failure is logged; the game plays without boards
+        if (localRanks && !VantryRankHelper::SetHost(kLocalRankHost)) localRanks.reset();
+    } else if (host.empty()) {
+        // A program without boards of its own (the page): the service that served it keeps them
+        // (pomelade-rankd --web-root).
         const std::string page = eng::PageAddress();
-        if (const size_t path = page.find('/', page.find("://") == std::string::npos ? 0 : page.find("://") + 3);
-            !page.empty() && !VantryRankHelper::SetRankUrl(page.substr(0, path)))
+        const size_t scheme = page.find("://");
+        const std::string origin = scheme == std::string::npos ? std::string() : page.substr(0, page.find('/', scheme + 3));
+        if (!origin.empty() && !VantryRankHelper::SetRankUrl(origin))
             eng::Log::Warning("Launcher", eng::StrFormat("the page's own address {0} cannot take the boards", page));
-#endif
     }
     eng::HttpSettings http = eng::HttpClient::Settings();
     http.caFile = Settings::Get("ca_file");
@@ -143,7 +144,7 @@ std::filesystem::path DefaultResourceRoot() {
 }
 }  // namespace
 
-int PomeladeMain(int argc, const char* const* argv) {
+int PomeladeMain(int argc, const char* const* argv, const LocalRanksStarter& startLocalRanks) {
     eng::CommandLine cli(Flags());
     if (!cli.Parse(argc, argv)) {
         std::fprintf(stderr, "pomelade: %s (see --help)\n", cli.Error().c_str());
@@ -189,6 +190,11 @@ int PomeladeMain(int argc, const char* const* argv) {
         std::fprintf(stderr, "pomelade: flag '--bot-knife' needs '--autoplay N'\n");
         return 2;
     }
+    BotStyle botStyle = BotStyle::Skilled;
+    if (cli.Has("bot-style") && (!autoplay || !ParseBotStyle(cli.Value("bot-style").value_or(""), botStyle))) {
+        std::fprintf(stderr, "pomelade: flag '--bot-style' needs skilled, blind or column and '--autoplay N'\n");
+        return 2;
+    }
     if (cli.Has("report") && !autoplay) {
         std::fprintf(stderr, "pomelade: flag '--report' needs '--autoplay N'\n");
         return 2;
@@ -198,8 +204,9 @@ int PomeladeMain(int argc, const char* const* argv) {
         std::fprintf(stderr, "pomelade: %s\n", cli.Error().c_str());
         return 2;
     }
-    if (checkPoint && (*checkPoint < 1 || *checkPoint > 100000)) {
-        std::fprintf(stderr, "pomelade: flag '--checkpoint' needs a check point number from 1\n");
+    if (checkPoint && (*checkPoint < 1 || *checkPoint > GlobalDataManager::kLevelCount)) {
+        std::fprintf(stderr, "pomelade: flag '--checkpoint' needs a check point from 1 to %d\n",
+                     GlobalDataManager::kLevelCount);
         return 2;
     }
     // Before the games, not after an hour of them.
@@ -272,7 +279,7 @@ int PomeladeMain(int argc, const char* const* argv) {
     eng::RegisterUiComponents();
     eng::RegisterPhysicsComponents();
     RegisterGameComponents();
-    std::unique_ptr<EmbeddedRankService> embeddedRanks;  // outlives the runtime, whose shutdown stops its requests
+    std::shared_ptr<void> localRanks;  // outlives the runtime, whose shutdown stops its requests
     if (checkPoint) {
         const int n = static_cast<int>(*checkPoint);
         AppInit::firstWindow = [n](UIManager& ui) {
@@ -292,7 +299,7 @@ int PomeladeMain(int argc, const char* const* argv) {
     // What a player of the page shares is the page itself.
     if (Settings::Get("download_link").empty()) Settings::Set("download_link", eng::PageAddress());
 #endif
-    if (!ApplyServiceSettings(embeddedRanks)) return 2;
+    if (!ApplyServiceSettings(startLocalRanks, localRanks)) return 2;
     // Nobody reads the silent back end's record in a run of the program: a short tail is kept.
     constexpr std::size_t kAudioRecordLimit = 1024;
     if (headless) eng::Audio::Open(true);
@@ -338,6 +345,7 @@ int PomeladeMain(int argc, const char* const* argv) {
         if (auto file = cli.Value("report")) def.report = *file;
         if (auto name = cli.Value("bot-name")) def.botName = *name;
         def.useKnife = cli.Has("bot-knife");
+        def.style = botStyle;
         if (checkPoint) def.checkPoint = static_cast<int>(*checkPoint);
         bot = std::make_unique<AutoPlay>(runtime, def);
         runtime.AddSystem(bot.get());

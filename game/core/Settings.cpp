@@ -66,7 +66,4 @@ bool Settings::GetBool(const std::string& key, bool fallback) {
 void Settings::Set(const std::string& key, std::string value) { Values()[key] = std::move(value); }
 void Settings::Clear() { Values().clear(); }
 
-std::string Settings::PromotionUrl() {
-    if (std::string url = Get("promotion_link"); !url.empty()) return url;
-    return kDefaultPromotionUrl;
-}
+std::string Settings::PromotionUrl() { return Get("promotion_link"); }

@@ -20,9 +20,9 @@ public:
     [[nodiscard]] static bool GetBool(const std::string& key, bool fallback);
     static void Set(const std::string& key, std::string value);
 
-    /// The page the result window's promotion button opens: "promotion_link", else kDefaultPromotionUrl.
+    /// The page the result window's promotion button ("More Games") opens: "promotion_link"; empty
+    /// when none is set, and then the button is not shown.
     [[nodiscard]] static std::string PromotionUrl();
-    static constexpr const char* kDefaultPromotionUrl = "https://pomelade.example/more";
     static void Clear();
 
 private:

@@ -95,7 +95,8 @@ public:
 
     // Per-run values, not stored. The settings below may be replaced by a template that places
     // the manager ("maxCP", "showRatingCP", ... as members of its component entry).
-    int maxCP = 300;                                         ///< number of check points
+    static constexpr int kLevelCount = 300;                 ///< the check points the level table holds
+    int maxCP = kLevelCount;                                 ///< number of check points
     int showRatingCP = 5;                                    ///< check point whose win offers rating
     int challengeGoal = 8;                                   ///< lowest fruit level that is an achievement
     int chaWait = 2;                                         ///< seconds the achievement overlay waits

@@ -11,33 +11,37 @@
 namespace {
 constexpr const char* kTag = "EndGameScorePost";
 
-void ReacquireBoards() {
-    if (RankManager* manager = RankManager::InstanceNotAutoCreate()) {
-        manager->Reacquire();
-        return;
+eng::Task<bool> ReacquireBoards() {
+    if (RankManager* manager = RankManager::InstanceNotAutoCreate()) return manager->Reacquire();
+    // A manager made now fetches the boards in its own initialisation: follow that one.
+    if (eng::Scene::Active()) {
+        const eng::Task<bool>& first = RankManager::Instance().LatestReacquire();
+        if (first.Valid()) return first;
     }
-    // A manager made now fetches the boards in its own initialisation.
-    if (eng::Scene::Active()) RankManager::Instance();
+    return eng::Task<bool>::FromResult(false);
 }
 }  // namespace
 
-eng::Task<bool> StartEndGameScorePost(int32_t score) {
+eng::Task<bool> StartEndGameScorePost(int32_t score) { return StartEndGamePost(score).posted; }
+
+EndGamePost StartEndGamePost(int32_t score) {
     if (!eng::Scene::Active()) {
         eng::Log::Error(kTag, "no scene is running: the score is not posted");
-        return eng::Task<bool>::FromResult(false);
+        return {eng::Task<bool>::FromResult(false), eng::Task<bool>::FromResult(false)};
     }
     GlobalDataManager& data = GlobalDataManager::Instance();
     const std::string userId = data.UserID();
     const std::string userName = data.UserName();
     eng::TaskSource<bool> done;
+    eng::TaskSource<bool> boards;
     if (userId.empty() || userName.empty()) {
-        ReacquireBoards();
+        ReacquireBoards().Then([boards](const bool& in) mutable { boards.SetResult(in); });
         done.SetResult(false);
-        return done.GetTask();
+        return {done.GetTask(), boards.GetTask()};
     }
     const std::string country = VantryRankHelper::CountryForLanguage(LocalizationMgr::DeviceLanguage());
     VantryRankHelper::PostRankData(userId, userName, score, country)
-        .Then([done, userId, userName, score, country](const bool& posted) mutable {
+        .Then([done, boards, userId, userName, score, country](const bool& posted) mutable {
             if (posted) {
                 eng::Log::Info(kTag, "分数发送成功");
                 eng::Log::Info(kTag, userId);
@@ -45,8 +49,8 @@ eng::Task<bool> StartEndGameScorePost(int32_t score) {
                 eng::Log::Info(kTag, std::to_string(score));
                 eng::Log::Info(kTag, country);
             }
-            ReacquireBoards();
+            ReacquireBoards().Then([boards](const bool& in) mutable { boards.SetResult(in); });
             done.SetResult(posted);
         });
-    return done.GetTask();
+    return {done.GetTask(), boards.GetTask()};
 }

@@ -11,3 +11,11 @@
 /// RankManager::Reacquire. Returns at once; the task completes with whether the post was taken,
 /// right after Reacquire has started.
 eng::Task<bool> StartEndGameScorePost(int32_t score);
+
+/// The two moments of the end-of-game post that the lose window waits for.
+struct EndGamePost {
+    eng::Task<bool> posted;  ///< whether the service took the score (as StartEndGameScorePost)
+    eng::Task<bool> boards;  ///< completes once the world boards fetched after the post are in
+};
+/// StartEndGameScorePost, telling also when the boards fetched after the post have arrived.
+EndGamePost StartEndGamePost(int32_t score);

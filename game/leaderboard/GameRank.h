@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "game/leaderboard/RankRecords.h"
+#include "protocol/RankRecords.h"
 
 namespace GameRank {
 

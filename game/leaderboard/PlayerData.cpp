@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/leaderboard/AsciiJsonWriter.h"
+#include "protocol/AsciiJsonWriter.h"
 
 namespace {
 

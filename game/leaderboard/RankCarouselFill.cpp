@@ -107,8 +107,28 @@ void FillRankRows(const std::vector<eng::Handle<RankText>>& rows, const GameRank
     }
 }
 
+std::optional<OwnPlace> FindOwnPlace(const GameRank::RankData& board, const std::string& userId) {
+    if (userId.empty()) return std::nullopt;
+    for (size_t i = 0; i < board.data.size() && i < board.scores.size(); ++i)
+        if (board.data[i].UserID == userId) return OwnPlace{std::to_string(i + 1), board.scores[i]};
+    return std::nullopt;
+}
+
+void RefreshWorldPages(Rank_DragModel& carousel) {
+    const int fill = carousel.FillId();
+    const std::string userId = GlobalDataManager::Instance().UserID();
+    eng::Handle<Rank_DragModel> target(&carousel);
+    FetchWorldBoards([target, fill] { return target && target->FillId() == fill; },
+                     [target, userId](RankPeriod period, GameRank::RankData board) {
+                         const int page = static_cast<int>(period);
+                         const std::optional<OwnPlace> own = FindOwnPlace(board, userId);
+                         target->SetPageBoard(page, std::move(board));
+                         if (own) target->SetPageOwnRow(page, own->rank, own->score);
+                     });
+}
+
 void StartRankFill(Rank_DragModel& carousel) {
-    const int fill = carousel.BeginFill();
+    carousel.BeginFill();
     GlobalDataManager& data = GlobalDataManager::Instance();
     const std::string name = data.UserName();
     const ServerUserRankData own = OwnWorldRanks();
@@ -116,10 +136,5 @@ void StartRankFill(Rank_DragModel& carousel) {
         carousel.AddData(EmptyWorldBoard(period), OwnRank(own, period), name, OwnScore(own, period));
     const std::string last = std::to_string(data.last_Score());
     for (RankPeriod period : kRankPeriods) carousel.AddData(PersonalBoard(period), "", name, last);
-
-    eng::Handle<Rank_DragModel> target(&carousel);
-    FetchWorldBoards([target, fill] { return target && target->FillId() == fill; },
-                     [target](RankPeriod period, GameRank::RankData board) {
-                         target->SetPageBoard(static_cast<int>(period), std::move(board));
-                     });
+    RefreshWorldPages(carousel);
 }

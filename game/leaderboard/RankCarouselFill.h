@@ -4,12 +4,13 @@
 // from the service) are asked for together and each fills its page in place when it arrives, so
 // a slow or silent service never holds up what the device already knows.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Object.h"
 #include "game/leaderboard/GameRank.h"
-#include "game/leaderboard/RankRecords.h"
+#include "protocol/RankRecords.h"
 
 class Rank_DragModel;
 class RankText;
@@ -34,6 +35,13 @@ inline constexpr RankPeriod kRankPeriods[] = {RankPeriod::Day, RankPeriod::Month
 [[nodiscard]] const std::string& OwnRank(const ServerUserRankData& own, RankPeriod period);
 [[nodiscard]] const std::string& OwnScore(const ServerUserRankData& own, RankPeriod period);
 
+/// The place (from 1) and score of the player `userId` on `board`, when it is on it.
+struct OwnPlace {
+    std::string rank;
+    std::string score;
+};
+[[nodiscard]] std::optional<OwnPlace> FindOwnPlace(const GameRank::RankData& board, const std::string& userId);
+
 /// Asks for the three world boards at once (none waits for another) and calls `onBoard` on the
 /// main thread for each, in the order they arrive, with its page (the empty page when it can't be
 /// had). Nothing is called once `alive` returns false. Returns at once.
@@ -45,6 +53,10 @@ void FillRankRows(const std::vector<eng::Handle<RankText>>& rows, const GameRank
 
 /// Gives `carousel` its six pages at once: today's, this month's and the all-time world board
 /// (each empty until its board arrives, then filled in place), then today's, this month's and the
-/// all-time personal list. A later fill of the same carousel replaces this one; the fill stops
-/// quietly when the carousel is destroyed. Returns at once.
+/// all-time personal list. A world board that holds the player gives the own row its place and
+/// score. A later fill of the same carousel replaces this one; the fill stops quietly when the
+/// carousel is destroyed. Returns at once.
 void StartRankFill(Rank_DragModel& carousel);
+/// Fetches the three world boards again into the pages of the latest fill, in place: the page on
+/// show stays. Returns at once.
+void RefreshWorldPages(Rank_DragModel& carousel);

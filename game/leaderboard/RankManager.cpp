@@ -27,9 +27,14 @@ eng::Task<std::optional<Board>> CachedOrFetch(const std::optional<Board>& cached
 
 }  // namespace
 
-void RankManager::Reacquire() { eng::StartCoroutine(this, _Reacquire()); }
+eng::Task<bool> RankManager::Reacquire() {
+    eng::TaskSource<bool> done;
+    m_Latest = done.GetTask();
+    eng::StartCoroutine(this, _Reacquire(done));
+    return m_Latest;
+}
 
-eng::Routine RankManager::_Reacquire() {
+eng::Routine RankManager::_Reacquire(eng::TaskSource<bool> done) {
     eng::Log::Info(kTag, "开始加载排行榜");
     const RankRecord daily = co_await VantryRankHelper::GetRankData(RankRequestType::DailyWithAllServer, "");
     rankData_daily_allServer = AsBoard<ServerAllRankData_Daily>(daily);
@@ -38,6 +43,7 @@ eng::Routine RankManager::_Reacquire() {
     const RankRecord history = co_await VantryRankHelper::GetRankData(RankRequestType::HistoryBestWithAllServer, "");
     rankData_historybest_allServer = AsBoard<ServerAllRankData_HistoryBest>(history);
     eng::Log::Info(kTag, "加载排行榜成功");
+    done.SetResult(true);
 }
 
 eng::Task<std::optional<ServerAllRankData_Daily>> RankManager::GetRankData_daily_allServer() {

@@ -6,7 +6,7 @@
 #include "engine/routine/Routine.h"
 #include "engine/routine/Task.h"
 #include "game/core/SceneSingleton.h"
-#include "game/leaderboard/RankRecords.h"
+#include "protocol/RankRecords.h"
 
 class RankManager : public SceneSingleton<RankManager> {
 public:
@@ -18,8 +18,11 @@ public:
 
     /// Starts fetching today's, this month's and the all-time world board, one request after the
     /// other; each result (or empty, for a failure) replaces its cache entry as it comes. Returns at
-    /// once. The fetch ends with this manager.
-    void Reacquire();
+    /// once; the task completes (true) once all three are in. The fetch ends with this manager (the
+    /// task then never completes).
+    eng::Task<bool> Reacquire();
+    /// The task of the latest Reacquire (that of OnInit for a manager made just now).
+    [[nodiscard]] const eng::Task<bool>& LatestReacquire() const { return m_Latest; }
 
     /// The cached board, at once; without one, a direct fetch (whose result is not cached), nothing
     /// when it fails.
@@ -32,5 +35,6 @@ protected:
     void OnInit() override { Reacquire(); }
 
 private:
-    eng::Routine _Reacquire();
+    eng::Routine _Reacquire(eng::TaskSource<bool> done);
+    eng::Task<bool> m_Latest;
 };

@@ -65,6 +65,13 @@ void Rank_DragModel::SetPageBoard(int index, GameRank::RankData board) {
     if (index == nowIndex) SetSingleData(rankDatas[index], index);
 }
 
+void Rank_DragModel::SetPageOwnRow(int index, std::string userRank, std::string userScore) {
+    if (index < 0 || index >= static_cast<int>(rankDatas.size())) return;
+    rankDatas[index].userRank = std::move(userRank);
+    rankDatas[index].userScore = std::move(userScore);
+    if (index == nowIndex) SetSingleData(rankDatas[index], index);
+}
+
 void Rank_DragModel::AddData(const GameRank::RankData& rank, const std::string& userRank, const std::string& userName,
                              const std::string& scoreRank) {
     rankDatas.emplace_back(rank, userRank, userName, scoreRank);

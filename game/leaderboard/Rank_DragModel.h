@@ -83,6 +83,8 @@ public:
     /// Replaces the board of page `index` (ignored when there is no such page); the view shows it
     /// at once when that page is on show.
     void SetPageBoard(int index, GameRank::RankData board);
+    /// Replaces the player's own place and score on page `index`, as SetPageBoard does the board.
+    void SetPageOwnRow(int index, std::string userRank, std::string userScore);
     /// Appends a page, rebuilds the dots and shows the first page. A page turn in progress is
     /// cut short, so the view always lands on the first page.
     void AddData(const GameRank::RankData& rank, const std::string& userRank, const std::string& userName,

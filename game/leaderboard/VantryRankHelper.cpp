@@ -1,14 +1,17 @@
 #include "game/leaderboard/VantryRankHelper.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <mutex>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Lifetime.h"
 #include "engine/core/Log.h"
 #include "engine/routine/Background.h"
-#include "game/leaderboard/AsciiJsonWriter.h"
+#include "protocol/AsciiJsonWriter.h"
 
 namespace {
 
@@ -157,6 +160,57 @@ std::string VantryRankHelper::RankRequestBody(RankRequestType requestType, std::
     w.Int(static_cast<int32_t>(requestType));
     w.EndObject();
     return w.Text();
+}
+
+std::string VantryRankHelper::PercentBody(int32_t score) {
+    AsciiJsonWriter w;
+    w.BeginObject();
+    w.Key("RankID");
+    w.Int(kPercentRankID);
+    w.Key("Score");
+    w.Int(score);
+    w.EndObject();
+    return w.Text();
+}
+
+std::optional<std::string> VantryRankHelper::ParsePercent(std::string_view answer) {
+    const nlohmann::json doc = nlohmann::json::parse(answer, nullptr, false);
+    if (!doc.is_object()) return std::nullopt;
+    const auto it = doc.find("Percent");
+    if (it == doc.end() || !it->is_string()) return std::nullopt;
+    const std::string& text = it->get_ref<const std::string&>();
+    // Digits, at most one point between digits, and no more than 100.
+    size_t digits = 0, points = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9') ++digits;
+        else if (text[i] == '.' && i > 0 && i + 1 < text.size() && points == 0) ++points;
+        else return std::nullopt;
+    }
+    double value = 0;
+    if (digits == 0 || digits > 12 || std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc() ||
+        value > 100.0)
+        return std::nullopt;
+    return text;
+}
+
+eng::Task<std::optional<std::string>> VantryRankHelper::GetPercent(int32_t score) {
+    const std::string url = rankUrl();
+    eng::Log::Info(kTag, "当前请求地址" + url);
+    std::string body = PercentBody(score);
+    eng::Log::Info(kTag, "查看spellJson:" + body);
+    eng::TaskSource<std::optional<std::string>> done;
+    HttpPost(url, std::move(body)).Then([done](const eng::HttpResponse& response) mutable {
+        if (!response.Succeeded()) {
+            // A service from before this request answers it with an error: no percentage then.
+            eng::Log::Warning(kTag, "the service gave no percentage: status " + std::to_string(StatusOf(response)));
+            done.SetResult(std::nullopt);
+            return;
+        }
+        std::optional<std::string> percent = ParsePercent(response.body);
+        if (!percent) eng::Log::Warning(kTag, "the percentage answer is not of the form {\"Percent\":\"p\"}: " + LogText(response.body));
+        done.SetResult(std::move(percent));
+    });
+    return done.GetTask();
 }
 
 std::string VantryRankHelper::CountryForLanguage(std::string_view deviceLanguage) {

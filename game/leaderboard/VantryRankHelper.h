@@ -4,12 +4,13 @@
 // failed post completes with false, a failed board request with nothing.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/io/HttpClient.h"
 #include "engine/routine/Task.h"
-#include "game/leaderboard/RankRecords.h"
+#include "protocol/RankRecords.h"
 
 class VantryRankHelper {
 public:
@@ -39,6 +40,17 @@ public:
     /// with the record of that kind, or nullptr on any failure (no answer, error status, an answer
     /// that does not fit the record, a kind outside RankRequestType).
     static eng::Task<RankRecord> GetRankData(RankRequestType requestType, const std::string& Country);
+    /// The "RankID" of the percentage request.
+    static constexpr int32_t kPercentRankID = 6;
+    /// Asks the share of the all-time world board's players whose best is below `score`:
+    /// {"RankID":6,"Score":n}, answered {"Percent":"p"}. Completes with p, a decimal number from 0
+    /// to 100 ("51.23"), or nothing: no answer, an error status (a service that does not know the
+    /// request), or an answer of another form.
+    static eng::Task<std::optional<std::string>> GetPercent(int32_t score);
+    /// The body of the percentage request.
+    [[nodiscard]] static std::string PercentBody(int32_t score);
+    /// The "Percent" of a percentage answer when it is a decimal number from 0 to 100.
+    [[nodiscard]] static std::optional<std::string> ParsePercent(std::string_view answer);
     /// Completes at once with nothing and sends nothing: the service has no request for one
     /// player's own ranks. Callers show an empty PersonalAllRankData instead.
     static eng::Task<RankRecord> GetUserRankData(const std::string& UserID);

@@ -396,24 +396,23 @@ void Panel_MainGame::AddWatermelon() {
     eng::Transform& t = wm->transform();
     t.SetPosition(point->transform().position());
     t.SetLocalScale({0, 0, 0});
-    ++_canTouch;
-    eng::Handle<Panel_MainGame> self(this);
-    // A fruit destroyed while it grows (a restart) ends its tween silently; the restart resets the count.
-    eng::Tweens::Scale(&wm->gameObject(), 1.f, kGrowTime).OnKill([self] {
-        if (Panel_MainGame* game = self.Get()) --game->_canTouch;
-    });
     _watermelon = wm;
+    SetDropState(play::DropState::Growing);
+    eng::Handle<Panel_MainGame> self(this);
+    const int serial = m_GameSerial;
+    // A fruit destroyed while it grows (a restart) ends its tween silently; the restart has
+    // emptied the dropper already, and the next game's fruit is not this one.
+    eng::Tweens::Scale(&wm->gameObject(), 1.f, kGrowTime).OnKill([self, serial] {
+        Panel_MainGame* game = self.Get();
+        if (game && game->m_GameSerial == serial && game->m_DropState == play::DropState::Growing)
+            game->SetDropState(play::DropState::Hanging);
+    });
 }
 
 void Panel_MainGame::Fire() {
-    // A game being lost takes no more drops; a revival or the restart lifts that. Nor does the
-    // game while its demonstration shows.
-    if (_canTouch > 0 || GlobalDataManager::Instance().islose || GuideShowing()) return;
-    // A knife on its way to the dropper is not there to drop yet; the fire must not turn into a
-    // plain drop either (that would lose the knife).
-    if (_isKnife && !_knife) return;
+    // Refused requests are dropped, not queued: a press while a fruit grows does nothing.
+    if (!CanDrop()) return;
     isReady = true;
-    _isKnife = false;
 }
 
 void Panel_MainGame::OnUpdate() {
@@ -432,12 +431,14 @@ void Panel_MainGame::OnUpdate() {
     isReady = false;
     // A click drops where the pointer is, even when it came in the frame the dropper last moved.
     if (cloud) cloud->FollowPointer();
-    if (!_isKnife) {
+    // A knife being made waits for itself; one granted takes the hanging fruit's place for one drop.
+    if (m_KnifeState == play::KnifeState::Creating) return;
+    if (m_KnifeState != play::KnifeState::Granted) {
         _CreateWatermelonCallBack();
         return;
     }
-    // A knife takes the hanging fruit's place for one drop.
     if (Watermelon* wm = _watermelon.Get()) wm->gameObject().SetActive(false);
+    SetKnifeState(play::KnifeState::Creating);
     eng::StopCoroutine(m_CreateKnife);
     m_CreateKnife = eng::StartCoroutine(this, _CreateKnife());
 }
@@ -451,6 +452,10 @@ void Panel_MainGame::_CreateWatermelonCallBack() {
             return;
         }
         go.SetParent(tra_wm.Get(), true);
+        // Real fruit never lands dead centre on another: a nudge far too small to see, from the
+        // seeded stream, keeps equal fruits dropped at one spot from balancing in a column.
+        const eng::Vec3 at = go.transform().position();
+        go.transform().SetPosition({at.x + eng::Random::Range(-kDropNudge, kDropNudge), at.y, at.z});
         if (eng::Rigidbody2D* body = wm->rigidbody()) {
             body->SetVelocity({0, startSpeed});
             body->SetGravityScale(startgravity);
@@ -462,13 +467,14 @@ void Panel_MainGame::_CreateWatermelonCallBack() {
             else
                 step(_step - 1);
             if (_step == 0) {
-                ++_canTouch;
+                SetOfferState(play::OfferState::StepsOut);
                 eng::StopCoroutine(_stepCheckLose);
                 _stepCheckLose = eng::StartCoroutine(this, _StepCheckLose());
             }
         }
     }
     _watermelon = {};
+    SetDropState(play::DropState::Empty);
     _hasWatermelon = false;
     _isStartMove = true;
     eng::StartCoroutine(this, _CreateWatermelon());
@@ -515,9 +521,11 @@ void Panel_MainGame::RestartGame() {
         ReadLevelStep();
         _isFirstStep = true;
         if (txt_lvl) txt_lvl->text = LevelTitle(data.curCheckPoint);
+        // A retry and "Next" start a level as much as the level map does.
+        WatermelonEvent::LevelStart(data.curCheckPoint);
     }
     timeStart = eng::Time::time();
-    _canTouch = 0;
+    ResetPlayStates();
     // Whatever the last game left running or showing goes with it.
     for (eng::RoutineHandle* r : {&_alive, &_stepAlive, &_stepCheckLose, &_chaWaitCor}) {
         eng::StopCoroutine(*r);
@@ -607,7 +615,8 @@ void Panel_MainGame::OnClickCollider(eng::GameObject* button, const std::vector<
     } else if (name == "btn_restart") {
         WatermelonEvent::RetryClick(0);
         RestartGame();
-        ++_canTouch;
+        // The restart let go of every hold, the pause overlay's too; its hide gives that one back.
+        _canTouch.Hold(play::NoDrop::Overlay);
         if (eng::GameObject* pause = tra_pause.Get()) HideTransAnimation(pause);
     } else if ((name == "btn_alive" || name == "btn_closeLose") && !OfferOpen(tra_lose.Get())) {
         // A second tap while the offer pops out (after "Free", say) must not take it again.
@@ -615,7 +624,6 @@ void Panel_MainGame::OnClickCollider(eng::GameObject* button, const std::vector<
     } else if (name == "btn_alive") {
         ClickAlive();
     } else if (name == "btn_closeLose") {
-        ++_canTouch;
         if (eng::GameObject* offer = tra_lose.Get()) HideTransAnimation(offer);
         eng::StopCoroutine(_alive);
         _alive = {};
@@ -623,7 +631,6 @@ void Panel_MainGame::OnClickCollider(eng::GameObject* button, const std::vector<
     } else if (name == "btn_stepAlive") {
         ClickStepAlive();
     } else if (name == "btn_closeStep") {
-        ++_canTouch;
         if (eng::GameObject* offer = tra_stepLose.Get()) HideTransAnimation(offer);
         eng::StopCoroutine(_stepAlive);
         _stepAlive = {};

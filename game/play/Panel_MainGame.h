@@ -17,6 +17,7 @@
 #include "engine/ui/EventData.h"
 #include "engine/ui/FloatingJoystick.h"
 #include "game/data/Event.h"
+#include "game/play/PlayStates.h"
 #include "game/ui/BaseWindow.h"
 
 namespace eng {
@@ -159,6 +160,7 @@ public:
     static constexpr float kSweepTime = 3.f;        ///< seconds of the losing line's sweep
     static constexpr float kGrowTime = 0.2f;        ///< seconds a new hanging fruit grows
     static constexpr float kFinaleTime = 2.6f;      ///< seconds the watermelon's finale holds the game
+    static constexpr float kDropNudge = 1.5f;       ///< canvas units a dropped fruit may land off its aim
 
     ~Panel_MainGame() override;
 
@@ -201,8 +203,11 @@ public:
     int _bubbleNextLvl = 1;
     eng::Vec3 _bubbleMidPos, _bubbleStartPos;
     bool isReady = false;
+    /// A knife is in hand: granted, being made or waiting (kept by SetKnifeState).
     bool _isKnife = false;
-    int _canTouch = 0;
+    /// The holds on dropping, by reason; changed only through the states' setters and the
+    /// overlays' show and hide (WhyNoDrop reads them).
+    play::TouchBlocks _canTouch;
     float startSpeed = -10;
     float startgravity = 5;
     bool _hasWatermelon = false, _isStartMove = true;
@@ -241,6 +246,12 @@ public:
 
     /// A fire request: honoured at the next per-frame step unless something blocks dropping.
     void Fire();
+    /// Whether a drop is possible now, and if not the first reason why (None: it is).
+    [[nodiscard]] play::NoDrop WhyNoDrop() const;
+    [[nodiscard]] bool CanDrop() const { return WhyNoDrop() == play::NoDrop::None; }
+    [[nodiscard]] play::DropState dropState() const { return m_DropState; }
+    [[nodiscard]] play::OfferState offerState() const { return m_OfferState; }
+    [[nodiscard]] play::KnifeState knifeState() const { return m_KnifeState; }
     /// A new game in this window and mode: score 0, empty pile, draw cap 1.
     void RestartGame();
     /// On to the check point the result window has moved curCheckPoint to: a new game there.
@@ -264,7 +275,7 @@ public:
     /// The check point this window plays (the result window reads it; curCheckPoint moves on at a win).
     [[nodiscard]] int PlayedCheckPoint() const { return m_PlayedCP; }
     /// The level is won: no more drops, no loss, progress stored.
-    [[nodiscard]] bool IsCheckPointWon() const { return m_CPWon; }
+    [[nodiscard]] bool IsCheckPointWon() const { return m_OfferState == play::OfferState::Won; }
     /// Fills the window's board carousel `rank` (when the layout has one), without waiting.
     void RefreshRank();
     /// The level of a next fruit, drawn with the EvaluateRand weights up to curMaxLevel.
@@ -301,7 +312,7 @@ public:
     /// with `duringBreak`: a reward arrives while it shows), drops are left.
     [[nodiscard]] bool CanUseKnife(bool duringBreak = false) const;
     /// A knife granted and not yet dropped (asked for, being made or waiting).
-    [[nodiscard]] bool KnifeHeld() const { return m_KnifeHeld; }
+    [[nodiscard]] bool KnifeHeld() const { return m_KnifeState != play::KnifeState::None; }
     /// The achievement card or the watermelon's finale shows.
     [[nodiscard]] bool CardShowing() const;
     /// Runs `then` now, or once the card (or the finale) has closed.
@@ -362,6 +373,17 @@ protected:
     void OnDestroyWindow() override;
 
 private:
+    // The one place each state changes: false (and a warning) for a move its table refuses,
+    // which then does not happen. Entering and leaving a state takes and gives back its hold.
+    bool SetDropState(play::DropState next);
+    bool SetOfferState(play::OfferState next);
+    bool SetKnifeState(play::KnifeState next);
+    /// A new game: every state back to its start, every hold gone.
+    void ResetPlayStates();
+    play::DropState m_DropState = play::DropState::Empty;
+    play::OfferState m_OfferState = play::OfferState::None;
+    play::KnifeState m_KnifeState = play::KnifeState::None;
+
     eng::Routine _CreateWatermelon();
     eng::Routine _CheckCanDeath(eng::Handle<eng::GameObject> wm);
     eng::Routine _CheckShowImg();
@@ -430,7 +452,6 @@ private:
     void ShowCheckPointWin();
     std::vector<CPGoal> m_Goals;
     int m_PlayedCP = 0;
-    bool m_CPWon = false;          ///< every goal reached in this game
     bool m_CPWinShown = false;     ///< its window opened (once per game)
     bool m_HaveEndlessLimits = false;
     float m_EndlessLoseY = 0, m_EndlessLeftX = 0, m_EndlessRightX = 0, m_EndlessLoseWidth = 0;
@@ -446,7 +467,6 @@ private:
     bool m_Started = false;
     EventToken m_ScoreToken{};
     EventToken m_KnifeToken{};
-    bool m_KnifeHeld = false;
     eng::RoutineHandle m_CreateKnife;
     int m_GameSerial = 0;  ///< raised by every restart: a late reward knows its game is gone
 };

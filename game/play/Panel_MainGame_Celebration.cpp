@@ -110,7 +110,7 @@ void Panel_MainGame::ShowFinale() {
           {1, 0.6f, 0.16f, 1}, {700, 130}, {0, 330});
     f->SetAsLastSibling();
     m_Finale = f;
-    ++_canTouch;
+    _canTouch.Hold(play::NoDrop::Finale);
 
     // A bigger burst than any merge: the watermelon's own, several times over, twice the size.
     if (eng::GameObject* holder = tra_part.Get())
@@ -141,7 +141,7 @@ eng::Routine Panel_MainGame::_Finale() {
     co_await eng::WaitForSeconds(0.4f);
     if (eng::GameObject* still = m_Finale.Get()) eng::Destroy(still);
     m_Finale = {};
-    _canTouch = std::max(0, _canTouch - 1);
+    _canTouch.Release(play::NoDrop::Finale);
 }
 
 // --- "+N" and the revival's seconds --------------------------------------------------------------

@@ -79,7 +79,8 @@ bool Panel_MainGame::ParseGoals(const std::string& text, std::vector<std::pair<i
 
 void Panel_MainGame::ClearCheckPointState() {
     m_Goals.clear();
-    m_CPWon = false;
+    // A window opened again on another level starts it unwon.
+    if (IsCheckPointWon()) ResetPlayStates();
     m_CPWinShown = false;
     ++m_CPGame;
 }
@@ -241,7 +242,7 @@ void Panel_MainGame::TryToAchieveGoals(int level, eng::GameObject* wm) {
     if (isChallenge) return;  // the endless game has no goals
     GlobalDataManager& data = GlobalDataManager::Instance();
     // A won level counts nothing more, and a game being lost counts nothing at all.
-    if (m_CPWon || data.islose || m_Goals.empty() || !wm || wm->IsDestroying()) return;
+    if (IsCheckPointWon() || data.islose || m_Goals.empty() || !wm || wm->IsDestroying()) return;
     CPGoal* counted = nullptr;
     for (CPGoal& goal : m_Goals) {
         if (goal.level != level || goal.left < 1) continue;
@@ -299,9 +300,7 @@ void Panel_MainGame::GoalArrived(eng::Handle<eng::GameObject> entry, int left, e
 }
 
 void Panel_MainGame::CheckPointWon() {
-    if (m_CPWon) return;
-    m_CPWon = true;
-    ++_canTouch;  // no more drops in this game
+    if (!SetOfferState(play::OfferState::Won)) return;  // won already, or lost for good
     // Nothing may undo the win: the out-of-steps wait and its offer stop; losing checks that are
     // still running find the level won and let it be.
     eng::StopCoroutine(_stepCheckLose);

@@ -58,7 +58,7 @@ void Panel_MainGame::ShowTransAnimation(eng::GameObject* overlay, std::function<
         eng::TweenManager::Current()->Kill(anim, true);
     }
     curShowTrans.emplace_back(overlay);
-    ++_canTouch;
+    _canTouch.Hold(play::NoDrop::Overlay);
     eng::Handle<Panel_MainGame> self(this);
     eng::Handle<eng::GameObject> target(overlay);
     auto finish = [self, target, done = std::move(done)] {
@@ -90,7 +90,7 @@ void Panel_MainGame::HideTransAnimation(eng::GameObject* overlay, std::function<
     auto finish = [self, target, done = std::move(done)] {
         Panel_MainGame* game = self.Get();
         if (eng::GameObject* go = target.Get()) go->SetActive(false);
-        if (game) --game->_canTouch;
+        if (game) game->_canTouch.Release(play::NoDrop::Overlay);
         if (done) done();
         if (game) std::erase_if(game->curHideTrans, [&](const auto& h) { return h == target || !h; });
     };

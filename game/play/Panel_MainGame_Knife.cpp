@@ -61,7 +61,7 @@ bool Panel_MainGame::CanUseKnife(bool duringBreak) const {
 
 void Panel_MainGame::ClickKnifeButton() {
     if (curClickBtnName == "btn_knife") return;
-    if (!CanUseKnife() || _knife || m_KnifeHeld || _lockBtnKnife) return;  // not accepted: no guard
+    if (!CanUseKnife() || KnifeHeld() || _lockBtnKnife) return;  // not accepted: no guard
     _ClickKnife("prop2", false);
     curClickBtnName = "btn_knife";
     // Real time: a reward break holds game time, and the guard must not outlast it.
@@ -77,15 +77,14 @@ void Panel_MainGame::_ClickKnife(const std::string& prop, bool isAccumulate) {
     if (_knife && !isAccumulate) return;
     if (_lockBtnKnife) return;
     // A knife to use now needs a game that can drop it; an earned one only goes into the store.
-    if (!isAccumulate && (m_KnifeHeld || !CanUseKnife())) return;
+    if (!isAccumulate && (KnifeHeld() || !CanUseKnife())) return;
     _lockBtnKnife = true;
     GlobalDataManager& data = GlobalDataManager::Instance();
     if (!isAccumulate && data.knife() > 0) {
         data.knife(data.knife() - 1);
         _UpdateKnife();
         isReady = true;
-        _isKnife = true;
-        m_KnifeHeld = true;
+        SetKnifeState(play::KnifeState::Granted);
         _lockBtnKnife = false;
         return;
     }
@@ -102,14 +101,13 @@ void Panel_MainGame::_ClickKnife(const std::string& prop, bool isAccumulate) {
         GlobalDataManager& d = GlobalDataManager::Instance();
         // A knife earned for later, or one that can no longer be used now, is kept in the store.
         // The reward comes while the break still holds the game; that hold does not count.
-        if (isAccumulate || game->m_KnifeHeld || game->_knife || !game->CanUseKnife(true)) {
+        if (isAccumulate || game->KnifeHeld() || !game->CanUseKnife(true)) {
             d.knife(d.knife() + 1);
             game->_UpdateKnife();
             return;
         }
         game->isReady = true;
-        game->_isKnife = true;
-        game->m_KnifeHeld = true;
+        game->SetKnifeState(play::KnifeState::Granted);
     };
     auto release = [self] {
         if (Panel_MainGame* game = self.Get()) game->_lockBtnKnife = false;
@@ -128,7 +126,7 @@ eng::Routine Panel_MainGame::_CreateKnife() {
 }
 
 void Panel_MainGame::AddKinfe() {
-    if (!m_KnifeHeld || _knife) return;
+    if (m_KnifeState != play::KnifeState::Creating || _knife) return;
     auto tmpl = ResourceManager::Instance().Load<eng::Template>(Knife::kPrefabPath);
     eng::GameObject* pile = tra_wm.Get();
     eng::GameObject* go = tmpl && pile ? eng::Instantiate(*tmpl, pile) : nullptr;
@@ -151,13 +149,14 @@ void Panel_MainGame::AddKinfe() {
         y = pile->transform().InverseTransformPoint(point->transform().position().XY()).y - go->transform().rect().height * 0.5f;
     go->transform().SetLocalPosition({0, y, 0});
     _knife = knife;
+    SetKnifeState(play::KnifeState::Waiting);
 }
 
 bool Panel_MainGame::DropKnife() {
     Knife* knife = _knife.Get();
     _knife = {};
     if (!knife) return false;
-    m_KnifeHeld = false;
+    SetKnifeState(play::KnifeState::None);
     const float lowest = -_screenRealSize.y * 0.5f - kOffScreenMargin;
     if (knife->Drop({0, startSpeed}, startgravity, lowest)) {
         SoundManager::Instance().PlaySound2D(SoundDefine::knife_down, 1);
@@ -178,9 +177,9 @@ void Panel_MainGame::ReturnHeldKnife() {
     m_CreateKnife = {};
     if (Knife* knife = _knife.Get()) eng::Destroy(&knife->gameObject());
     _knife = {};
-    _isKnife = false;
-    if (!m_KnifeHeld) return;
-    m_KnifeHeld = false;
+    const bool held = KnifeHeld();
+    SetKnifeState(play::KnifeState::None);
+    if (!held) return;
     // Never through Instance(): this also runs while the scene is torn down.
     if (GlobalDataManager* data = GlobalDataManager::InstanceNotAutoCreate()) data->knife(data->knife() + 1);
 }

@@ -83,7 +83,7 @@ eng::Routine Panel_MainGame::_CheckCanDeath(eng::Handle<eng::GameObject> wm) {
     const float height = fruit && fruit->rectTransform ? fruit->rectTransform->rect().height : go->transform().rect().height;
     // A game already being lost is not lost again by a second fruit's check (that would restart the sweep).
     // Nor is a won level lost by a check that was still running.
-    if (!GlobalDataManager::Instance().islose && !m_CPWon && go->transform().localPosition().y + height > _losePos.y) {
+    if (!GlobalDataManager::Instance().islose && !IsCheckPointWon() && go->transform().localPosition().y + height > _losePos.y) {
         LoseAction();
         canLose.clear();
     } else {
@@ -92,7 +92,7 @@ eng::Routine Panel_MainGame::_CheckCanDeath(eng::Handle<eng::GameObject> wm) {
 }
 
 void Panel_MainGame::LoseAction() {
-    if (m_CPWon) return;  // a won level is not lost afterwards
+    if (IsCheckPointWon()) return;  // a won level is not lost afterwards
     GlobalDataManager::Instance().islose = true;
     // A game being lost celebrates nothing more.
     eng::StopCoroutine(_chaWaitCor);
@@ -118,6 +118,7 @@ void Panel_MainGame::Alive() {
         Lose();
         return;
     }
+    SetOfferState(play::OfferState::Revival);
     offer->SetAsLastSibling();
     ShowTransAnimation(offer);
     const bool free = GlobalDataManager::Instance().isFreeAlive() == 0;
@@ -165,6 +166,7 @@ void Panel_MainGame::Revived() {
     timeStart = eng::Time::time();
     ++aliveNum;
     ++revivalsThisGame;
+    SetOfferState(play::OfferState::None);
     // The checks that ended while the offer showed are dropped with it: a fruit that touches the
     // line again from here on gets a check of its own.
     canLose.clear();
@@ -176,9 +178,9 @@ void Panel_MainGame::Revived() {
 eng::Routine Panel_MainGame::_StepCheckLose() {
     co_await eng::WaitForSeconds(4.f);
     _stepCheckLose = {};
-    if (m_CPWon) co_return;
+    if (IsCheckPointWon()) co_return;
     eng::GameObject* offer = tra_stepLose.Get();
-    if (!offer) {
+    if (!offer || !SetOfferState(play::OfferState::Refill)) {
         ShowWinOrLose(ResultType::Lose);
         co_return;
     }
@@ -274,12 +276,13 @@ void Panel_MainGame::StepGranted() {
     timeStart = eng::Time::time();
     ++aliveNum;
     step(_step + 10);
-    --_canTouch;
+    SetOfferState(play::OfferState::None);
     eng::StopCoroutine(_stepAlive);
     _stepAlive = {};
 }
 
 void Panel_MainGame::Lose() {
+    SetOfferState(play::OfferState::Lost);
     eng::GameObject* line = Collider_lose.Get();
     if (!line) {
         EndLoseAction();
@@ -297,10 +300,7 @@ void Panel_MainGame::Lose() {
         }
         if (eng::GameObject* l = game->Collider_lose.Get())
             l->transform().SetLocalPosition({game->_losePos.x, game->_losePos.y, 0});
-        // Read before the result window opens: the level played, whatever it does to progress.
-        const int level = game->PlayedCheckPoint();
         game->ShowWinOrLose(ResultType::Lose);
-        WatermelonEvent::LevelFail(level, static_cast<float>(eng::Time::time() - game->timeStart));
     });
 }
 
@@ -325,13 +325,25 @@ void Panel_MainGame::EndLoseAction() {
             ShowTransAnimation(pause);
         }
     }
-    StartEndGameScorePost(score);
+    const EndGamePost post = StartEndGamePost(score);
+    if (Panel_Lose* lose = UIManager::Instance().GetWindow<Panel_Lose>(false, false)) lose->FollowPost(post, score);
+    // This window's own boards take the new score too, for the next game.
+    eng::Handle<Panel_MainGame> self(this);
+    post.boards.Then([self](const bool&) {
+        if (Panel_MainGame* game = self.Get())
+            if (Rank_DragModel* carousel = game->rank.Get()) RefreshWorldPages(*carousel);
+    });
     if (txt_HighestScore) txt_HighestScore->text = std::to_string(data.highest_score());
 }
 
 void Panel_MainGame::ShowWinOrLose(ResultType resultType) {
+    if (resultType == ResultType::Lose) SetOfferState(play::OfferState::Lost);
     UIWindowContextData context("win", resultType);
     if (!isChallenge) {
+        // Every failed check point, over the line or out of drops, reports its level and time
+        // (read before the result window opens, whatever that does to progress).
+        if (resultType == ResultType::Lose)
+            WatermelonEvent::LevelFail(PlayedCheckPoint(), static_cast<float>(eng::Time::time() - timeStart));
         // The result window shows the level played and, for a win, the goals reached.
         context.Set(Panel_Result::kCheckPointName, m_PlayedCP);
         std::vector<std::pair<int, int>> goals;

@@ -111,10 +111,23 @@ std::optional<std::string> EmailManager::MarketToStorePage(std::string_view mark
 
 bool EmailManager::Open(const std::optional<std::string>& url) { return url && eng::OpenUrl(*url); }
 
-bool EmailManager::OpenOrTell(const std::optional<std::string>& url) {
+bool EmailManager::OpenOrTell(const std::optional<std::string>& url, const char* notSetKey) {
     if (Open(url)) return true;
-    Panel_Note::Say(LocalizationMgr::GetString(kCannotOpenKey).value_or(kCannotOpenKey));
+    const char* key = url ? kCannotOpenKey : notSetKey;
+    Panel_Note::Say(LocalizationMgr::GetString(key).value_or(key));
     return false;
+}
+
+std::optional<std::string> EmailManager::ConfiguredStorePage() {
+    const std::string package = Settings::Get("app_package");
+    if (!IsHostName(Settings::Get("store_host")) || !IsPackageName(package)) return std::nullopt;
+    return StorePageUrl(package);
+}
+
+std::optional<std::string> EmailManager::ConfiguredFeedbackAddress() {
+    std::string address = Settings::Get("feedback_address");
+    if (!IsMailAddress(address)) return std::nullopt;
+    return address;
 }
 
 std::string EmailManager::Address() const { return emailaddres.empty() ? Settings::Get("feedback_address") : emailaddres; }

@@ -38,11 +38,20 @@ public:
     /// letters, digits and "_", each starting with a letter.
     [[nodiscard]] static bool IsPackageName(std::string_view package);
 
+    /// The store page of the settings "store_host" and "app_package" when both are good (nothing
+    /// logged otherwise: no store page is a shipped set-up).
+    [[nodiscard]] static std::optional<std::string> ConfiguredStorePage();
+    /// The setting "feedback_address" when it is a mail address.
+    [[nodiscard]] static std::optional<std::string> ConfiguredFeedbackAddress();
+
     /// Opens `url` if there is one; false otherwise or when the system would not open it.
     static bool Open(const std::optional<std::string>& url);
-    /// Open(), and when nothing opens the address a note tells the player so.
-    static bool OpenOrTell(const std::optional<std::string>& url);
+    /// Open(), and when nothing opens, a note says why: `notSetKey` (a text key) when there is no
+    /// address, kCannotOpenKey when the system did not open it.
+    static bool OpenOrTell(const std::optional<std::string>& url, const char* notSetKey);
     static constexpr const char* kCannotOpenKey = "Nothing on this computer could open it";
+    static constexpr const char* kNoStorePageKey = "No store page is set up for this game";
+    static constexpr const char* kNoFeedbackKey = "No feedback address is set up for this game";
 
 private:
     [[nodiscard]] std::string Address() const;

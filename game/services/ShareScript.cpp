@@ -1,19 +1,17 @@
 #include "game/services/ShareScript.h"
 
+#include "engine/core/Log.h"
 #include "game/core/Settings.h"
 #include "game/localization/LocalizationMgr.h"
-#include "game/services/EmailManager.h"
 #include "game/services/NativeShareMgr.h"
 
-std::string ShareScript::DownloadLink() {
-    if (std::string link = Settings::Get("download_link"); !link.empty()) return link;
-    if (const std::string package = Settings::Get("app_package"); EmailManager::IsPackageName(package))
-        if (auto page = EmailManager::StorePageUrl(package)) return *page;
-    return Settings::PromotionUrl();
+std::string ShareScript::DownloadLink() { return Settings::Get("download_link"); }
+
+std::string ShareScript::ShareText(int score) {
+    std::string text = eng::StrFormat(LocalizationMgr::GetString(kScoreKey).value_or(kScoreKey), score);
+    if (const std::string link = DownloadLink(); !link.empty())
+        text += " " + LocalizationMgr::GetString(kShareKey).value_or(kShareKey) + " " + link;
+    return text;
 }
 
-std::string ShareScript::ShareText() {
-    return LocalizationMgr::GetString(kShareKey).value_or(kShareKey) + " " + DownloadLink();
-}
-
-void ShareScript::ShareBtnPress() { NativeShareMgr::Instance().DoNativeShare(ShareText()); }
+void ShareScript::ShareBtnPress(int score) { NativeShareMgr::Instance().DoNativeShare(ShareText(score)); }

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "game/leaderboard/RankRecords.h"
+#include "protocol/RankRecords.h"
 #include "game/leaderboard/VantryRankHelper.h"
 #include "tests/server/ServiceFixture.h"
 
@@ -103,7 +103,11 @@ TEST_F(ServiceTest, RefusesBadRequestsWithA4xxAndALogLineAndStoresNothing) {
         {"lone surrogate", "POST", rankd::kRankPath, R"({"UserID":"u","Username":"\uD800","Score":1,"Country":"x"})", 400},
         {"board as a string", "POST", rankd::kRankPath, R"({"RankID":"3"})", 400},
         {"board as a fraction", "POST", rankd::kRankPath, R"({"RankID":3.5})", 400},
-        {"unknown board", "POST", rankd::kRankPath, R"({"RankID":6})", 400},
+        {"unknown board", "POST", rankd::kRankPath, R"({"RankID":7})", 400},
+        {"percentage without a score", "POST", rankd::kRankPath, R"({"RankID":6})", 400},
+        {"percentage of a score as a string", "POST", rankd::kRankPath, R"({"RankID":6,"Score":"5"})", 400},
+        {"percentage of a negative score", "POST", rankd::kRankPath, R"({"RankID":6,"Score":-1})", 400},
+        {"percentage of a score over the cap", "POST", rankd::kRankPath, R"({"RankID":6,"Score":1000001})", 400},
         {"negative board", "POST", rankd::kRankPath, R"({"RankID":-1})", 400},
         {"country board without a country", "POST", rankd::kRankPath, R"({"RankID":1})", 400},
         {"country not a string", "POST", rankd::kRankPath, R"({"Country":5,"RankID":2})", 400},
@@ -117,6 +121,15 @@ TEST_F(ServiceTest, RefusesBadRequestsWithA4xxAndALogLineAndStoresNothing) {
     EXPECT_EQ(LogCount("from 10.9.8.7"), std::size(cases));
     EXPECT_EQ(LogCount("\n"), 0u);
     EXPECT_EQ(BoardText(5), R"({"Rank":[]})");
+}
+
+TEST(RankPercent, RoundsDownToHundredthsWithoutTrailingZeros) {
+    const struct {
+        int64_t below, players;
+        const char* text;
+    } cases[] = {{0, 0, "0"}, {0, 5, "0"}, {1, 3, "33.33"}, {2, 3, "66.66"}, {1, 8, "12.5"},
+                 {1, 2, "50"}, {9999, 10000, "99.99"}, {99999, 100000, "99.99"}, {7, 7, "100"}};
+    for (const auto& c : cases) EXPECT_EQ(rankd::PercentText(c.below, c.players), c.text) << c.below << "/" << c.players;
 }
 
 TEST_F(ServiceTest, NamesAreCutAndStrippedOfControlCharacters) {

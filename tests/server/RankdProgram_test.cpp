@@ -1,5 +1,6 @@
 // pomelade-rankd as a program: acknowledged posts survive SIGKILL (SQLite and PostgreSQL), SIGTERM
-// stops it cleanly, HTTPS with a certificate, the game's own client against it, two bots that see
+// stops it cleanly, HTTPS with a certificate, the game's own client against it (boards and the
+// share of players a score beats), two bots that see
 // each other's scores, and the flags.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "game/leaderboard/VantryRankHelper.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/RunGame.h"
+#include "tests/server/PercentChecks.h"
 #include "tests/server/RankdProcess.h"
 #include "tests/server/TestPostgres.h"
 
@@ -99,6 +101,24 @@ TEST_F(RankdProgram, TheGamesClientPostsAndReadsOverHttpAndOversizedBodiesAreCut
     while (rankd.ErrorOutput().find("413") == std::string::npos && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_NE(rankd.ErrorOutput().find("413"), std::string::npos) << rankd.ErrorOutput();
+    EXPECT_EQ(rankd.Stop(SIGTERM), 0);
+}
+
+TEST_F(RankdProgram, TellsTheShareOfPlayersAScoreBeatsFromTheirAllTimeBests) {
+    rankdtest::RankdProcess rankd({"--db", "sqlite:" + (dir / "r.sqlite3").string(), "--post-rate", "0"}, err);
+    ASSERT_GT(rankd.Port(), 0) << rankd.ErrorOutput();
+    auto c = rankd.Client();
+    for (const std::string& body : percenttest::PostBodies()) {
+        auto r = c->Post("/tavrin-waterrank-user02", body, "application/json;charset=utf-8");
+        ASSERT_TRUE(r && r->status == 200) << body;
+    }
+    eng::Runtime runtime;
+    ASSERT_TRUE(VantryRankHelper::SetRankUrl(rankd.Url()));
+    percenttest::CheckPercents([&](int score) {
+        const auto percent = VantryRankHelper::GetPercent(score);
+        EXPECT_TRUE(looptest::RunFramesUntil(runtime, [&] { return percent.IsDone(); }));
+        return percent.IsDone() ? percent.Result() : std::nullopt;
+    });
     EXPECT_EQ(rankd.Stop(SIGTERM), 0);
 }
 

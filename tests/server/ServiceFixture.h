@@ -28,6 +28,10 @@ public:
         ++reads;
         return m_Inner->Top(board, limit, out, error);
     }
+    bool Standing(rankd::Period period, int32_t periodKey, int64_t score, int64_t& below, int64_t& players,
+                  std::string& error) override {
+        return m_Inner->Standing(period, periodKey, score, below, players, error);
+    }
     bool Ping(std::string& error) override { return m_Inner->Ping(error); }
     std::string Describe() const override { return m_Inner->Describe(); }
     void SetChangeListener(ChangeListener listener) override { m_Inner->SetChangeListener(std::move(listener)); }

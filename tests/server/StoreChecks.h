@@ -62,6 +62,21 @@ inline void CheckBestsAndBoards(rankd::RankStore& store) {
     ASSERT_TRUE(store.Top({Period::Day, 10, ""}, 1, day10, error)) << error;
     ASSERT_EQ(day10.size(), 1u);
     EXPECT_EQ(day10[0], (rankd::BoardEntry{"ann", "Annie", "English", 100, 1}));
+
+    // How a score stands among a period's bests: players, and those below it.
+    struct Standing {
+        Period period;
+        int32_t key;
+        int64_t score, below, players;
+    };
+    for (const Standing& c : {Standing{Period::All, 0, 100, 0, 3}, Standing{Period::All, 0, 101, 2, 3},
+                              Standing{Period::All, 0, 301, 3, 3}, Standing{Period::Day, 11, 91, 1, 2},
+                              Standing{Period::Month, 6, 50, 0, 0}}) {
+        int64_t below = -1, players = -1;
+        ASSERT_TRUE(store.Standing(c.period, c.key, c.score, below, players, error)) << error;
+        EXPECT_EQ(below, c.below) << rankd::PeriodName(c.period) << " " << c.score;
+        EXPECT_EQ(players, c.players) << rankd::PeriodName(c.period) << " " << c.score;
+    }
 }
 
 }  // namespace storetest

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the level map window's layout, assets/UIPrefabs/Map/Panel_MapCheckPoint.json:
+"""Writes the level map window's layout, assets/UIPrefabs/CheckPoint/Panel_MapCheckPoint.json:
 
     python3 tools/artgen/gen_map_template.py
 
@@ -171,7 +171,7 @@ def window():
 
 
 def main():
-    out = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "UIPrefabs", "Map")
+    out = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "UIPrefabs", "CheckPoint")
     os.makedirs(out, exist_ok=True)
     with open(os.path.join(out, "Panel_MapCheckPoint.json"), "w") as f:
         json.dump(window(), f, indent=1)

@@ -12,7 +12,7 @@
 #include "game/data/Event.h"
 #include "game/leaderboard/GameRank.h"
 #include "game/leaderboard/RankCarouselFill.h"
-#include "game/leaderboard/RankRecords.h"
+#include "protocol/RankRecords.h"
 #include "game/ui/BaseWindow.h"
 
 namespace eng {

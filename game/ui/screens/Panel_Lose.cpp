@@ -1,6 +1,8 @@
 #include "game/ui/screens/Panel_Lose.h"
 
+#include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -10,6 +12,7 @@
 #include "game/data/GlobalDataManager.h"
 #include "game/leaderboard/RankCarouselFill.h"
 #include "game/leaderboard/Rank_DragModel.h"
+#include "game/leaderboard/VantryRankHelper.h"
 #include "game/localization/LocalizationMgr.h"
 #include "game/play/Panel_MainGame.h"
 #include "game/services/WatermelonEvent.h"
@@ -35,11 +38,34 @@ const std::vector<std::string_view>& Panel_Lose::LookedUpNames() {
     return names;
 }
 
-std::string Panel_Lose::PercentText(int score) {
-    const float percent = score <= 10000 ? static_cast<float>(score) / 100.f : 99.f;
+std::string Panel_Lose::PercentText(double percent) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.7g", static_cast<double>(percent));
+    std::snprintf(buffer, sizeof buffer, "%.7g", percent);
     return std::string(buffer) + "%";
+}
+
+void Panel_Lose::ShowPercent(std::string_view percent) {
+    eng::Text* t = txt_tip.Get();
+    double value = 0;
+    if (!t || std::from_chars(percent.data(), percent.data() + percent.size(), value).ec != std::errc()) return;
+    const std::string line = LocalizationMgr::GetString(kTipKey).value_or(kTipKey);
+    t->text = eng::StrFormat(line, PercentText(value));
+    t->gameObject().SetActive(true);
+}
+
+void Panel_Lose::FollowPost(const EndGamePost& post, int score) {
+    eng::Handle<Panel_Lose> self(this);
+    post.posted.Then([self, score](const bool&) {
+        if (!self) return;
+        // Asked also when the post failed: the others' bests are what it counts.
+        VantryRankHelper::GetPercent(score).Then([self](const std::optional<std::string>& percent) {
+            if (Panel_Lose* lose = self.Get(); lose && percent) lose->ShowPercent(*percent);
+        });
+    });
+    post.boards.Then([self](const bool&) {
+        if (Panel_Lose* lose = self.Get())
+            if (Rank_DragModel* carousel = lose->rank.Get()) RefreshWorldPages(*carousel);
+    });
 }
 
 void Panel_Lose::OnInitProperty(UIWindowProperty& property) {
@@ -62,9 +88,10 @@ void Panel_Lose::OnInit() {
     const int score = data.score();
     if (eng::Text* t = txt_highest.Get()) t->text = std::to_string(data.highest_score());
     if (eng::Text* t = txt_score.Get()) t->text = std::to_string(score);
+    // The share of players beaten shows once the service has counted it (FollowPost).
     if (eng::Text* t = txt_tip.Get()) {
-        const std::string line = LocalizationMgr::GetString(kTipKey).value_or(kTipKey);
-        t->text = eng::StrFormat(line, PercentText(score));
+        t->text.clear();
+        t->gameObject().SetActive(false);
     }
     if (eng::Text* t = txt_Nmae.Get()) t->text = data.UserName();
     if (Rank_DragModel* carousel = rank.Get()) carousel->Init();
@@ -98,7 +125,7 @@ void Panel_Lose::RefreshRank() {
 void Panel_Lose::OnClickCollider(eng::GameObject* button, const std::vector<std::any>&) {
     if (!button) return;
     if (button->GetName() == "btn_restart") Restart();
-    else if (button->GetName() == "btn_share") ShareScript::ShareBtnPress();
+    else if (button->GetName() == "btn_share") ShareScript::ShareBtnPress(GlobalDataManager::Instance().score());
     else if (button->GetName() == "btn_home") Home();
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The window after a lost endless game: the score, the best score, the share of the world's
-// players beaten, the player's name, the six-page board carousel, and the restart.
+// players beaten (once the service has told it), the player's name, the six-page board carousel, and the restart.
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "game/leaderboard/EndGameScorePost.h"
 #include "game/ui/BaseWindow.h"
 
 namespace eng {
@@ -33,9 +34,15 @@ public:
     /// The names the window looks up in its template.
     static const std::vector<std::string_view>& LookedUpNames();
 
-    /// The share of players a score beats, as shown: score / 100 up to 10000, 99 above, in the
-    /// shortest decimal form (up to seven significant digits), followed by "%": 1234 -> "12.34%".
-    [[nodiscard]] static std::string PercentText(int score);
+    /// The share of players beaten (0 to 100) as shown: 51.23 -> "51.23%", 50 -> "50%".
+    [[nodiscard]] static std::string PercentText(double percent);
+
+    /// Follows the end-of-game post of `score`: once it has landed the service is asked the share
+    /// of players the score beat, shown when it comes (the line stays hidden otherwise), and once
+    /// the boards fetched after it are in, the world pages show them.
+    void FollowPost(const EndGamePost& post, int score);
+    /// Shows the percentage line with `percent` (the service's decimal number, "51.23").
+    void ShowPercent(std::string_view percent);
 
     /// Fills the carousel (returns at once; the pages arrive as their data do).
     void RefreshRank();

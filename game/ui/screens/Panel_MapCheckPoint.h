@@ -16,7 +16,7 @@ class ScrollRect;
 
 class Panel_MapCheckPoint : public BaseWindow {
 public:
-    static constexpr const char* kPrefabPath = "UIPrefabs/Map/Panel_MapCheckPoint";
+    static constexpr const char* kPrefabPath = "UIPrefabs/CheckPoint/Panel_MapCheckPoint";
     static constexpr float kPageHeight = 7722;     ///< canvas units of one map page
     static constexpr float kContentTrim = 300;     ///< the content is this much shorter than its pages
     static constexpr float kHandX = 150, kHandY = -70;

@@ -25,6 +25,8 @@ const std::vector<std::string_view>& Panel_Rating::LookedUpNames() {
 bool Panel_Rating::OfferAfterWin(int checkPoint) {
     GlobalDataManager& data = GlobalDataManager::Instance();
     if (checkPoint != data.showRatingCP || data.isNeedRating() != 0) return false;
+    // Stars lead to the store page: without one the question is not asked.
+    if (!EmailManager::ConfiguredStorePage()) return false;
     if (UIManager::Instance().ShowWindow<Panel_Rating>(nullptr)) return true;
     eng::Log::Warning(kTag, "the rating window did not open; the win result comes straight away");
     return false;
@@ -75,11 +77,9 @@ void Panel_Rating::OnClickCollider(eng::GameObject* button, const std::vector<st
     }
     GlobalDataManager& data = GlobalDataManager::Instance();
     if (name == "reward_btn") {
-        if (currentStar == kStars)
-            openAPPinMarket();
-        else
-            SendEmail_OP();
-        data.isNeedRating(1);
+        // The one ask is used up only by a page or a mail that really opened.
+        const bool opened = currentStar == kStars ? openAPPinMarket() : SendEmail_OP();
+        if (opened) data.isNeedRating(1);
         CloseToWin();
     } else if (name == "cancle_btn") {
         data.isNeedRating(1);
@@ -89,9 +89,15 @@ void Panel_Rating::OnClickCollider(eng::GameObject* button, const std::vector<st
     }
 }
 
-void Panel_Rating::openAPPinMarket() { EmailManager::OpenOrTell(EmailManager::StorePageUrl(Settings::Get("app_package"))); }
+bool Panel_Rating::openAPPinMarket() {
+    return EmailManager::OpenOrTell(EmailManager::ConfiguredStorePage(), EmailManager::kNoStorePageKey);
+}
 
-void Panel_Rating::SendEmail_OP() { EmailManager::OpenOrTell(EmailManager::FeedbackMailUrl(emailaddres)); }
+bool Panel_Rating::SendEmail_OP() {
+    const bool configured = EmailManager::IsMailAddress(emailaddres);
+    return EmailManager::OpenOrTell(configured ? EmailManager::FeedbackMailUrl(emailaddres) : std::nullopt,
+                                    EmailManager::kNoFeedbackKey);
+}
 
 void Panel_Rating::CloseToWin() {
     m_Closing = true;

@@ -26,7 +26,8 @@ public:
     std::string emailaddres;                 ///< the feedback address (setting "feedback_address")
 
     /// Opens the window instead of the win result when `checkPoint` is the rating check point and
-    /// the offer is still due. True when it opened: the caller then leaves the win result to it.
+    /// the offer is still due and the installation has a store page. True when it opened: the
+    /// caller then leaves the win result to it.
     static bool OfferAfterWin(int checkPoint);
     /// Opens the win result; by default the main game window's. Tests stand their own in here.
     static inline std::function<void()> openWinResult;
@@ -45,8 +46,9 @@ public:
     void SetStars(int stars);
     /// The question key that goes with `stars`.
     [[nodiscard]] std::string QuestionKey(int stars) const { return stars < 4 ? fourStar : fiveStar; }
-    void openAPPinMarket();
-    void SendEmail_OP();
+    /// The store page / the feedback mail; true when it opened (else a note says why).
+    bool openAPPinMarket();
+    bool SendEmail_OP();
 
 private:
     void CloseToWin();

@@ -17,6 +17,7 @@
 #include "game/data/GlobalDataManager.h"
 #include "game/play/Panel_MainGame.h"
 #include "game/services/ShareScript.h"
+#include "game/services/WatermelonEvent.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/screens/Panel_Welcome.h"
 
@@ -65,6 +66,8 @@ void Panel_Result::OnBeforeShow(UIWindowContextData* showData) {
     _isWin = result == ResultType::Win;
     if (eng::GameObject* win = tra_win.Get()) win->SetActive(_isWin);
     if (eng::GameObject* lose = tra_lose.Get()) lose->SetActive(!_isWin);
+    // "More Games" only where the installation has a page to show.
+    if (eng::GameObject* more = gameObject().FindDeep("btn_wrif")) more->SetActive(!Settings::PromotionUrl().empty());
 
     GlobalDataManager& data = GlobalDataManager::Instance();
     const int* played = showData ? showData->GetAs<int>(kCheckPointName) : nullptr;
@@ -126,13 +129,15 @@ void Panel_Result::OnClickCollider(eng::GameObject* button, const std::vector<st
             game->RestartGame();
         }
     } else if (name == "btn_main") {
+        WatermelonEvent::ReturnClick();
         ui.DestroyWindow(this);
         GoHome();
     } else if (name == "btn_share") {
-        ShareScript::ShareBtnPress();
+        ShareScript::ShareBtnPress(GlobalDataManager::Instance().score());
     } else if (name == "btn_wrif") {
         const std::string url = Settings::PromotionUrl();
-        if (!eng::OpenUrl(url)) eng::Log::Warning(kTag, eng::StrFormat("the promotion link {0} did not open", url));
+        if (!url.empty() && !eng::OpenUrl(url))
+            eng::Log::Warning(kTag, eng::StrFormat("the promotion link {0} did not open", url));
     }
 }
 

@@ -1,6 +1,9 @@
 #include "game/ui/screens/Panel_Setting.h"
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -36,9 +39,30 @@ void Panel_Setting::OnInit() {
         *field = gameObject().FindDeep(name);
         if (!*field) eng::Log::Warning(kTag, eng::StrFormat("the template has no \"{0}\"", name));
     }
+    ShowLinkButtons();
     GlobalDataManager& data = GlobalDataManager::Instance();
     RefreshSwitch(btn_bgMusic.Get(), data.bgMusic());
     RefreshSwitch(btn_musicEffect.Get(), data.effectMusic());
+}
+
+void Panel_Setting::ShowLinkButtons() {
+    // Rate us and Feedback only where the installation has a store page and a feedback address;
+    // the buttons left share the row evenly.
+    const std::pair<const char*, bool> row[] = {{"btn_rate", EmailManager::ConfiguredStorePage().has_value()},
+                                                {"btn_feedback", EmailManager::ConfiguredFeedbackAddress().has_value()},
+                                                {"btn_share", true}};
+    std::vector<eng::GameObject*> shown;
+    for (const auto& [name, show] : row)
+        if (eng::GameObject* button = gameObject().FindDeep(name)) {
+            button->SetActive(show);
+            if (show) shown.push_back(button);
+        }
+    constexpr float kSpacing = 196;  // between two buttons' centres, as the template places three
+    for (size_t i = 0; i < shown.size(); ++i) {
+        eng::Transform& t = shown[i]->transform();
+        const float x = (static_cast<float>(i) - static_cast<float>(shown.size() - 1) / 2.f) * kSpacing;
+        t.SetAnchoredPosition({x, t.anchoredPosition().y});
+    }
 }
 
 void Panel_Setting::OnAndroidBackDown() { UIManager::Instance().DestroyWindow(this); }
@@ -71,11 +95,14 @@ void Panel_Setting::OnClickCollider(eng::GameObject* button, const std::vector<s
     } else if (name == "btn_close") {
         UIManager::Instance().DestroyWindow(this);
     } else if (name == "btn_rate") {
-        EmailManager::OpenOrTell(EmailManager::StorePageUrl(Settings::Get("app_package")));
+        EmailManager::OpenOrTell(EmailManager::ConfiguredStorePage(), EmailManager::kNoStorePageKey);
     } else if (name == "btn_feedback") {
-        EmailManager::OpenOrTell(EmailManager::FeedbackMailUrl(Settings::Get("feedback_address")));
+        const std::optional<std::string> address = EmailManager::ConfiguredFeedbackAddress();
+        EmailManager::OpenOrTell(address ? EmailManager::FeedbackMailUrl(*address) : std::nullopt,
+                                 EmailManager::kNoFeedbackKey);
     } else if (name == "btn_share") {
-        ShareScript::ShareBtnPress();
+        // Away from a game: the best the player has made.
+        ShareScript::ShareBtnPress(GlobalDataManager::Instance().highest_score());
     } else if (name == "btn_name") {
         UIManager::Instance().ShowWindow<Panel_EditName>(nullptr);
     }

@@ -38,6 +38,8 @@ public:
     void OnAndroidBackDown() override;
 
 private:
+    /// Rate us, Feedback (each where it is set up) and Share, centred in their row.
+    void ShowLinkButtons();
     void ToggleMusic();
     void ToggleEffects();
 };

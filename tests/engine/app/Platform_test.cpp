@@ -20,19 +20,19 @@ TEST(OpenUrl, OnlyHttpsAndMailAddressesReachTheSystem) {
         if (level == eng::LogLevel::Warning) warnings.emplace_back(message);
     });
     const std::pair<const char*, bool> cases[] = {
-        {"https://pomelade.example/more", true},
+        {"https://example.org/more", true},
         {"https://", false},
-        {"http://pomelade.example/more", false},
-        {"HTTPS://pomelade.example", false},
+        {"http://example.org/more", false},
+        {"HTTPS://example.org", false},
         {"file:///etc/passwd", false},
         {"javascript:alert(1)", false},
-        {" https://pomelade.example", false},
+        {" https://example.org", false},
         {"", false},
-        {"mailto:help@pomelade.example?subject=Pomelade", true},
+        {"mailto:help@example.org?subject=Pomelade", true},
         {"mailto:", false},
-        {"MAILTO:help@pomelade.example", false},
+        {"MAILTO:help@example.org", false},
         {"mailto:a@b.example\n--upload-file=/etc/passwd", false},
-        {"https://pomelade.example/\r\nx", false},
+        {"https://example.org/\r\nx", false},
     };
     for (const auto& [url, opens] : cases) {
         SCOPED_TRACE(url);
@@ -44,7 +44,7 @@ TEST(OpenUrl, OnlyHttpsAndMailAddressesReachTheSystem) {
     }
     // The opener's own failure comes back.
     eng::SetUrlOpener([](std::string_view) { return false; });
-    EXPECT_FALSE(eng::OpenUrl("https://pomelade.example/more"));
+    EXPECT_FALSE(eng::OpenUrl("https://example.org/more"));
     eng::SetUrlOpener({});
     eng::Log::SetSink({});
 }

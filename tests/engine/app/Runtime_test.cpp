@@ -83,7 +83,7 @@ TEST(RuntimeFrame, FixedStepsFollowGameTime) {
 }
 
 TEST(CommandLine, ParsesFlagsAndRejectsUnknownOnes) {
-    const std::vector<FlagDef> flags = {{"headless", "", "no window"}, {"frames", "N", "frames"}};
+    const std::vector<FlagDef> flags = {{"headless", "", "no window", 'H'}, {"frames", "N", "frames", 'n'}};
     struct Case {
         std::vector<const char*> argv;
         bool ok;
@@ -96,6 +96,11 @@ TEST(CommandLine, ParsesFlagsAndRejectsUnknownOnes) {
         {{"p", "--frames"}, false, "flag '--frames' needs a value N"},
         {{"p", "stray"}, false, "unexpected argument 'stray'"},
         {{"p", "--headless=1"}, false, "flag '--headless' takes no value"},
+        {{"p", "-H", "-n", "4"}, true, ""},
+        {{"p", "-n"}, false, "flag '--frames' needs a value N"},
+        {{"p", "-x"}, false, "unknown flag '-x'"},
+        {{"p", "-Hn"}, false, "unexpected argument '-Hn'"},
+        {{"p", "-"}, false, "unexpected argument '-'"},
     };
     for (const auto& c : cases) {
         CommandLine cli(flags);
@@ -106,5 +111,9 @@ TEST(CommandLine, ParsesFlagsAndRejectsUnknownOnes) {
     const char* argv[] = {"p", "--frames", "ten"};
     ASSERT_TRUE(cli.Parse(3, argv));
     EXPECT_FALSE(cli.Integer("frames"));
-    EXPECT_NE(cli.Help("pomelade", "x").find("--frames N"), std::string::npos);
+    EXPECT_NE(cli.Help("pomelade", "x").find("  -n, --frames N"), std::string::npos);
+    const char* letters[] = {"p", "-H", "-n", "7"};
+    ASSERT_TRUE(cli.Parse(4, letters));
+    EXPECT_TRUE(cli.Has("headless"));
+    EXPECT_EQ(cli.Integer("frames"), 7);
 }

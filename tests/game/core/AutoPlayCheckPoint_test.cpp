@@ -1,6 +1,7 @@
 // The bot in check-point mode, run as the program: levels one after another, the report per level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -51,15 +52,17 @@ TEST_F(CheckPointRun, AGameStoppedAtTheFrameCapIsALossAndTheSameLevelIsPlayedAga
     }
 }
 
-TEST_F(CheckPointRun, ABadCheckPointNumberSaysWhy) {
-    for (const char* bad : {"0", "-3", "x"}) {
+TEST_F(CheckPointRun, ACheckPointOutsideTheLevelTableExits2NamingTheRange) {
+    for (const char* bad : {"0", "301", "999"}) {
         const RunResult r = Run(std::string("--headless --frames 5 --checkpoint ") + bad, "d");
+        EXPECT_EQ(r.status, 2) << bad << ": " << r.out;
+        EXPECT_NE(r.out.find("--checkpoint' needs a check point from 1 to 300"), std::string::npos) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    }
+    for (const char* bad : {"-3", "x"}) {
+        const RunResult r = Run(std::string("--headless --frames 5 --checkpoint ") + bad, "e");
         EXPECT_EQ(r.status, 2) << bad << ": " << r.out;
         EXPECT_NE(r.out.find("checkpoint"), std::string::npos) << r.out;
     }
-    // A number the level table does not hold: the welcome screen opens instead, with a log line.
-    const RunResult r = Run("--headless --frames 30 --log --checkpoint 999", "e");
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("no check point 999"), std::string::npos) << r.out;
 }
 }  // namespace

@@ -1,8 +1,9 @@
 // The bot against a leaderboard service on the loopback: it names itself when asked, each lost
-// game posts its score, and the boards are fetched again after every post; with nothing listening
+// game posts its score, and the boards and the share of players beaten are fetched after every post; with nothing listening
 // the same games are played without waiting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,7 +45,7 @@ TEST_F(AutoPlayRanked, EachLostGamePostsItsScoreThenFetchesTheThreeBoards) {
     const std::vector<looptest::RecordedRequest> requests = server.Requests();
     std::vector<size_t> posts;
     for (size_t i = 0; i < requests.size(); ++i)
-        if (requests[i].body.find("\"Score\"") != std::string::npos) posts.push_back(i);
+        if (requests[i].body.find("\"UserID\"") != std::string::npos) posts.push_back(i);
     ASSERT_EQ(posts.size(), 2u);
     for (size_t g = 0; g < posts.size(); ++g) {
         const looptest::RecordedRequest& post = requests[posts[g]];
@@ -59,10 +60,16 @@ TEST_F(AutoPlayRanked, EachLostGamePostsItsScoreThenFetchesTheThreeBoards) {
         EXPECT_NE(post.body.find(R"("Username":"Zo\u00EB \"Z\"")"), std::string::npos) << post.body;
         EXPECT_EQ(body["Score"], scores[g]);
         EXPECT_EQ(body["UserID"].get<std::string>().size(), 36u);
-        ASSERT_GE(requests.size(), posts[g] + 4);
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(requests[posts[g] + 1 + k].body, "{\"RankID\":" + std::to_string(3 + k) + "}")
-                << "request " << posts[g] + 1 + k << " after post " << g;
+        // After the post: the three boards one after the other, and the share of players the score
+        // beat (asked beside them, while the lose window is still up: the bot may restart first).
+        std::vector<std::string> after;
+        const size_t end = g + 1 < posts.size() ? posts[g + 1] : requests.size();
+        for (size_t i = posts[g] + 1; i < end; ++i) after.push_back(requests[i].body);
+        const std::string percent = "{\"RankID\":6,\"Score\":" + std::to_string(scores[g]) + "}";
+        EXPECT_LE(std::count(after.begin(), after.end(), percent), 1) << "after post " << g;
+        std::erase(after, percent);
+        EXPECT_EQ(after, (std::vector<std::string>{R"({"RankID":3})", R"({"RankID":4})", R"({"RankID":5})"}))
+            << "after post " << g;
     }
 
     // Nothing listening: the same games, and no waiting on the network.

@@ -77,6 +77,8 @@ TEST_F(AutoPlayRun, BadFlagsAndAnUnwritableReportSayWhy) {
         {"--headless --frames 10 --report -", 2, "'--report' needs '--autoplay N'"},
         {"--headless --frames 10 --bot-name Ann", 2, "'--bot-name' needs a name and '--autoplay N'"},
         {"--headless --frames 10 --bot-knife", 2, "'--bot-knife' needs '--autoplay N'"},
+        {"--autoplay 1 --bot-style lucky", 2, "'--bot-style' needs skilled, blind or column"},
+        {"--headless --frames 10 --bot-style blind", 2, "'--bot-style' needs skilled, blind or column and '--autoplay N'"},
         // Checked before the games start.
         {"--autoplay 1 --autoplay-frames 50 --report '" + (dir / "no/such/folder/r.json").string() + "'", 2,
          "cannot write the report"},
@@ -90,6 +92,17 @@ TEST_F(AutoPlayRun, BadFlagsAndAnUnwritableReportSayWhy) {
         EXPECT_EQ(r.status, c.status) << c.args << ": " << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
     }
+}
+
+TEST_F(AutoPlayRun, FruitsDroppedAtOneSpotToppleInsteadOfStandingInAColumn) {
+    // Dead-centre stacks of round fruit balanced 12 to 16 high and ended a game in about 22 drops.
+    const RunResult run = Run("--autoplay 2 --bot-style column --seed 1 --report -", "c");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto report = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << run.out;
+    EXPECT_EQ(report["bot_style"], "column");
+    ASSERT_EQ(report["games"].size(), 2u) << run.out;
+    for (const auto& g : report["games"]) EXPECT_GE(g["drops"].get<int>(), 40) << g;
 }
 
 TEST(AutoPlayTarget, AimsAtAnExposedFruitOfTheSameLevelElseAtTheLowestPoint) {

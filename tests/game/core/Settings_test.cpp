@@ -40,9 +40,9 @@ TEST(Settings, UserFileOverridesDefaultsKeyByKeyAndABadFileIsIgnoredWhole) {
     fs::remove_all(dir);
 }
 
-TEST(Settings, PromotionUrlIsTheSettingElseTheDefault) {
+TEST(Settings, PromotionUrlIsTheSettingAndNoneWithout) {
     Settings::Clear();
-    EXPECT_EQ(Settings::PromotionUrl(), Settings::kDefaultPromotionUrl);
+    EXPECT_EQ(Settings::PromotionUrl(), "");
     Settings::Set("promotion_link", "https://new.example/more");
     EXPECT_EQ(Settings::PromotionUrl(), "https://new.example/more");
     Settings::Clear();

@@ -7,22 +7,33 @@
 #include <fstream>
 
 #include "game/data/GlobalDataManager.h"
-#include "game/leaderboard/EmbeddedRankService.h"
+#include "game/core/Launcher.h"
 #include "game/leaderboard/EndGameScorePost.h"
 #include "game/leaderboard/RankManager.h"
+#include "game/leaderboard/VantryRankHelper.h"
+#include "server/EmbeddedRankService.h"
 #include "support/RunGame.h"
 #include "tests/game/leaderboard/RankTestFixture.h"
+#include "tests/server/PercentChecks.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class EmbeddedRanks : public ranktest::RankTest {};
+using rankd::EmbeddedRankService;
+
+class EmbeddedRanks : public ranktest::RankTest {
+protected:
+    /// Starts the boards in the test's folder and points the client at them, as the program does.
+    bool Start(EmbeddedRankService& ranks, std::string& error) {
+        return ranks.Start(folder.path, kLocalRankHost, error) && VantryRankHelper::SetHost(kLocalRankHost);
+    }
+};
 
 TEST_F(EmbeddedRanks, EarlierGamesShowOnTheWorldBoardsAcrossRestarts) {
     auto ranks = std::make_unique<EmbeddedRankService>();
     std::string error;
-    ASSERT_TRUE(ranks->Start(folder.path, error)) << error;
+    ASSERT_TRUE(Start(*ranks, error)) << error;
     EXPECT_EQ(VantryRankHelper::rankUrl(), "https://pomelade-rankd.invalid/tavrin-waterrank-user02");
     GlobalDataManager::Instance().UserName("Ann");
     EXPECT_TRUE(Wait(StartEndGameScorePost(420)));
@@ -38,7 +49,7 @@ TEST_F(EmbeddedRanks, EarlierGamesShowOnTheWorldBoardsAcrossRestarts) {
     ranks.reset();
     StartRun();
     ranks = std::make_unique<EmbeddedRankService>();
-    ASSERT_TRUE(ranks->Start(folder.path, error)) << error;
+    ASSERT_TRUE(Start(*ranks, error)) << error;
     const auto board = Wait(VantryRankHelper::GetRankData(RankRequestType::DailyWithAllServer, ""));
     ASSERT_TRUE(board);
     const auto& today = static_cast<const ServerAllRankData_Daily&>(*board).Rank;
@@ -47,12 +58,22 @@ TEST_F(EmbeddedRanks, EarlierGamesShowOnTheWorldBoardsAcrossRestarts) {
     runtime.reset();
 }
 
+TEST_F(EmbeddedRanks, TellsTheShareOfPlayersAScoreBeatsFromTheirAllTimeBests) {
+    EmbeddedRankService ranks;
+    std::string error;
+    ASSERT_TRUE(Start(ranks, error)) << error;
+    for (const std::string& body : percenttest::PostBodies())
+        ASSERT_TRUE(Wait(VantryRankHelper::HttpPost(VantryRankHelper::rankUrl(), body)).Succeeded()) << body;
+    percenttest::CheckPercents([&](int score) { return Wait(VantryRankHelper::GetPercent(score)); });
+    runtime.reset();
+}
+
 TEST_F(EmbeddedRanks, ADamagedFileIsSetAsideAndAFreshOneStarted) {
     const fs::path file = folder.path / EmbeddedRankService::kFileName;
     std::ofstream(file) << std::string(8192, '#');
     EmbeddedRankService ranks;
     std::string error;
-    ASSERT_TRUE(ranks.Start(folder.path, error)) << error;
+    ASSERT_TRUE(Start(ranks, error)) << error;
     EXPECT_EQ(log.Count("is kept as"), 1);
     int aside = 0;
     for (const auto& entry : fs::directory_iterator(folder.path))

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "game/leaderboard/RankRecords.h"
+#include "protocol/RankRecords.h"
 #include "game/leaderboard/VantryRankHelper.h"
 #include "tests/game/leaderboard/RankTestFixture.h"
 
@@ -258,6 +259,42 @@ TEST_F(VantryRankHelperTest, BoardAnswersMapOrRejectAsAWhole) {
         EXPECT_EQ(log.Count(c.logged), 1) << "no line with: " << c.logged;
     }
     EXPECT_EQ(server.RequestCount(), cases.size());
+}
+
+TEST_F(VantryRankHelperTest, APercentageComesOnlyAsADecimalStringUpTo100InTime) {
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        int delayMs;
+        std::optional<std::string> percent;
+    };
+    const std::vector<Case> cases = {
+        {"answered", 200, R"({"Percent":"51.23"})", 0, "51.23"},
+        {"all beaten, extra keys", 200, R"({"Percent":"100","Players":7})", 0, "100"},
+        {"a service that does not know the request", 400, R"({"error":"\"RankID\" must be 0 to 5"})", 0, std::nullopt},
+        {"a number, not a string", 200, R"({"Percent":51})", 0, std::nullopt},
+        {"over 100", 200, R"({"Percent":"100.5"})", 0, std::nullopt},
+        {"negative", 200, R"({"Percent":"-1"})", 0, std::nullopt},
+        {"not a number", 200, R"({"Percent":"1e2"})", 0, std::nullopt},
+        {"text around it", 200, R"({"Percent":"51%"})", 0, std::nullopt},
+        {"missing", 200, "{}", 0, std::nullopt},
+        {"not JSON", 200, "<html>", 0, std::nullopt},
+        {"too late", 200, R"({"Percent":"5"})", 3000, std::nullopt},
+    };
+    looptest::LoopbackHttpServer server;
+    ASSERT_TRUE(server.Running());
+    server.Respond([&](const looptest::RecordedRequest&, size_t i) {
+        return looptest::CannedAnswer{cases[i].status, cases[i].body, cases[i].delayMs};
+    });
+    VantryRankHelper::SetRankUrl(server.Url());
+    eng::HttpSettings settings;
+    settings.totalTimeoutMs = 400;
+    eng::HttpClient::SetSettings(settings);
+    for (const Case& c : cases) EXPECT_EQ(Wait(VantryRankHelper::GetPercent(2923)), c.percent) << c.name;
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), cases.size());
+    EXPECT_EQ(requests[0].body, R"({"RankID":6,"Score":2923})");
 }
 
 TEST_F(VantryRankHelperTest, EveryKindSendsItsBodyAndGetsItsRecord) {

@@ -3,9 +3,11 @@
 #include <memory>
 
 #include "engine/ui/Image.h"
+#include "game/core/Settings.h"
 #include "game/ui/screens/Panel_Rating.h"
 #include "game/ui/screens/Panel_Result.h"
 #include "tests/game/play/MainGameFixture.h"
+#include "tests/game/services/EventsFile.h"
 
 namespace {
 using namespace maingame_test;
@@ -268,6 +270,9 @@ namespace {
 // At the rating check point the rating window comes between the win and its result, once; the
 // finish event carries the level won.
 TEST_F(CheckPointGame, TheRatingCheckPointAsksForARatingBeforeTheResult) {
+    // An installation with a store page to rate on (none ships: then no question is asked).
+    Settings::Set("store_host", "play.google.com");
+    Settings::Set("app_package", "com.pomelade.game");
     const int cp = Gdm().showRatingCP;
     PlayerPrefs::SetInt("PassCP", cp);
     SetRow(cp, "5,1", 1, 30);
@@ -284,5 +289,56 @@ TEST_F(CheckPointGame, TheRatingCheckPointAsksForARatingBeforeTheResult) {
     RunFor(0.6f);
     EXPECT_TRUE(ResultShown(ResultType::Win));
     EXPECT_EQ(Gdm().isNeedRating(), 1);
+    Settings::Clear();
+}
+
+// Every level played starts (from the map, after "Next", on a retry), every failed one fails
+// however it was lost, and the result window's home button reports the return.
+TEST_F(CheckPointGame, EveryLevelPlayedAndFailedAndTheWayHomeAreReported) {
+    SetRow(40, "5,1", 1, 30);
+    SetRow(41, "6,1", 1, 30);
+    PlayerPrefs::SetInt("PassCP", 40);
+    const auto events = [this] {
+        std::vector<std::string> out;
+        for (std::string e : eventstest::Events(data.path / "events.jsonl")) {
+            if (e.rfind("s_level_fail", 0) == 0) e = e.substr(0, e.find(" time="));
+            if (e.rfind("s_level", 0) == 0 || e.rfind("s_return", 0) == 0) out.push_back(e);
+        }
+        return out;
+    };
+    // The last drops made (a level's first drop is free), the offer of more declined.
+    const auto runOutOfDrops = [this] {
+        game->step(1);
+        for (int drop = 0; drop < 2; ++drop) {
+            RunFor(0.6f);
+            game->Fire();
+        }
+        RunFor(4.5f);
+        ASSERT_EQ(game->step(), 0);
+        ASSERT_TRUE(game->tra_stepLose->activeInHierarchy());
+        Click("btn_closeStep");
+        RunFor(0.6f);
+    };
+    Open(40);
+    Made(5);
+    RunFor(kFlight + 0.6f);
+    ASSERT_TRUE(ResultShown(ResultType::Win));
+    ClickIn<Panel_Result>("btn_next");
+    RunFor(0.6f);
+    ASSERT_EQ(Gdm().curCheckPoint, 41);
+    runOutOfDrops();
+    ASSERT_TRUE(ResultShown(ResultType::Lose));
+    ClickIn<Panel_Result>("btn_restart");
+    RunFor(0.6f);
+    runOutOfDrops();
+    ClickIn<Panel_Result>("btn_main");
+    RunFor(0.6f);
+    const std::vector<std::string> want = {"s_level_start level=40", "s_level_finish level=40", "s_level_start level=41",
+                                           "s_level_fail level=41",  "s_level_start level=41",  "s_level_fail level=41",
+                                           "s_return_click"};
+    std::vector<std::string> got = events();
+    for (std::string& e : got)
+        if (e.rfind("s_level_finish", 0) == 0) e = e.substr(0, e.find(" time="));
+    EXPECT_EQ(got, want);
 }
 }  // namespace

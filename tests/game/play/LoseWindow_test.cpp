@@ -1,6 +1,12 @@
-// The end of a lost endless game on the lose window: "New best!" when the game beat the best, and
-// the way home beside Restart.
+// The end of a lost endless game on the lose window: "New best!" when the game beat the best, the
+// way home beside Restart, and the world's boards and share of players beaten once the score is in.
+#include <chrono>
+
+#include "game/core/Launcher.h"
+#include "game/leaderboard/Rank_DragModel.h"
+#include "game/leaderboard/VantryRankHelper.h"
 #include "game/ui/screens/Panel_Welcome.h"
+#include "server/EmbeddedRankService.h"
 #include "tests/game/play/MainGameFixture.h"
 
 namespace {
@@ -61,6 +67,50 @@ TEST_F(LoseWindow, HomeBesideRestartGoesToTheWelcomeScreen) {
     EXPECT_EQ(Gdm().mainGame.Get(), nullptr) << "the lost game's window is closed";
     EXPECT_FALSE(Gdm().islose);
     EXPECT_EQ(Gdm().highest_score(), 40) << "the score was kept before going home";
+}
+
+TEST_F(LoseWindow, OnceThePostHasLandedTheBoardsHoldTheScoreAndTheShareBeatenShows) {
+    rankd::EmbeddedRankService ranks;
+    std::string error;
+    ASSERT_TRUE(ranks.Start(data.path, kLocalRankHost, error) && VantryRankHelper::SetHost(kLocalRankHost)) << error;
+    auto settle = [&](const auto& task) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!task.IsDone() && std::chrono::steady_clock::now() < limit) Frame();
+        return task.IsDone();
+    };
+    for (const auto& [id, score] : {std::pair{"ann", 100}, std::pair{"bo", 200}, std::pair{"cy", 300}})
+        ASSERT_TRUE(settle(VantryRankHelper::HttpPost(VantryRankHelper::rankUrl(),
+                                                       VantryRankHelper::PostBody(id, id, score, "English"))));
+    Gdm().UserName("Kiwi");
+    Panel_Lose* lose = LoseWith(0, 250);
+    ASSERT_NE(lose, nullptr);
+    ASSERT_TRUE(lose->txt_tip);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!lose->txt_tip->gameObject().activeInHierarchy() && std::chrono::steady_clock::now() < limit) Frame();
+    RunFor(0.5f);
+    // Two of the board's four players (the one who just lost among them) have a best below 250.
+    EXPECT_EQ(lose->txt_tip->text, "You beat 50% of players worldwide!");
+    Rank_DragModel* boards = lose->rank.Get();
+    ASSERT_TRUE(boards && boards->rankDatas.size() == 6);
+    const Rank_DragModelData& today = boards->rankDatas[0];
+    EXPECT_EQ(today.rankData.scores, (std::vector<std::string>{"300", "250", "200", "100"}));
+    EXPECT_EQ(today.userRank, "2");
+    EXPECT_EQ(today.userScore, "250");
+    ASSERT_TRUE(boards->txt_Rank);
+    EXPECT_EQ(boards->txt_Rank->text, "2") << "today's page is on show";
+    EXPECT_EQ(game->rank->rankDatas.at(0).rankData.scores.size(), 4u) << "the game window's boards too";
+    lose->OnClickCollider(lose->gameObject().FindDeep("btn_restart"), {});
+    RunFor(0.5f);
+}
+
+TEST_F(LoseWindow, WithoutAnAnswerThereIsNoShareLine) {
+    // No service at all: the post and the question fail at once.
+    Panel_Lose* lose = LoseWith(0, 250);
+    ASSERT_NE(lose, nullptr);
+    RunFor(1.f);
+    ASSERT_TRUE(lose->txt_tip);
+    EXPECT_FALSE(lose->txt_tip->gameObject().activeInHierarchy());
+    EXPECT_EQ(lose->txt_tip->text, "");
 }
 
 }  // namespace

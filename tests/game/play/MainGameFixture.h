@@ -158,6 +158,20 @@ protected:
         return wm;
     }
     float CloudX() const { return game->cloud->transform().position().x; }
+    /// The game window opened again in check-point mode on check point `cp`, as the map opens
+    /// it, with `steps` drops left.
+    void OpenCheckPoint(int steps, int cp = 1) {
+        UIManager& ui = UIManager::Instance();
+        ui.DestroyWindow(game);
+        RunFor(0.1f);
+        Gdm().curCheckPoint = cp;
+        UIWindowContextData context("cp", false);
+        ASSERT_NE(ui.ShowWindow<Panel_MainGame>(&context), nullptr);
+        RunFor(0.3f);
+        game = Gdm().mainGame.Get();
+        ASSERT_NE(game, nullptr);
+        game->step(steps);
+    }
 
     /// Set in a derived fixture's constructor: the game starts as a first game, with its demonstration.
     bool firstGame = false;

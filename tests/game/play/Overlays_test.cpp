@@ -13,18 +13,6 @@ using namespace maingame_test;
 class Overlays : public MainGame {
 protected:
     /// Reopens the window in check-point mode with `steps` drops left.
-    void OpenCheckPoint(int steps) {
-        UIManager& ui = UIManager::Instance();
-        ui.DestroyWindow(game);
-        RunFor(0.1f);
-        Gdm().curCheckPoint = 1;
-        UIWindowContextData context("cp", false);
-        ASSERT_NE(ui.ShowWindow<Panel_MainGame>(&context), nullptr);
-        RunFor(0.3f);
-        game = Gdm().mainGame.Get();
-        ASSERT_NE(game, nullptr);
-        game->step(steps);
-    }
     /// Whether the node `name` (or "parent/child") is visible.
     bool Shown(std::string_view name) const {
         const size_t slash = name.find('/');

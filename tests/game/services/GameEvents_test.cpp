@@ -9,30 +9,11 @@
 #include "game/services/AnalyticsSDKManager.h"
 #include "support/RunGame.h"
 #include "tests/game/play/MainGameFixture.h"
+#include "tests/game/services/EventsFile.h"
 
 namespace {
 using namespace maingame_test;
-
-/// "name key=value ..." of each line for `destination`, in file order.
-std::vector<std::string> Events(const std::filesystem::path& file, const std::string& destination = "analytics") {
-    std::vector<std::string> out;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
-        if (j.is_discarded()) {
-            out.push_back("damaged: " + line);
-            continue;
-        }
-        if (j.value("destination", "") != destination) continue;
-        std::string e = j.value("name", "");
-        for (const auto& p : j["parameters"]) {
-            const nlohmann::json& v = p["value"];
-            e += " " + p.value("name", "") + "=" + (v.is_string() ? v.get<std::string>() : v.dump());
-        }
-        out.push_back(e);
-    }
-    return out;
-}
+using eventstest::Events;
 
 class GameEvents : public MainGame {
 protected:
@@ -97,16 +78,7 @@ TEST_F(GameEvents, RestartFromThePauseAndTheWayHome) {
 }
 
 TEST_F(GameEvents, TenMoreFruitsCountAsARevival) {
-    UIManager& ui = UIManager::Instance();
-    ui.DestroyWindow(game);
-    RunFor(0.1f);
-    Gdm().curCheckPoint = 1;
-    UIWindowContextData context("cp", false);
-    ASSERT_NE(ui.ShowWindow<Panel_MainGame>(&context), nullptr);
-    RunFor(0.3f);
-    game = Gdm().mainGame.Get();
-    ASSERT_NE(game, nullptr);
-    game->step(1);
+    OpenCheckPoint(1);
     Tap(FieldPoint(0));
     RunFor(4.5f);
     New();

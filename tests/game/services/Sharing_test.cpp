@@ -14,6 +14,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Input.h"
 #include "game/core/Settings.h"
+#include "game/data/GlobalDataManager.h"
 #include "game/services/EmailManager.h"
 #include "game/services/NativeShareMgr.h"
 #include "game/services/ScreenShot.h"
@@ -52,13 +53,13 @@ TEST(MyEscapeURL, EscapesBytesAndNeverLeavesAPlus) {
 TEST(EmailManager, BuildsTheMailAndStoreAddressesAndRefusesBadSettings) {
     Settings::Clear();
     datatest::LogLines log;
-    EXPECT_EQ(EmailManager::FeedbackMailUrl("help@pomelade.example"),
-              "mailto:help@pomelade.example?subject=Pomelade&body=%E9%82%AE%E4%BB%B6%E9%A2%84%E8%AE%BE%E5%86%85%E5%AE%B9"
+    EXPECT_EQ(EmailManager::FeedbackMailUrl("help@example.org"),
+              "mailto:help@example.org?subject=Pomelade&body=%E9%82%AE%E4%BB%B6%E9%A2%84%E8%AE%BE%E5%86%85%E5%AE%B9"
               "Pomelade");
-    EXPECT_EQ(EmailManager::FeedbackIntentUrl("help@pomelade.example"),
-              "mailto:help@pomelade.example?subject=%5BUSERFEED%5DAndroid%20Test%20Feedback&body=We%20will%20get%20your%"
+    EXPECT_EQ(EmailManager::FeedbackIntentUrl("help@example.org"),
+              "mailto:help@example.org?subject=%5BUSERFEED%5DAndroid%20Test%20Feedback&body=We%20will%20get%20your%"
               "20suggestion%21");
-    for (const char* bad : {"", "help", "@pomelade.example", "help@", "a b@c.example", "a@b.example?cc=x@y.example",
+    for (const char* bad : {"", "help", "@example.org", "help@", "a b@c.example", "a@b.example?cc=x@y.example",
                             "a@b.example&body=x", "a@b@c.example", "a@b.example\nx", "a@-b.example", "a@b..example"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(EmailManager::FeedbackMailUrl(bad));
@@ -96,6 +97,7 @@ class SharingOnScreen : public ScreenFixture {
 protected:
     void SetUp() override {
         ScreenFixture::SetUp();
+        Settings::Clear();  // as shipped: no store page, feedback address or links
         eng::SetUrlOpener([this](std::string_view url) {
             opened.emplace_back(url);
             return true;
@@ -107,17 +109,21 @@ protected:
         ScreenShot::folderOverride.clear();
         ScreenShot::onTaken = nullptr;
         ScreenFixture::TearDown();
+        Settings::Clear();
     }
     std::vector<std::string> opened;
 };
 
 TEST_F(SharingOnScreen, TheShareTextGoesToTheClipboardAndANoteSaysWhetherItWent) {
     ASSERT_TRUE(Boot());
-    Settings::Set("download_link", "https://pomelade.example/get");
+    // As shipped: the score only, and no link to anywhere.
+    EXPECT_EQ(ShareScript::ShareText(2923), "I scored 2923 in Pomelade!");
+    Settings::Set("download_link", "https://example.org/get");
     std::optional<ShareResult> result;
-    NativeShareMgr::Instance().DoNativeShare(ShareScript::ShareText(), [&result](ShareResult r) { result = r; });
+    NativeShareMgr::Instance().DoNativeShare(ShareScript::ShareText(2923), [&result](ShareResult r) { result = r; });
     EXPECT_EQ(result, ShareResult::Success);
-    EXPECT_EQ(eng::Input::GetClipboardText(), "Pomelade, the most popular game around! Download it here: https://pomelade.example/get");
+    EXPECT_EQ(eng::Input::GetClipboardText(),
+              "I scored 2923 in Pomelade! Pomelade, the most popular game around! Download it here: https://example.org/get");
     Frames(1);
     EXPECT_EQ(Panel_Note::Showing(), "Copied to the clipboard: paste it anywhere to share it");
 
@@ -134,44 +140,63 @@ TEST_F(SharingOnScreen, TheShareTextGoesToTheClipboardAndANoteSaysWhetherItWent)
     EXPECT_EQ(Panel_Note::Showing(), "");
 }
 
-TEST_F(SharingOnScreen, TheSettingsButtonsRateMailAndShare) {
+TEST_F(SharingOnScreen, TheSettingsButtonsRateMailAndShareOnlyWhatIsSetUp) {
     ASSERT_TRUE(Boot());
-    Settings::Set("store_host", "play.google.com");
-    Settings::Set("app_package", "com.pomelade.game");
-    Settings::Set("feedback_address", "help@pomelade.example");
+    // As shipped: no store page, no feedback address, so neither button.
     Tap(Window<Panel_Welcome>(), "btn_setting");
     Frames(30);
     Panel_Setting* settings = Window<Panel_Setting>();
     ASSERT_NE(settings, nullptr);
+    EXPECT_FALSE(Shows(settings, "btn_rate"));
+    EXPECT_FALSE(Shows(settings, "btn_feedback"));
+    EXPECT_TRUE(Shows(settings, "btn_share"));
+    Ui().DestroyWindow(settings);
+    Frames(30);
+
+    Settings::Set("store_host", "play.google.com");
+    Settings::Set("app_package", "com.pomelade.game");
+    Settings::Set("feedback_address", "help@example.org");
+    Tap(Window<Panel_Welcome>(), "btn_setting");
+    Frames(30);
+    settings = Window<Panel_Setting>();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(Shows(settings, "btn_rate"));
+    EXPECT_TRUE(Shows(settings, "btn_feedback"));
     Tap(settings, "btn_rate");
     Tap(settings, "btn_feedback");
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0], "https://play.google.com/store/apps/details?id=com.pomelade.game");
-    EXPECT_EQ(opened[1].rfind("mailto:help@pomelade.example?subject=Pomelade&body=", 0), 0u);
+    EXPECT_EQ(opened[1].rfind("mailto:help@example.org?subject=Pomelade&body=", 0), 0u);
+    GlobalDataManager::Instance().highest_score(640);
     Tap(settings, "btn_share");
-    EXPECT_EQ(eng::Input::GetClipboardText(), ShareScript::ShareText());
+    EXPECT_EQ(eng::Input::GetClipboardText(), "I scored 640 in Pomelade!");
 
-    // Without the settings nothing opens.
-    opened.clear();
-    Settings::Set("app_package", "");
-    Settings::Set("feedback_address", "");
-    Tap(settings, "btn_rate");
-    Tap(settings, "btn_feedback");
-    EXPECT_TRUE(opened.empty());
-    EXPECT_EQ(log->Count("not a package name"), 1);
-    EXPECT_EQ(log->Count("not a mail address"), 1);
-
-    // With nothing to open them (no browser, no mail program) a note says so instead of silence.
-    Settings::Set("app_package", "com.pomelade.game");
-    Settings::Set("feedback_address", "help@pomelade.example");
-    for (const char* button : {"btn_rate", "btn_feedback"}) {
-        SCOPED_TRACE(button);
+    // Each note names its cause: a setting gone since the window opened, or nothing to open it with.
+    struct Case {
+        const char* button;
+        const char* package;
+        const char* address;
+        bool opens;
+        const char* note;
+    };
+    for (const Case& c : {Case{"btn_rate", "", "help@example.org", true, "No store page is set up for this game"},
+                          Case{"btn_feedback", "com.pomelade.game", "help", true, "No feedback address is set up for this game"},
+                          Case{"btn_rate", "com.pomelade.game", "help@example.org", false, "Nothing on this computer could open it"},
+                          Case{"btn_feedback", "com.pomelade.game", "help@example.org", false, "Nothing on this computer could open it"}}) {
+        SCOPED_TRACE(c.note);
         Frames(static_cast<int>(Panel_Note::kShowTime * 70) + 10);
         ASSERT_EQ(Panel_Note::Showing(), "");
-        eng::SetUrlOpener([](std::string_view) { return false; });
-        Tap(settings, button);
+        Settings::Set("app_package", c.package);
+        Settings::Set("feedback_address", c.address);
+        opened.clear();
+        eng::SetUrlOpener([this, c](std::string_view url) {
+            opened.emplace_back(url);
+            return c.opens;
+        });
+        Tap(settings, c.button);
         Frames(1);
-        EXPECT_EQ(Panel_Note::Showing(), "Nothing on this computer could open it");
+        EXPECT_EQ(Panel_Note::Showing(), c.note);
+        EXPECT_EQ(opened.size(), c.opens ? 0u : 1u);
     }
 }
 
@@ -183,8 +208,9 @@ TEST_F(SharingOnScreen, TheEndOfGameWindowsShareAndStayOpen) {
         ASSERT_NE(w, nullptr);
         eng::Input::SetClipboardText("");
         Frames(30);  // the open animation
+        GlobalDataManager::Instance().score(2923);
         Tap(w, "btn_share");
-        EXPECT_EQ(eng::Input::GetClipboardText(), ShareScript::ShareText());
+        EXPECT_EQ(eng::Input::GetClipboardText(), "I scored 2923 in Pomelade!");
         EXPECT_TRUE(w->IsShown());
     }
 }

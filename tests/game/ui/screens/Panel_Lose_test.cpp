@@ -36,15 +36,7 @@ eng::Vec2 ScreenCentre(const eng::GameObject& node) {
 }
 }  // namespace
 
-TEST(Panel_LosePercent, ScoreOverAHundredUpToTenThousandThenNinetyNine) {
-    const std::pair<int, const char*> cases[] = {
-        {0, "0%"},     {1, "0.01%"},     {50, "0.5%"},      {800, "8%"},      {1234, "12.34%"},
-        {9999, "99.99%"}, {10000, "100%"}, {10001, "99%"}, {2000000, "99%"},
-    };
-    for (const auto& [score, shown] : cases) EXPECT_EQ(Panel_Lose::PercentText(score), shown) << score;
-}
-
-TEST_F(LoseScreen, ShowsTheScoresTheShareBeatenTheNameAndSixBoardPages) {
+TEST_F(LoseScreen, ShowsTheScoresTheNameAndSixBoardPagesAndTheShareBeatenOnceKnown) {
     ASSERT_NE(StartGame({.highestScore = 5000, .userName = "Kiwi"}), nullptr);
     GlobalDataManager& data = GlobalDataManager::Instance();
     data.score(1234);
@@ -55,9 +47,14 @@ TEST_F(LoseScreen, ShowsTheScoresTheShareBeatenTheNameAndSixBoardPages) {
     EXPECT_EQ(TextOf(lose->txt_score), "1234");
     EXPECT_EQ(TextOf(lose->txt_highest), "5000");
     EXPECT_EQ(TextOf(lose->txt_Nmae), "Kiwi");
-    // The key's word gaps are no-break spaces; the English text words it its own way.
+    // No share of players beaten until the service has counted it; then in the key's words (its
+    // word gaps are no-break spaces; the English text words it its own way).
+    ASSERT_TRUE(lose->txt_tip);
+    EXPECT_FALSE(lose->txt_tip->gameObject().activeInHierarchy());
     ASSERT_TRUE(LocalizationMgr::GetString(Panel_Lose::kTipKey).has_value());
-    EXPECT_EQ(TextOf(lose->txt_tip), "You beat 12.34% of players worldwide!");
+    lose->ShowPercent("33.33");
+    EXPECT_TRUE(lose->txt_tip->gameObject().activeInHierarchy());
+    EXPECT_EQ(TextOf(lose->txt_tip), "You beat 33.33% of players worldwide!");
 
     ASSERT_TRUE(lose->rank);
     EXPECT_EQ(lose->rank->rankDatas.size(), 6u);

@@ -23,6 +23,7 @@ class RatingScreen : public ScreenFixture {
 protected:
     void SetUp() override {
         ScreenFixture::SetUp();
+        Settings::Clear();  // as shipped: no store page, feedback address or links
         eng::SetUrlOpener([this](std::string_view url) {
             opened.emplace_back(url);
             return true;
@@ -33,16 +34,20 @@ protected:
         Panel_Rating::openWinResult = nullptr;
         eng::SetUrlOpener({});
         ScreenFixture::TearDown();
+        Settings::Clear();
     }
     /// Boots with the store and mail settings and opens the window as the check-point win does.
-    Panel_Rating* Open() {
+    Panel_Rating* Open(const char* feedbackAddress = "help@example.org") {
         if (!Boot()) return nullptr;
-        Settings::Set("store_host", "play.google.com");
-        Settings::Set("app_package", "com.pomelade.game");
-        Settings::Set("feedback_address", "help@pomelade.example");
+        SetUpLinks(feedbackAddress);
         if (!Panel_Rating::OfferAfterWin(GlobalDataManager::Instance().showRatingCP)) return nullptr;
         Frames(1);
         return Window<Panel_Rating>();
+    }
+    static void SetUpLinks(const char* feedbackAddress = "help@example.org") {
+        Settings::Set("store_host", "play.google.com");
+        Settings::Set("app_package", "com.pomelade.game");
+        Settings::Set("feedback_address", feedbackAddress);
     }
     static std::vector<bool> Lit(Panel_Rating& r) {
         std::vector<bool> lit;
@@ -55,7 +60,7 @@ protected:
 
 constexpr const char* kStore = "https://play.google.com/store/apps/details?id=com.pomelade.game";
 constexpr const char* kMail =
-    "mailto:help@pomelade.example?subject=Pomelade&body=%E9%82%AE%E4%BB%B6%E9%A2%84%E8%AE%BE%E5%86%85%E5%AE%B9Pomelade";
+    "mailto:help@example.org?subject=Pomelade&body=%E9%82%AE%E4%BB%B6%E9%A2%84%E8%AE%BE%E5%86%85%E5%AE%B9Pomelade";
 
 TEST_F(RatingScreen, OpensOnTopAllStarsLitAndGrowsInOverHalfASecond) {
     Panel_Rating* r = Open();
@@ -93,22 +98,24 @@ TEST_F(RatingScreen, StarsLightUpToTheOneTappedAndTheQuestionFollows) {
     EXPECT_EQ(winResults, 0);
 }
 
-TEST_F(RatingScreen, EachButtonLeadsToTheWinResultAndStoresWhetherItWasAnswered) {
+TEST_F(RatingScreen, EachButtonLeadsToTheWinResultAndTheAskIsSpentOnlyWhenAnswered) {
     const struct {
         const char* star;  // tapped first, or none
         const char* button;
+        const char* address;
         std::vector<std::string> opens;
         int rating;
     } cases[] = {
-        {nullptr, "reward_btn", {kStore}, 1},
-        {"3", "reward_btn", {kMail}, 1},
-        {"0", "reward_btn", {kMail}, 1},
-        {"1", "cancle_btn", {}, 1},
-        {nullptr, "btn_close", {}, 0},
+        {nullptr, "reward_btn", "help@example.org", {kStore}, 1},
+        {"3", "reward_btn", "help@example.org", {kMail}, 1},
+        {"0", "reward_btn", "help@example.org", {kMail}, 1},
+        {"3", "reward_btn", "", {}, 0},  // no mail to write: the ask stays for next time
+        {"1", "cancle_btn", "help@example.org", {}, 1},
+        {nullptr, "btn_close", "help@example.org", {}, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.star ? c.star : "-") + " " + c.button);
-        Panel_Rating* r = Open();
+        SCOPED_TRACE(std::string(c.star ? c.star : "-") + " " + c.button + " " + c.address);
+        Panel_Rating* r = Open(c.address);
         ASSERT_NE(r, nullptr);
         opened.clear();
         winResults = 0;
@@ -124,9 +131,12 @@ TEST_F(RatingScreen, EachButtonLeadsToTheWinResultAndStoresWhetherItWasAnswered)
     }
 }
 
-TEST_F(RatingScreen, IsOfferedOnlyAtTheRatingCheckPointAndWritesNothingUntilAnswered) {
+TEST_F(RatingScreen, IsOfferedOnlyAtTheRatingCheckPointWithAStorePageAndWritesNothingUntilAnswered) {
     ASSERT_TRUE(Boot());
     GlobalDataManager& data = GlobalDataManager::Instance();
+    // As shipped there is no store page to rate on: no question at all.
+    EXPECT_FALSE(Panel_Rating::OfferAfterWin(data.showRatingCP));
+    SetUpLinks();
     for (const int cp : {1, data.showRatingCP - 1, data.showRatingCP + 1}) EXPECT_FALSE(Panel_Rating::OfferAfterWin(cp));
     EXPECT_EQ(Window<Panel_Rating>(), nullptr);
 
@@ -140,27 +150,41 @@ TEST_F(RatingScreen, IsOfferedOnlyAtTheRatingCheckPointAndWritesNothingUntilAnsw
     EXPECT_EQ(winResults, 0);
 }
 
-TEST_F(RatingScreen, ABadPackageOrAddressOpensNothing) {
-    Panel_Rating* r = Open();
-    ASSERT_NE(r, nullptr);
-    Settings::Set("app_package", "com.pomelade.game&id=evil");
-    r->openAPPinMarket();
-    r->emailaddres = "";
-    r->SendEmail_OP();
-    EXPECT_TRUE(opened.empty());
-    EXPECT_EQ(log->Count("is not a package name"), 1);
-    EXPECT_EQ(log->Count("is not a mail address"), 1);
+TEST_F(RatingScreen, WhatCannotOpenIsNamedInANoteAndTheAskIsKept) {
+    struct Case {
+        const char* what;
+        const char* star;  // tapped before Submit, or none (five stars)
+        const char* package;
+        const char* address;
+        bool systemOpens;
+        const char* note;
+    };
+    for (const Case& c : {Case{"bad package", nullptr, "com.pomelade.game&id=evil", "help@example.org", true,
+                               "No store page is set up for this game"},
+                          Case{"no address", "2", "com.pomelade.game", "", true, "No feedback address is set up for this game"},
+                          Case{"no browser", nullptr, "com.pomelade.game", "help@example.org", false,
+                               "Nothing on this computer could open it"}}) {
+        SCOPED_TRACE(c.what);
+        Panel_Rating* r = Open(c.address);
+        ASSERT_NE(r, nullptr);
+        Settings::Set("app_package", c.package);
+        opened.clear();
+        winResults = 0;
+        eng::SetUrlOpener([this, c](std::string_view url) {
+            opened.emplace_back(url);
+            return c.systemOpens;
+        });
+        if (c.star) Tap(r, c.star);
+        Tap(r, "reward_btn");
+        Frames(2);
+        EXPECT_EQ(Panel_Note::Showing(), c.note);
+        EXPECT_EQ(opened.size(), c.systemOpens ? 0u : 1u);
+        EXPECT_EQ(GlobalDataManager::Instance().isNeedRating(), 0);
+        EXPECT_EQ(winResults, 1) << "and the win result still follows";
+        Frames(static_cast<int>(Panel_Note::kShowTime * 70) + 10);
+    }
 }
 
-TEST_F(RatingScreen, WhenNothingOpensTheStoreOrTheMailANoteSaysSo) {
-    Panel_Rating* r = Open();
-    ASSERT_NE(r, nullptr);
-    eng::SetUrlOpener([](std::string_view) { return false; });
-    Tap(r, "reward_btn");  // five stars: the store page
-    Frames(2);
-    EXPECT_EQ(Panel_Note::Showing(), "Nothing on this computer could open it");
-    EXPECT_EQ(winResults, 1) << "and the win result still follows";
-}
 TEST_F(RatingScreen, DrawsForAScreenshot) {
     const char* dir = std::getenv("POMELADE_SCREENSHOT_DIR");
     if (!dir) GTEST_SKIP() << "set POMELADE_SCREENSHOT_DIR to write the picture";

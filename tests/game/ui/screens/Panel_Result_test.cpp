@@ -84,6 +84,13 @@ TEST_F(ResultScreen, ButtonsLeadOnAgainOrHomeAndThePromotionOpensOnlyItsLink) {
     UIWindowContextData win("win", ResultType::Win);
     UIWindowContextData lose("win", ResultType::Lose);
 
+    // No promotion link set (as shipped): no "More Games" button.
+    ASSERT_NE(StartGame(), nullptr);
+    EXPECT_FALSE(Shows(Show(&win), "btn_wrif"));
+    Ui().DestroyWindow<Panel_Result>();
+    Frames(30);
+    Settings::Set("promotion_link", "https://example.org/more");
+
     // Next and restart close the window and play on in the same game window.
     for (auto [button, data] : {std::pair{"btn_next", &win}, std::pair{"btn_restart", &lose}}) {
         SCOPED_TRACE(button);
@@ -99,7 +106,7 @@ TEST_F(ResultScreen, ButtonsLeadOnAgainOrHomeAndThePromotionOpensOnlyItsLink) {
         EXPECT_EQ(Window<Panel_MainGame>(), game);
         EXPECT_EQ(GlobalDataManager::Instance().score(), 0);
     }
-    EXPECT_EQ(opened, std::vector<std::string>(2, Settings::kDefaultPromotionUrl));
+    EXPECT_EQ(opened, std::vector<std::string>(2, "https://example.org/more"));
 
     // Home: the game window goes and the welcome screen comes back.
     ASSERT_NE(StartGame(), nullptr);
@@ -112,7 +119,7 @@ TEST_F(ResultScreen, ButtonsLeadOnAgainOrHomeAndThePromotionOpensOnlyItsLink) {
 
     // A link that is not https is refused.
     opened.clear();
-    Settings::Set("promotion_link", "http://pomelade.example/more");
+    Settings::Set("promotion_link", "http://example.org/more");
     Tap(Show(&win), "btn_wrif");
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(log->Count("only https:// and mailto: addresses are opened"), 1);

@@ -18,6 +18,7 @@
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "game/audio/SoundDefine.h"
+#include "game/core/Settings.h"
 #include "game/audio/SoundManager.h"
 #include "game/data/GlobalDataManager.h"
 #include "engine/ui/EventSystem.h"
@@ -221,19 +222,43 @@ bool Inside(const eng::Rect& inner, const eng::Rect& outer) {
 }  // namespace
 
 TEST_F(SettingsScreen, TheRowsAndTheButtonsUnderThemLieOnThePanelWithoutCovering) {
-    Panel_Setting* s = Open({.userName = "Kiwi"});
-    ASSERT_NE(s, nullptr);
-    eng::GameObject* panel = s->gameObject().FindDeep("img_panel");
-    ASSERT_NE(panel, nullptr);
-    const char* names[] = {"btn_bgMusic", "btn_musicEffect", "btn_name", "btn_rate", "btn_feedback", "btn_share"};
-    std::vector<std::pair<std::string, eng::Rect>> rects;
-    for (const char* name : names) {
-        eng::GameObject* go = s->gameObject().FindDeep(name);
-        ASSERT_NE(go, nullptr) << name;
-        rects.emplace_back(name, WorldRect(*go));
-        EXPECT_TRUE(Inside(rects.back().second, WorldRect(*panel))) << name << " leaves the panel";
+    // However many of the link buttons the installation sets up.
+    struct Case {
+        const char* package;
+        const char* address;
+        size_t links;  // buttons in the row under the name
+    };
+    for (const Case& c : {Case{"", "", 1}, Case{"com.pomelade.game", "", 2}, Case{"", "help@example.org", 2},
+                          Case{"com.pomelade.game", "help@example.org", 3}}) {
+        SCOPED_TRACE(std::string(c.package) + " " + c.address);
+        Settings::Set("store_host", "play.google.com");
+        Settings::Set("app_package", c.package);
+        Settings::Set("feedback_address", c.address);
+        Panel_Setting* s = Open({.userName = "Kiwi"});
+        ASSERT_NE(s, nullptr);
+        eng::GameObject* panel = s->gameObject().FindDeep("img_panel");
+        ASSERT_NE(panel, nullptr);
+        const char* names[] = {"btn_bgMusic", "btn_musicEffect", "btn_name", "btn_rate", "btn_feedback", "btn_share"};
+        std::vector<std::pair<std::string, eng::Rect>> rects;
+        size_t links = 0;
+        for (const char* name : names) {
+            eng::GameObject* go = s->gameObject().FindDeep(name);
+            ASSERT_NE(go, nullptr) << name;
+            if (!go->activeInHierarchy()) continue;
+            const std::string_view n = name;
+            if (n == "btn_rate" || n == "btn_feedback" || n == "btn_share") ++links;
+            rects.emplace_back(name, WorldRect(*go));
+            EXPECT_TRUE(Inside(rects.back().second, WorldRect(*panel))) << name << " leaves the panel";
+        }
+        EXPECT_EQ(links, c.links);
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j)
+                EXPECT_FALSE(Overlap(rects[i].second, rects[j].second)) << rects[i].first << " covers " << rects[j].first;
+        // The row is centred on the panel.
+        const eng::Rect& first = rects[rects.size() - links].second;
+        const eng::Rect& last = rects.back().second;
+        const eng::Rect box = WorldRect(*panel);
+        EXPECT_NEAR((first.x + last.x + last.width) / 2, box.x + box.width / 2, 2.f);
     }
-    for (size_t i = 0; i < rects.size(); ++i)
-        for (size_t j = i + 1; j < rects.size(); ++j)
-            EXPECT_FALSE(Overlap(rects[i].second, rects[j].second)) << rects[i].first << " covers " << rects[j].first;
+    Settings::Clear();
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/leaderboard/AsciiJsonWriter.h"
+#include "protocol/AsciiJsonWriter.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/leaderboard/RankRecords.h"
+#include "protocol/RankRecords.h"
 
 namespace {
 

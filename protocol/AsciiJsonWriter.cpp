@@ -1,4 +1,4 @@
-#include "game/leaderboard/AsciiJsonWriter.h"
+#include "protocol/AsciiJsonWriter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "game/leaderboard/EmbeddedRankService.h"
+#include "server/EmbeddedRankService.h"
 
 #include <chrono>
 #include <ctime>
@@ -6,10 +6,10 @@
 
 #include "engine/core/Log.h"
 #include "engine/io/HttpClient.h"
-#include "game/leaderboard/VantryRankHelper.h"
 #include "server/RankService.h"
 #include "server/RankStore.h"
 
+namespace rankd {
 namespace {
 
 constexpr const char* kTag = "EmbeddedRankService";
@@ -46,17 +46,17 @@ EmbeddedRankService::~EmbeddedRankService() {
     if (!m_Origin.empty()) eng::HttpClient::SetLocalHandler(m_Origin, {});
 }
 
-bool EmbeddedRankService::Start(const std::filesystem::path& folder, std::string& error) {
+bool EmbeddedRankService::Start(const std::filesystem::path& folder, const std::string& host, std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::filesystem::path file = folder / kFileName;
-    m_Store = rankd::OpenSqliteRankStore(file.string(), error);
+    m_Store = OpenSqliteRankStore(file.string(), error);
     // A file from a newer game is not damaged: it stays as it is, and this game has no boards.
     if (!m_Store && error.find("knows up to") == std::string::npos && std::filesystem::exists(file, ec)) {
         std::string aside;
         if (SetAside(file, aside)) {
             eng::Log::Warning(kTag, eng::StrFormat("{0}; it is kept as {1} and a fresh file is started", error, aside));
-            m_Store = rankd::OpenSqliteRankStore(file.string(), error);
+            m_Store = OpenSqliteRankStore(file.string(), error);
         }
     }
     if (!m_Store) {
@@ -64,24 +64,22 @@ bool EmbeddedRankService::Start(const std::filesystem::path& folder, std::string
         return false;
     }
 
-    rankd::ServiceDef def;
+    ServiceDef def;
     def.postsPerMinute = 0;  // one player, one machine: nothing to hold back
     def.log = [](const std::string& line) { eng::Log::Warning(kTag, line); };
-    m_Service = std::make_unique<rankd::RankService>(*m_Store, def);
+    m_Service = std::make_unique<RankService>(*m_Store, def);
 
-    m_Origin = std::string("https://") + kHost;
+    m_Origin = "https://" + host;
     const size_t pathStart = m_Origin.size();
-    rankd::RankService* service = m_Service.get();
+    RankService* service = m_Service.get();
     eng::HttpClient::SetLocalHandler(m_Origin, [service, pathStart](const eng::HttpRequest& request) {
         std::string path = request.url.substr(pathStart);
         if (const size_t query = path.find('?'); query != std::string::npos) path.resize(query);
         if (path.empty()) path.push_back('/');
-        const rankd::ServiceResponse answer = service->Handle({request.method, path, request.body, "in-process"});
+        const ServiceResponse answer = service->Handle({request.method, path, request.body, "in-process"});
         return eng::HttpResponse{answer.status, answer.body, {}};
     });
-    if (!VantryRankHelper::SetHost(kHost)) {
-        error = "the leaderboard client refused the local host";
-        return false;
-    }
     return true;
 }
+
+}  // namespace rankd

@@ -1,4 +1,4 @@
-#include "game/leaderboard/RankRecords.h"
+#include "protocol/RankRecords.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,0 +1,20 @@
+// The pomelade program: the game, and for a game with no leaderboard service set the service's own
+// code run in-process over a file in the data folder (the game and the service know nothing of
+// each other; they meet here).
+#include <memory>
+
+#include "game/core/Launcher.h"
+#ifndef POMELADE_NO_EMBEDDED_RANKS
+#include "server/EmbeddedRankService.h"
+#endif
+
+int main(int argc, char** argv) {
+#ifdef POMELADE_NO_EMBEDDED_RANKS
+    return PomeladeMain(argc, argv);
+#else
+    return PomeladeMain(argc, argv, [](const std::filesystem::path& folder, const std::string& host, std::string& error) {
+        auto ranks = std::make_shared<rankd::EmbeddedRankService>();
+        return ranks->Start(folder, host, error) ? std::shared_ptr<void>(ranks) : nullptr;
+    });
+#endif
+}

@@ -1,3 +1,0 @@
-#include "game/core/Launcher.h"
-
-int main(int argc, char** argv) { return PomeladeMain(argc, argv); }
