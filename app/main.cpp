@@ -10,7 +10,12 @@
 
 int main(int argc, char** argv) {
 #ifdef POMELADE_NO_EMBEDDED_RANKS
-    return PomeladeMain(argc, argv);
+    // In the page the browser's frame loop takes over inside this call and never comes back: the
+    // runtime lives on in PomeladeMain's frame. A temporary with a destructor here (a default
+    // argument) would wrap the call in an exception handler that frees that frame as the loop
+    // takes over, and the game would run on memory that is reused.
+    static const LocalRanksStarter none;
+    return PomeladeMain(argc, argv, none);
 #else
     return PomeladeMain(argc, argv, [](const std::filesystem::path& folder, const std::string& host, std::string& error) {
         auto ranks = std::make_shared<rankd::EmbeddedRankService>();
