@@ -1,4 +1,7 @@
-# The two set-up commands: `make run` and `make test`. Both install what is missing and build.
+# The two set-up commands: `make run` and `make test`. Both install what is missing and build:
+# `make run` what playing needs and the game only, `make test` everything the tests need.
+# No "Entering directory" lines from the builds below.
+MAKEFLAGS += --no-print-directory
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SAN ?= 0
@@ -17,21 +20,30 @@ else
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release
 endif
 
-.PHONY: all deps configure build run test bench bench-rankd soak screenshots install package level-curve web web-deps serve-web bench-web clean
+.PHONY: all deps configure configure-game build run test bench bench-rankd soak screenshots install package level-curve web web-deps serve-web bench-web clean
 
 all: build
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps test
 
+# Everything: the game, the service, the tools, the tests and the benchmarks.
 configure: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DPOMELADE_SERVER=ON -DPOMELADE_TOOLS=ON -DPOMELADE_TESTS=ON -DPOMELADE_BENCH=ON >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	./$(BUILD)/pomelade $(ARGS)
+# The game alone. A build folder configured already keeps its settings (only the game is built);
+# a new one is configured without the service, the tools, the tests and the benchmarks.
+configure-game:
+	@scripts/install-deps play
+	@if [ -f $(BUILD)/CMakeCache.txt ]; then cmake -S . -B $(BUILD) >/dev/null; \
+	 else cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DPOMELADE_SERVER=OFF -DPOMELADE_TOOLS=OFF -DPOMELADE_TESTS=OFF -DPOMELADE_BENCH=OFF >/dev/null; fi
+
+run: configure-game
+	@cmake --build $(BUILD) -j $(JOBS) --target pomelade
+	$(BUILD)/pomelade $(ARGS)
 
 ifeq ($(SAN),thread)
 test: configure

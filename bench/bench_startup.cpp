@@ -10,6 +10,7 @@
 // through three bot games (`--autoplay 3 --seed 1`). Goal: at most 80 MB in both.
 //
 // Results are printed as a table; the exit status is 1 when a goal is missed.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -50,6 +51,15 @@ double StatusMiB(pid_t pid, const char* field) {
     return 0;
 }
 
+/// In a forked child before exec: standard output and error go to /dev/null.
+void QuietChild() {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0) return;
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::close(null);
+}
+
 Run Launch(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -59,8 +69,7 @@ Run Launch(const std::vector<std::string>& args) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         // Output would only slow the run; the measurement is the process itself.
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
+        QuietChild();
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -86,8 +95,7 @@ double TimeOnly(const std::vector<std::string>& args) {
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
+        QuietChild();
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

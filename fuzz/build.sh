@@ -53,12 +53,13 @@ flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undef
 "$cxx" "${flags[@]}" "$root/fuzz/rank_response_fuzz.cpp" \
   "$root/protocol/RankRecords.cpp" "$root/game/leaderboard/GameRank.cpp" -o "$out/rank_response_fuzz"
 "$cxx" "${flags[@]}" "$root/fuzz/player_data_fuzz.cpp" \
-  "$root/game/leaderboard/PlayerData.cpp" "$root/protocol/AsciiJsonWriter.cpp" -o "$out/player_data_fuzz"
+  "$root/game/leaderboard/PlayerData.cpp" "$root/protocol/AsciiJsonWriter.cpp" "$root/engine/render/Utf8.cpp" -o "$out/player_data_fuzz"
 
 # The service's request handling, over its SQLite store.
 "$cxx" "${flags[@]}" "$root/fuzz/rankd_request_fuzz.cpp" \
   "$root/server/BoardCache.cpp" "$root/server/RankPage.cpp" "$root/server/RankPeriods.cpp" \
   "$root/server/RankService.cpp" "$root/server/SqliteRankStore.cpp" "$root/protocol/RankRecords.cpp" \
+  "$root/engine/core/TimeText.cpp" \
   -lsqlite3 -o "$out/rankd_request_fuzz"
 mkdir -p "$out/rankd-corpus"
 printf '\x00{"UserID":"u","Username":"Zo\\u00EB","Score":120,"Country":"English"}' > "$out/rankd-corpus/post"

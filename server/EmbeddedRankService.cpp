@@ -1,10 +1,10 @@
 #include "server/EmbeddedRankService.h"
 
 #include <chrono>
-#include <ctime>
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/core/TimeText.h"
 #include "engine/io/HttpClient.h"
 #include "server/RankService.h"
 #include "server/RankStore.h"
@@ -14,18 +14,9 @@ namespace {
 
 constexpr const char* kTag = "EmbeddedRankService";
 
-std::string TimeStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &tm);
-    return text;
-}
-
 /// Moves `file` and its journal files aside; false when it cannot.
 bool SetAside(const std::filesystem::path& file, std::string& where) {
-    const std::string stamp = TimeStamp();
+    const std::string stamp = eng::FormatTime(std::chrono::system_clock::now(), eng::TimeForm::FileStamp);
     std::error_code ec;
     const std::filesystem::path aside = file.string() + ".damaged-" + stamp;
     std::filesystem::rename(file, aside, ec);

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/NameRules.h"
+#include "engine/core/TimeText.h"
 #include "protocol/RankRecords.h"
 #include "server/RankPage.h"
 
@@ -105,25 +107,7 @@ std::string PercentText(int64_t below, int64_t players) {
     return out;
 }
 
-std::string CleanText(const std::string& text, size_t maxChars) {
-    std::string out;
-    out.reserve(text.size());
-    size_t chars = 0;
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : 4;
-        const std::string_view cp(text.data() + i, std::min(length, text.size() - i));
-        i += cp.size();
-        if (c < 0x20 || c == 0x7f) continue;                                    // C0 controls, DEL
-        if (c == 0xc2 && cp.size() == 2 && static_cast<unsigned char>(cp[1]) < 0xa0) continue;  // C1 controls
-        if (out.empty() && c == ' ') continue;
-        if (chars == maxChars) break;
-        out += cp;
-        ++chars;
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-}
+std::string CleanText(const std::string& text, size_t maxChars) { return eng::CleanName(text, maxChars); }
 
 void AppendJsonString(std::string& out, const std::string& text) {
     out += '"';
@@ -176,12 +160,8 @@ void RankService::Log(const std::string& line) const {
         m_Def.log(line);
         return;
     }
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    std::fprintf(stderr, "%s pomelade-rankd: %s\n", stamp, line.c_str());
+    const std::string stamp = eng::FormatTime(std::chrono::system_clock::now(), eng::TimeForm::Iso);
+    std::fprintf(stderr, "%s pomelade-rankd: %s\n", stamp.c_str(), line.c_str());
 }
 
 ServiceResponse RankService::Refuse(const ServiceRequest& request, int status, const std::string& why) {
@@ -249,7 +229,9 @@ struct ServiceParts {
             return s.Refuse(request, 400, "\"UserID\" must be 1 to " + std::to_string(def.maxUserIdLength) +
                                               " bytes without control characters");
         post.username = CleanText(body["Username"].get<std::string>(), def.maxNameLength);
-        if (post.username.empty()) return s.Refuse(request, 400, "\"Username\" is empty");
+        // Bidirectional controls are gone; a name of zero-width characters only would show as nothing.
+        if (eng::IsInvisibleName(post.username))
+            return s.Refuse(request, 400, "\"Username\" has no visible character");
         post.country = CleanText(body["Country"].get<std::string>(), def.maxCountryLength);
         if (post.country.empty()) post.country = "Unknown";
         post.score = score->get<int64_t>();

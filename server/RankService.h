@@ -99,8 +99,8 @@ private:
     std::unordered_map<std::string, Bucket> m_Buckets;
 };
 
-/// `text` without control characters, surrounding spaces trimmed, cut to `maxChars` characters
-/// (UTF-8 code points, never inside one). `text` must be valid UTF-8.
+/// `text` cleaned by the game's name rules (eng::CleanName): without control characters and
+/// bidirectional controls, surrounding spaces trimmed, cut to `maxChars` code points.
 [[nodiscard]] std::string CleanText(const std::string& text, size_t maxChars);
 
 /// `below` of `players` as a percentage, rounded down to hundredths, without trailing zeros:

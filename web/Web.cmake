@@ -3,7 +3,7 @@
 # Configured by `make web`, never by the desktop build.
 set(POMELADE_SYSROOT "" CACHE PATH "The libraries built for the browser (build-web/sysroot)")
 set(POMELADE_WEB_ASSETS "" CACHE PATH "The resource root a desktop build made (build/assets)")
-set(POMELADE_WEB_OUT ${CMAKE_BINARY_DIR}/web CACHE PATH "Where the page goes")
+set(POMELADE_WEB_OUT ${PROJECT_BINARY_DIR}/web CACHE PATH "Where the page goes")
 if(NOT POMELADE_SYSROOT OR NOT EXISTS ${POMELADE_SYSROOT}/lib/libSDL2.a)
   message(FATAL_ERROR "POMELADE_SYSROOT must name the sysroot scripts/build-web-libs made")
 endif()
@@ -15,7 +15,7 @@ list(PREPEND CMAKE_FIND_ROOT_PATH ${POMELADE_SYSROOT})
 list(APPEND CMAKE_PREFIX_PATH ${POMELADE_SYSROOT})
 
 # What the older libc++ of Debian's Emscripten lacks (<coroutine>), from web/compat.
-include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/web/compat)
+include_directories(BEFORE SYSTEM ${PROJECT_SOURCE_DIR}/web/compat)
 
 # Every byte of the program is downloaded before the first frame: optimized for size, which
 # costs the frame little (the physics library is built at -O2 anyway).
@@ -27,7 +27,7 @@ add_link_options(-fexceptions)
 # A coroutine's await_suspend that hands over to another coroutine is a tail call.
 add_compile_options(-mtail-call -Wno-deprecated-experimental-coroutine)
 add_link_options(-mtail-call)
-set(POMELADE_WARNINGS -Wall -Wextra)
+set(POMELADE_WARNINGS -Wall -Wextra -Wshadow)
 
 # HarfBuzz names Threads::Threads in its link interface; without -pthread it adds nothing.
 find_package(Threads REQUIRED)
@@ -50,7 +50,7 @@ add_subdirectory(game)
 
 # The resource root the page preloads: the desktop build's, plus the fonts (the browser has no
 # fontconfig to find them) and their list.
-set(POMELADE_WEB_ROOT ${CMAKE_BINARY_DIR}/root)
+set(POMELADE_WEB_ROOT ${PROJECT_BINARY_DIR}/root)
 set(POMELADE_WEB_FONTS
   /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
   /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
@@ -83,22 +83,22 @@ foreach(sound ${POMELADE_WEB_SOUNDS})
     COMMAND ${CMAKE_COMMAND} -E rm -f ${POMELADE_WEB_ROOT}/${sound})
 endforeach()
 add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/root.stamp
+  OUTPUT ${PROJECT_BINARY_DIR}/root.stamp
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${POMELADE_WEB_ROOT}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${POMELADE_WEB_ASSETS} ${POMELADE_WEB_ROOT}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${POMELADE_WEB_ROOT}/fonts
-  COMMAND ${CMAKE_COMMAND} -E copy ${POMELADE_WEB_FONTS} ${CMAKE_SOURCE_DIR}/web/fonts.json ${POMELADE_WEB_ROOT}/fonts/
+  COMMAND ${CMAKE_COMMAND} -E copy ${POMELADE_WEB_FONTS} ${PROJECT_SOURCE_DIR}/web/fonts.json ${POMELADE_WEB_ROOT}/fonts/
   COMMAND ${CMAKE_COMMAND} -E make_directory ${POMELADE_WEB_OUT}/fonts
-  COMMAND ${CMAKE_COMMAND} -E copy ${POMELADE_WEB_LAZY_FONTS} ${CMAKE_SOURCE_DIR}/web/fonts.json ${POMELADE_WEB_OUT}/fonts/
+  COMMAND ${CMAKE_COMMAND} -E copy ${POMELADE_WEB_LAZY_FONTS} ${PROJECT_SOURCE_DIR}/web/fonts.json ${POMELADE_WEB_OUT}/fonts/
   COMMAND ${CMAKE_COMMAND} -E copy ${POMELADE_WEB_ICON} ${POMELADE_WEB_OUT}/favicon.png
   COMMAND ${CMAKE_COMMAND} -E copy ${POMELADE_WEB_LOGO} ${POMELADE_WEB_OUT}/logo.png
   ${POMELADE_WEB_MUSIC_COMMANDS}
-  COMMAND ${CMAKE_SOURCE_DIR}/web/shrink-assets ${POMELADE_WEB_ROOT} ${POMELADE_WEB_OUT}
-  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/root.stamp
+  COMMAND ${PROJECT_SOURCE_DIR}/web/shrink-assets ${POMELADE_WEB_ROOT} ${POMELADE_WEB_OUT}
+  COMMAND ${CMAKE_COMMAND} -E touch ${PROJECT_BINARY_DIR}/root.stamp
   DEPENDS ${POMELADE_WEB_ASSET_FILES} ${POMELADE_WEB_FONTS} ${POMELADE_WEB_LAZY_FONTS} ${POMELADE_WEB_ICON} ${POMELADE_WEB_LOGO}
-          ${CMAKE_SOURCE_DIR}/web/fonts.json ${CMAKE_SOURCE_DIR}/web/shrink-assets
+          ${PROJECT_SOURCE_DIR}/web/fonts.json ${PROJECT_SOURCE_DIR}/web/shrink-assets
   COMMENT "Assembling the page's resource root in ${POMELADE_WEB_ROOT}")
-add_custom_target(pomelade_web_root DEPENDS ${CMAKE_BINARY_DIR}/root.stamp)
+add_custom_target(pomelade_web_root DEPENDS ${PROJECT_BINARY_DIR}/root.stamp)
 
 add_executable(pomelade app/main.cpp)
 target_link_libraries(pomelade PRIVATE game)
@@ -109,7 +109,7 @@ target_compile_options(pomelade PRIVATE ${POMELADE_WARNINGS})
 add_dependencies(pomelade pomelade_web_root)
 set_target_properties(pomelade PROPERTIES
   OUTPUT_NAME index SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${POMELADE_WEB_OUT}
-  LINK_DEPENDS "${CMAKE_BINARY_DIR}/root.stamp;${CMAKE_SOURCE_DIR}/web/index.html;${CMAKE_SOURCE_DIR}/web/pre.js")
+  LINK_DEPENDS "${PROJECT_BINARY_DIR}/root.stamp;${PROJECT_SOURCE_DIR}/web/index.html;${PROJECT_SOURCE_DIR}/web/pre.js")
 target_link_options(pomelade PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
   # The browser test asks the game through pomelade_probe (named, or the linker leaves it out).
@@ -118,27 +118,27 @@ target_link_options(pomelade PRIVATE
   # SDL's audio calls these two from JavaScript; the first resumes the audio on the player's
   # first click or key (browsers keep a page silent until then).
   # (Listed in a file: the names start with '$', which the build tools would expand.)
-  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library-funcs.json
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/web/library-funcs.json
   -sMINIFY_HTML=0   # the minifier call of this Emscripten is broken; the page is small anyway
   "SHELL:--preload-file ${POMELADE_WEB_ROOT}@/assets"
-  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
-  "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/index.html")
+  "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/pre.js"
+  "SHELL:--shell-file ${PROJECT_SOURCE_DIR}/web/index.html")
 add_custom_command(TARGET pomelade POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -DDIR=${POMELADE_WEB_OUT} -P ${CMAKE_SOURCE_DIR}/web/sizes.cmake VERBATIM)
+  COMMAND ${CMAKE_COMMAND} -DDIR=${POMELADE_WEB_OUT} -P ${PROJECT_SOURCE_DIR}/web/sizes.cmake VERBATIM)
 
 # The frame-rate benchmark's page (pile.html): the same libraries and resource root, its own main.
 add_executable(pomelade_pile EXCLUDE_FROM_ALL web/bench/PileMain.cpp)
-target_include_directories(pomelade_pile PRIVATE ${CMAKE_SOURCE_DIR})
+target_include_directories(pomelade_pile PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(pomelade_pile PRIVATE game)
 add_dependencies(pomelade_pile pomelade_web_root)
 set_target_properties(pomelade_pile PROPERTIES
   OUTPUT_NAME pile SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${POMELADE_WEB_OUT}/bench
-  LINK_DEPENDS "${CMAKE_BINARY_DIR}/root.stamp;${CMAKE_SOURCE_DIR}/web/index.html;${CMAKE_SOURCE_DIR}/web/pre.js")
+  LINK_DEPENDS "${PROJECT_BINARY_DIR}/root.stamp;${PROJECT_SOURCE_DIR}/web/index.html;${PROJECT_SOURCE_DIR}/web/pre.js")
 target_link_options(pomelade_pile PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
   -sEXPORTED_RUNTIME_METHODS=ccall -sEXPORTED_FUNCTIONS=_main,_pomelade_probe
   -sFETCH=1 -lidbfs.js -sFORCE_FILESYSTEM=1 -sENVIRONMENT=web
-  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library-funcs.json -sMINIFY_HTML=0
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/web/library-funcs.json -sMINIFY_HTML=0
   "SHELL:--preload-file ${POMELADE_WEB_ROOT}@/assets"
-  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
-  "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/index.html")
+  "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/pre.js"
+  "SHELL:--shell-file ${PROJECT_SOURCE_DIR}/web/index.html")

@@ -3,12 +3,27 @@
 #include <memory>
 #include <string>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/MixerAudio.h"
 #include "engine/audio/SilentAudio.h"
 #include "engine/core/Lifetime.h"
 #include "engine/core/Log.h"
 
 namespace eng {
+
+bool AudioBackend::CanPlay(AudioVoice voice, bool open, const AudioClip* clip) {
+    if (!open) {
+        Log::Error("Audio", StrFormat("play on voice {0}, which is not open", voice));
+        return false;
+    }
+    if (!clip || !clip->IsLoaded()) {
+        Log::Warning("Audio", StrFormat("voice {0}: no clip to play ({1})", voice,
+                                        clip ? clip->name() + " was unloaded" : std::string("none given")));
+        return false;
+    }
+    return true;
+}
+
 namespace {
 std::unique_ptr<AudioBackend> g_backend;
 uint32_t g_generation = 1;

@@ -1,6 +1,7 @@
 #pragma once
 // What an audio output offers the engine: voices that play one clip at a time, once or looping.
 #include <memory>
+#include <cstddef>
 #include <string_view>
 
 namespace eng {
@@ -38,6 +39,18 @@ public:
     [[nodiscard]] virtual float Position(AudioVoice voice) = 0;
     /// Voices opened and not yet closed.
     [[nodiscard]] virtual int OpenVoiceCount() const = 0;
+
+protected:
+    /// The entry of `voice` in a back end's `slots` (each with a bool `open`), or nullptr when the
+    /// voice is not open: out of range, never opened or closed.
+    template <class Slots>
+    static auto OpenSlot(Slots& slots, AudioVoice voice) -> decltype(&slots[0]) {
+        if (voice < 0 || static_cast<std::size_t>(voice) >= slots.size() || !slots[voice].open) return nullptr;
+        return &slots[voice];
+    }
+    /// Whether Play may start `clip` on `voice`, which the back end found `open` or not; when not,
+    /// it says why (the same message from every back end).
+    static bool CanPlay(AudioVoice voice, bool open, const AudioClip* clip);
 };
 
 }  // namespace eng

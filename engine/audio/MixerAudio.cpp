@@ -80,15 +80,7 @@ public:
 
     bool Play(AudioVoice voice, std::shared_ptr<AudioClip> clip, float volume, bool loop) override {
         Voice* v = Find(voice);
-        if (!v) {
-            Log::Error("Audio", StrFormat("play on voice {0}, which is not open", voice));
-            return false;
-        }
-        if (!clip || !clip->IsLoaded()) {
-            Log::Warning("Audio", StrFormat("voice {0}: no clip to play ({1})", voice,
-                                            clip ? clip->name() + " was unloaded" : std::string("none given")));
-            return false;
-        }
+        if (!CanPlay(voice, v != nullptr, clip.get())) return false;
         Mix_Chunk* chunk = ChunkOf(*clip);
         if (!chunk) return false;
         Mix_HaltChannel(voice);
@@ -145,10 +137,7 @@ private:
         bool open = false;
     };
 
-    Voice* Find(AudioVoice voice) {
-        if (voice < 0 || static_cast<size_t>(voice) >= m_Voices.size() || !m_Voices[voice].open) return nullptr;
-        return &m_Voices[voice];
-    }
+    Voice* Find(AudioVoice voice) { return OpenSlot(m_Voices, voice); }
 
     // The clip's chunk for this device, built from its samples on first use.
     Mix_Chunk* ChunkOf(AudioClip& clip) {

@@ -13,14 +13,11 @@ double Now() { return Time::Current().unscaledTime; }
 int Frame() { return Time::Current().frameCount; }
 }  // namespace
 
-SilentAudio::Slot* SilentAudio::Find(AudioVoice voice) {
-    if (voice < 0 || static_cast<size_t>(voice) >= m_Slots.size() || !m_Slots[voice].open) return nullptr;
-    return &m_Slots[voice];
-}
+SilentAudio::Slot* SilentAudio::Find(AudioVoice voice) { return OpenSlot(m_Slots, voice); }
 
 const SilentAudio::VoiceState* SilentAudio::Voice(AudioVoice voice) const {
-    if (voice < 0 || static_cast<size_t>(voice) >= m_Slots.size() || !m_Slots[voice].open) return nullptr;
-    return &m_Slots[voice].state;
+    const Slot* slot = OpenSlot(m_Slots, voice);
+    return slot ? &slot->state : nullptr;
 }
 
 void SilentAudio::Record(AudioEvent::Kind kind, AudioVoice voice, const VoiceState& state, double realTime) {
@@ -77,15 +74,7 @@ void SilentAudio::CloseVoice(AudioVoice voice) {
 
 bool SilentAudio::Play(AudioVoice voice, std::shared_ptr<AudioClip> clip, float volume, bool loop) {
     Slot* slot = Find(voice);
-    if (!slot) {
-        Log::Error("Audio", StrFormat("play on voice {0}, which is not open", voice));
-        return false;
-    }
-    if (!clip || !clip->IsLoaded()) {
-        Log::Warning("Audio", StrFormat("voice {0}: no clip to play ({1})", voice,
-                                        clip ? clip->name() + " was unloaded" : std::string("none given")));
-        return false;
-    }
+    if (!CanPlay(voice, slot != nullptr, clip.get())) return false;
     NoticeEnd(voice, *slot);
     if (slot->state.playing) Record(AudioEvent::Kind::Stop, voice, slot->state, Now());
     VoiceState& s = slot->state;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>    // Required for: std::isnan()
 #include <cstdlib>  // Required for: std::strtoll()
-#include <ctime>    // Required for: std::time(), localtime_r()/localtime_s(), std::strftime()
+#include <chrono>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "engine/core/Log.h"
+#include "engine/core/TimeText.h"
 #include "engine/io/DataDir.h"
 
 namespace eng {
@@ -128,19 +129,6 @@ int Exec(sqlite3* db, const char* sql, std::string* firstValue, std::string& err
     return SQLITE_OK;
 }
 
-std::string LocalTimeStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
-}
-
 bool Exists(const std::filesystem::path& path) {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
@@ -151,7 +139,7 @@ bool Exists(const std::filesystem::path& path) {
 constexpr std::string_view kCompanions[] = {"-wal", "-shm", "-journal"};
 
 bool MoveAside(const std::filesystem::path& file, std::filesystem::path& aside, std::string& error) {
-    const std::filesystem::path base = WithSuffix(file, ".damaged-" + LocalTimeStamp());
+    const std::filesystem::path base = WithSuffix(file, ".damaged-" + FormatTime(std::chrono::system_clock::now(), TimeForm::FileStamp, TimeZone::Local));
     aside = base;
     for (int n = 2; Exists(aside) || Exists(WithSuffix(aside, "-wal")); ++n) {
         aside = WithSuffix(base, StrFormat("-{0}", n));

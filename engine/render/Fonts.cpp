@@ -11,6 +11,10 @@
 #include <nlohmann/json.hpp>
 #else
 #include <fontconfig/fontconfig.h>
+#include <unicode/brkiter.h>
+#include <unicode/ubidi.h>
+#include <unicode/uscript.h>
+#include <unicode/utext.h>
 #endif
 
 #include <algorithm>
@@ -100,6 +104,9 @@ struct Chain {
 struct OpenFont {
     TTF_Font* font = nullptr;
     int ascent = 0, height = 0, lineSkip = 0;
+    /// Below 1 for a face of fixed bitmap sizes far above the size asked for (the colour emoji
+    /// font has one, 109 px): its glyphs are drawn shrunk to the line, in their colours.
+    float scale = 1;
     uint64_t lastUse = 0;
     std::unordered_map<char32_t, int> advances;
 };
@@ -115,6 +122,14 @@ struct Glyph {
     char32_t cp = 0;
     int face = 0;
     int advance = 0;
+    bool breakBefore = false;  ///< a line may start at this glyph
+};
+
+/// A piece of a line drawn with one face in one direction; a line's runs are kept in visual order.
+struct Run {
+    size_t begin = 0, end = 0;  ///< glyph range
+    int face = 0;
+    bool rtl = false;
 };
 
 struct Line {
@@ -128,10 +143,18 @@ struct Layout {
     int lineStep = 0, fontHeight = 0, ascent = 0;
     int width = 0, height = 0;
     bool truncated = false;
+    bool cutInsideWord = false;  ///< a line had to break where no line break is allowed
 };
 
 // A no-break space is not a break opportunity: texts use it to keep words together.
 bool IsSpace(char32_t cp) { return cp == ' ' || cp == '\t' || cp == 0x3000; }
+/// Letters of the scripts written right to left (Hebrew, Arabic, Syriac, Thaana, N'Ko and their
+/// presentation forms): only lines holding one of them need the bidirectional algorithm.
+bool IsRightToLeftLetter(char32_t cp) {
+    return (cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF) ||
+           (cp >= 0x10800 && cp <= 0x10FFF) || (cp >= 0x1E800 && cp <= 0x1EFFF) || cp == 0x200F || cp == 0x202B ||
+           cp == 0x202E || cp == 0x2067;
+}
 bool IsCombining(char32_t cp) {
     return (cp >= 0x0300 && cp <= 0x036F) || cp == 0x0E31 || (cp >= 0x0E34 && cp <= 0x0E3A) ||
            (cp >= 0x0E47 && cp <= 0x0E4E) || (cp >= 0x200B && cp <= 0x200D) || (cp >= 0xFE00 && cp <= 0xFE0F) ||
@@ -252,6 +275,7 @@ public:
         f.ascent = TTF_FontAscent(font);
         f.height = TTF_FontHeight(font);
         f.lineSkip = TTF_FontLineSkip(font);
+        if (f.height > 2 * pixelSize && f.height > 0) f.scale = static_cast<float>(pixelSize) * 1.15f / static_cast<float>(f.height);
         f.lastUse = ++m_Clock;
         return &f;
     }
@@ -283,7 +307,7 @@ public:
                 m_HookSet = false;
             });
         }
-        const size_t bytes = static_cast<size_t>(block->width) * block->height * 4 + key.size() + 64;
+        const size_t bytes = static_cast<size_t>(block->width) * block->height * (block->colourTexture ? 8 : 4) + key.size() + 64;
         m_Order.push_back(key);
         m_Cache[key] = CacheEntry{std::move(block), std::prev(m_Order.end()), bytes};
         m_Bytes += bytes;
@@ -300,6 +324,29 @@ public:
         m_Bytes = 0;
     }
     size_t CachedCount() const { return m_Cache.size(); }
+
+#ifndef __EMSCRIPTEN__
+    /// ICU's line breaker for the current language, made once per language; nullptr when ICU
+    /// cannot make one (lines then break at spaces, as in the browser).
+    icu::BreakIterator* LineBreaker() {
+        if (m_BreakerLanguage == language) return m_Breaker.get();
+        m_BreakerLanguage = language;
+        std::string locale = language;
+        std::replace(locale.begin(), locale.end(), '-', '_');
+        // Japanese and Chinese books keep small kana, the long vowel mark and iteration marks off
+        // the start of a line too (the strict rules).
+        if (locale.rfind("ja", 0) == 0 || locale.rfind("zh", 0) == 0) locale += "@lb=strict";
+        UErrorCode status = U_ZERO_ERROR;
+        m_Breaker.reset(icu::BreakIterator::createLineInstance(icu::Locale(locale.c_str()), status));
+        if (U_FAILURE(status)) {
+            m_Breaker.reset();
+            if (ReportOnce("line breaker " + language))
+                Log::Warning(kTag, StrFormat("no line breaking rules for \"{0}\" ({1}); lines break at spaces", language,
+                                             u_errorName(status)));
+        }
+        return m_Breaker.get();
+    }
+#endif
 
     bool ReportOnce(const std::string& what) { return m_Reported.insert(what).second; }
 
@@ -467,6 +514,10 @@ private:
     std::list<std::string> m_Order;
     size_t m_Bytes = 0;
     std::unordered_set<std::string> m_Reported;
+#ifndef __EMSCRIPTEN__
+    std::unique_ptr<icu::BreakIterator> m_Breaker;
+    std::string m_BreakerLanguage = "\x1f";  // none made yet
+#endif
 };
 
 FontService& Service() {
@@ -504,7 +555,7 @@ bool Shape(FontService& svc, Chain& chain, std::string_view text, int size, Layo
                     if (TTF_GlyphMetrics32(f->font, cp, nullptr, nullptr, nullptr, nullptr, &adv) != 0) adv = 0;
                     it = f->advances.emplace(cp, adv).first;
                 }
-                g.advance = it->second;
+                g.advance = static_cast<int>(std::lround(static_cast<float>(it->second) * f->scale));
             }
         }
         out.glyphs.push_back(g);
@@ -512,28 +563,132 @@ bool Shape(FontService& svc, Chain& chain, std::string_view text, int size, Layo
     return true;
 }
 
+/// The line's runs in visual order: the bidirectional algorithm orders the pieces of a line that
+/// holds right-to-left letters; then each direction run splits where the face changes.
+std::vector<Run> VisualRuns(const Layout& layout, const Line& line) {
+    const auto& gl = layout.glyphs;
+    std::vector<Run> runs;
+    auto add = [&](size_t b, size_t e, bool rtl) {
+        const size_t first = runs.size();
+        for (size_t g = b; g < e;) {
+            size_t k = g;
+            while (k < e && gl[k].face == gl[g].face) ++k;
+            runs.push_back(Run{g, k, gl[g].face, rtl});
+            g = k;
+        }
+        if (rtl) std::reverse(runs.begin() + static_cast<std::ptrdiff_t>(first), runs.end());
+    };
+#ifndef __EMSCRIPTEN__
+    bool anyRtl = false;
+    for (size_t g = line.begin; g < line.end && !anyRtl; ++g) anyRtl = IsRightToLeftLetter(gl[g].cp);
+    if (anyRtl) {
+        std::vector<UChar> units;
+        std::vector<size_t> glyphOf;  // UTF-16 unit -> glyph
+        for (size_t g = line.begin; g < line.end; ++g) {
+            const char32_t cp = gl[g].cp;
+            if (cp > 0xFFFF) {
+                units.push_back(static_cast<UChar>(0xD7C0 + (cp >> 10)));
+                units.push_back(static_cast<UChar>(0xDC00 | (cp & 0x3FF)));
+                glyphOf.insert(glyphOf.end(), 2, g);
+            } else {
+                units.push_back(static_cast<UChar>(cp));
+                glyphOf.push_back(g);
+            }
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        UBiDi* bidi = ubidi_openSized(static_cast<int32_t>(units.size()), 0, &status);
+        if (bidi) {
+            ubidi_setPara(bidi, units.data(), static_cast<int32_t>(units.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
+            const int32_t count = U_SUCCESS(status) ? ubidi_countRuns(bidi, &status) : 0;
+            for (int32_t r = 0; r < count && U_SUCCESS(status); ++r) {
+                int32_t start = 0, length = 0;
+                const UBiDiDirection dir = ubidi_getVisualRun(bidi, r, &start, &length);
+                if (length > 0) add(glyphOf[static_cast<size_t>(start)], glyphOf[static_cast<size_t>(start + length - 1)] + 1, dir == UBIDI_RTL);
+            }
+            ubidi_close(bidi);
+            if (U_SUCCESS(status)) return runs;
+        }
+        runs.clear();
+    }
+#endif
+    add(line.begin, line.end, false);
+    return runs;
+}
+
+/// Readies `font` to shape `run`: its direction, and its script (harfbuzz joins Arabic letters and
+/// places Thai marks only when it knows the script).
+void PrepareRun(TTF_Font* font, const Layout& layout, const Run& run) {
+#ifdef __EMSCRIPTEN__
+    (void)font, (void)layout, (void)run;
+#else
+    TTF_SetFontDirection(font, run.rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+    const char* script = "Zyyy";
+    for (size_t g = run.begin; g < run.end; ++g) {
+        UErrorCode status = U_ZERO_ERROR;
+        const UScriptCode code = uscript_getScript(static_cast<UChar32>(layout.glyphs[g].cp), &status);
+        if (U_SUCCESS(status) && code != USCRIPT_COMMON && code != USCRIPT_INHERITED && code != USCRIPT_UNKNOWN) {
+            if (const char* name = uscript_getShortName(code); name && std::strlen(name) == 4) script = name;
+            break;
+        }
+    }
+    TTF_SetFontScriptName(font, script);
+#endif
+}
+
 template <class Fn>
 void ForEachRun(const Layout& layout, const Line& line, std::string_view text, Fn&& fn) {
-    size_t g = line.begin;
-    while (g < line.end) {
-        const int face = layout.glyphs[g].face;
-        size_t e = g;
-        while (e < line.end && layout.glyphs[e].face == face) ++e;
-        const size_t b0 = layout.glyphs[g].byte;
-        const size_t b1 = layout.glyphs[e - 1].byte + layout.glyphs[e - 1].len;
-        fn(face, text.substr(b0, b1 - b0));
-        g = e;
+    for (const Run& run : VisualRuns(layout, line)) {
+        const size_t b0 = layout.glyphs[run.begin].byte;
+        const size_t b1 = layout.glyphs[run.end - 1].byte + layout.glyphs[run.end - 1].len;
+        fn(run, text.substr(b0, b1 - b0));
     }
 }
 
 int RunsWidth(FontService& svc, Chain& chain, const Layout& layout, const Line& line, std::string_view text, int size) {
     int w = 0;
-    ForEachRun(layout, line, text, [&](int face, std::string_view run) {
-        OpenFont* f = svc.Get(chain, face, size);
+    ForEachRun(layout, line, text, [&](const Run& run, std::string_view piece) {
+        OpenFont* f = svc.Get(chain, run.face, size);
+        if (!f) return;
+        PrepareRun(f->font, layout, run);
         int rw = 0, rh = 0;
-        if (f && TTF_SizeUTF8(f->font, std::string(run).c_str(), &rw, &rh) == 0) w += rw;
+        if (TTF_SizeUTF8(f->font, std::string(piece).c_str(), &rw, &rh) == 0)
+            w += static_cast<int>(std::lround(static_cast<float>(rw) * f->scale));
     });
     return w;
+}
+
+/// Where a line may start, without ICU: after spaces, and before the letters of scripts written
+/// without spaces (any of them; the browser build has no dictionary to find Thai words).
+void MarkBreaksBySpaces(Layout& layout) {
+    auto& gl = layout.glyphs;
+    for (size_t i = 1; i < gl.size(); ++i)
+        gl[i].breakBefore = !IsSpace(gl[i].cp) && !IsCombining(gl[i].cp) && (IsSpace(gl[i - 1].cp) || BreaksAnywhere(gl[i].cp));
+}
+
+/// Marks the glyphs a line may start at: the Unicode line breaking rules for the language (ICU),
+/// which find Thai words with a dictionary and keep Japanese and Chinese characters that may not
+/// start or end a line with their neighbours.
+void MarkBreaks(FontService& svc, std::string_view text, Layout& layout) {
+#ifdef __EMSCRIPTEN__
+    (void)svc, (void)text;
+    MarkBreaksBySpaces(layout);
+#else
+    icu::BreakIterator* breaker = svc.LineBreaker();
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = breaker ? utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status) : nullptr;
+    if (ut) breaker->setText(ut, status);
+    if (!ut || U_FAILURE(status)) {
+        if (ut) utext_close(ut);
+        MarkBreaksBySpaces(layout);
+        return;
+    }
+    std::vector<bool> at(text.size() + 1, false);  // UTF-8 texts: ICU's positions are byte offsets
+    for (int32_t b = breaker->first(); b != icu::BreakIterator::DONE; b = breaker->next())
+        if (b >= 0 && static_cast<size_t>(b) <= text.size()) at[static_cast<size_t>(b)] = true;
+    breaker->setText(icu::UnicodeString());  // it must not keep pointing at `text`
+    utext_close(ut);
+    for (Glyph& g : layout.glyphs) g.breakBefore = at[g.byte];
+#endif
 }
 
 void BreakLines(Layout& layout, int wrap) {
@@ -552,18 +707,24 @@ void BreakLines(Layout& layout, int wrap) {
         };
         for (size_t i = p; i < pe; ++i) {
             const Glyph& g = gl[i];
-            if (wrap > 0 && i > lineStart && BreaksAnywhere(g.cp) && !IsCombining(g.cp)) lastBreak = i;
+            if (i > lineStart && g.breakBefore) lastBreak = i;
             if (wrap > 0 && i > lineStart && width + g.advance > wrap && !IsCombining(g.cp) && !IsSpace(g.cp)) {
-                const size_t cut = (lastBreak != SIZE_MAX && lastBreak > lineStart) ? lastBreak : i;
+                // Back to the last place a line may start; a word longer than the line is cut where
+                // it overflows (a text fitted to its box never gets there).
+                size_t cut = lastBreak != SIZE_MAX ? lastBreak : i;
+                if (cut == i && lastBreak == SIZE_MAX) layout.cutInsideWord = true;
                 emit(lineStart, cut);
                 lineStart = cut;
                 while (lineStart < i && IsSpace(gl[lineStart].cp)) ++lineStart;
                 width = 0;
-                for (size_t k = lineStart; k < i; ++k) width += gl[k].advance;
                 lastBreak = SIZE_MAX;
+                for (size_t k = lineStart; k < i; ++k) {
+                    width += gl[k].advance;
+                    if (k > lineStart && gl[k].breakBefore) lastBreak = k;
+                }
+                if (i > lineStart && g.breakBefore) lastBreak = i;
             }
             width += g.advance;
-            if (IsSpace(g.cp)) lastBreak = i + 1;
         }
         emit(lineStart, pe);
         if (pe >= gl.size()) break;
@@ -583,6 +744,7 @@ bool DoLayout(FontService& svc, std::string_view text, const TextStyleDef& style
     layout.ascent = primary->ascent;
     layout.lineStep = std::max(0, static_cast<int>(std::lround(primary->lineSkip * std::clamp(style.lineSpacing, 0.f, 10.f))));
     if (!Shape(svc, *chain, text, size, layout)) return false;
+    if (style.wrapWidth > 0) MarkBreaks(svc, text, layout);
     BreakLines(layout, style.wrapWidth);
 
     // Height limits: the caller's, and what one texture can hold.
@@ -619,11 +781,47 @@ std::string CacheKey(std::string_view text, const TextStyleDef& s, const std::st
     return key;
 }
 
-/// Composes the runs of every line into one white RGBA picture.
-std::shared_ptr<Texture> Paint(FontService& svc, Chain& chain, std::string_view text, const TextStyleDef& style,
-                               const Layout& layout) {
-    if (layout.width <= 0 || layout.height <= 0) return nullptr;
+/// Draws `src` (ARGB, locked: a colour glyph, an emoji) shrunk by `scale` with its top-left at
+/// (x0, y0) into `rgba` (W x H, straight alpha), each pixel the average of the pixels it covers.
+void ComposeShrunk(const SDL_Surface& src, float scale, int x0, int y0, int W, int H, std::vector<uint8_t>& rgba) {
+    const int dw = std::max(1, static_cast<int>(std::lround(src.w * scale)));
+    const int dh = std::max(1, static_cast<int>(std::lround(src.h * scale)));
+    for (int ty = 0; ty < dh; ++ty) {
+        const int dy = y0 + ty;
+        if (dy < 0 || dy >= H) continue;
+        const int sy0 = ty * src.h / dh, sy1 = std::max(sy0 + 1, (ty + 1) * src.h / dh);
+        for (int tx = 0; tx < dw; ++tx) {
+            const int dx = x0 + tx;
+            if (dx < 0 || dx >= W) continue;
+            const int sx0 = tx * src.w / dw, sx1 = std::max(sx0 + 1, (tx + 1) * src.w / dw);
+            uint32_t sa = 0, sr = 0, sg = 0, sb = 0, n = 0;
+            for (int sy = sy0; sy < sy1 && sy < src.h; ++sy) {
+                const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src.pixels) + static_cast<size_t>(sy) * src.pitch);
+                for (int sx = sx0; sx < sx1 && sx < src.w; ++sx, ++n) {
+                    const uint32_t p = row[sx], a = p >> 24;
+                    sa += a;
+                    sr += ((p >> 16) & 255) * a;
+                    sg += ((p >> 8) & 255) * a;
+                    sb += (p & 255) * a;
+                }
+            }
+            if (n == 0 || sa == 0) continue;
+            uint8_t* d = &rgba[(static_cast<size_t>(dy) * W + dx) * 4];
+            d[0] = static_cast<uint8_t>(sr / sa);
+            d[1] = static_cast<uint8_t>(sg / sa);
+            d[2] = static_cast<uint8_t>(sb / sa);
+            d[3] = static_cast<uint8_t>(std::min<uint32_t>(255, sa / n));
+        }
+    }
+}
+
+/// Composes the runs of every line into one white RGBA picture (the block's texture), and the
+/// colour glyphs into a second one (its colourTexture) when the text has any.
+void Paint(FontService& svc, Chain& chain, std::string_view text, const TextStyleDef& style, const Layout& layout,
+           TextBlock& block) {
+    if (layout.width <= 0 || layout.height <= 0) return;
     const int W = layout.width, H = layout.height;
+    std::vector<uint8_t> colour;  // made at the first colour glyph
     std::vector<uint8_t> rgba(static_cast<size_t>(W) * H * 4, 255);
     for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0;
     const int size = ClampSize(style.pixelSize);
@@ -634,10 +832,11 @@ std::shared_ptr<Texture> Paint(FontService& svc, Chain& chain, std::string_view 
         if (style.align == TextAlign::Center) x = (W - line.width) / 2;
         if (style.align == TextAlign::Right) x = W - line.width;
         const int baseline = static_cast<int>(li) * layout.lineStep + layout.ascent;
-        ForEachRun(layout, line, text, [&](int face, std::string_view run) {
-            OpenFont* f = svc.Get(chain, face, size);
+        ForEachRun(layout, line, text, [&](const Run& run, std::string_view piece) {
+            OpenFont* f = svc.Get(chain, run.face, size);
             if (!f) return;
-            const std::string s(run);
+            PrepareRun(f->font, layout, run);
+            const std::string s(piece);
             SDL_Surface* surface = TTF_RenderUTF8_Blended(f->font, s.c_str(), white);
             int rw = 0, rh = 0;
             TTF_SizeUTF8(f->font, s.c_str(), &rw, &rh);
@@ -647,19 +846,24 @@ std::shared_ptr<Texture> Paint(FontService& svc, Chain& chain, std::string_view 
                                         : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
                 if (argb) {
                     SDL_LockSurface(argb);
-                    const int y0 = baseline - f->ascent;
-                    for (int sy = 0; sy < argb->h; ++sy) {
-                        const int dy = y0 + sy;
-                        if (dy < 0 || dy >= H) continue;
-                        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
-                                                                            static_cast<size_t>(sy) * argb->pitch);
-                        for (int sx = 0; sx < argb->w; ++sx) {
-                            const int dx = x + sx;
-                            if (dx < 0 || dx >= W) continue;
-                            const uint32_t a = row[sx] >> 24;
-                            if (a == 0) continue;
-                            uint8_t& d = rgba[(static_cast<size_t>(dy) * W + dx) * 4 + 3];
-                            d = static_cast<uint8_t>(a + d * (255 - a) / 255);
+                    if (f->scale < 1) {
+                        if (colour.empty()) colour.assign(static_cast<size_t>(W) * H * 4, 0);
+                        ComposeShrunk(*argb, f->scale, x, baseline - static_cast<int>(std::lround(f->ascent * f->scale)), W, H, colour);
+                    } else {
+                        const int y0 = baseline - f->ascent;
+                        for (int sy = 0; sy < argb->h; ++sy) {
+                            const int dy = y0 + sy;
+                            if (dy < 0 || dy >= H) continue;
+                            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
+                                                                                static_cast<size_t>(sy) * argb->pitch);
+                            for (int sx = 0; sx < argb->w; ++sx) {
+                                const int dx = x + sx;
+                                if (dx < 0 || dx >= W) continue;
+                                const uint32_t a = row[sx] >> 24;
+                                if (a == 0) continue;
+                                uint8_t& d = rgba[(static_cast<size_t>(dy) * W + dx) * 4 + 3];
+                                d = static_cast<uint8_t>(a + d * (255 - a) / 255);
+                            }
                         }
                     }
                     SDL_UnlockSurface(argb);
@@ -667,12 +871,26 @@ std::shared_ptr<Texture> Paint(FontService& svc, Chain& chain, std::string_view 
                 }
                 SDL_FreeSurface(surface);
             }
-            x += rw;
+            x += static_cast<int>(std::lround(static_cast<float>(rw) * f->scale));
         });
     }
-    auto texture = Texture::FromPixels(W, H, std::move(rgba));
-    if (texture) texture->m_ResourcePath = "(text)";
-    return texture;
+    block.texture = Texture::FromPixels(W, H, std::move(rgba));
+    if (block.texture) block.texture->m_ResourcePath = "(text)";
+    if (!colour.empty()) {
+        block.colourTexture = Texture::FromPixels(W, H, std::move(colour));
+        if (block.colourTexture) block.colourTexture->m_ResourcePath = "(text colours)";
+    }
+}
+/// What a block says about its layout (not its size, which only a drawn block has).
+void Describe(std::string_view text, const Layout& layout, TextBlock& block) {
+    block.lineCount = static_cast<int>(layout.lines.size());
+    block.truncated = layout.truncated;
+    block.cutInsideWord = layout.cutInsideWord;
+    for (const Line& line : layout.lines) {
+        const size_t b0 = line.begin < layout.glyphs.size() ? layout.glyphs[line.begin].byte : text.size();
+        const size_t b1 = line.end > line.begin ? layout.glyphs[line.end - 1].byte + layout.glyphs[line.end - 1].len : b0;
+        block.lines.emplace_back(b0, b1);
+    }
 }
 }  // namespace
 
@@ -694,15 +912,33 @@ std::shared_ptr<const TextBlock> Fonts::Render(std::string_view utf8, const Text
     Layout layout;
     if (!text.empty() && DoLayout(svc, text, style, layout)) {
         Chain* chain = svc.GetChain(style);
-        block->texture = Paint(svc, *chain, text, style, layout);
+        Paint(svc, *chain, text, style, layout, *block);
         if (block->texture) {
             block->width = layout.width;
             block->height = layout.height;
         }
-        block->lineCount = static_cast<int>(layout.lines.size());
-        block->truncated = layout.truncated;
+        Describe(text, layout, *block);
     }
     svc.Store(key, block);
+    return block;
+}
+
+TextBlock Fonts::LayOut(std::string_view utf8, const TextStyleDef& style) {
+    FontService& svc = Service();
+    if (auto hit = svc.Find(CacheKey(utf8, style, svc.language))) {
+        TextBlock copy = *hit;
+        copy.texture = nullptr;
+        copy.colourTexture = nullptr;
+        return copy;
+    }
+    svc.TrimOpenFonts();
+    const std::string text = SanitizeUtf8(utf8);
+    TextBlock block;
+    Layout layout;
+    if (text.empty() || !DoLayout(svc, text, style, layout)) return block;
+    block.width = layout.width;
+    block.height = layout.height;
+    Describe(text, layout, block);
     return block;
 }
 

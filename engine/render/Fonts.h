@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Math.h"
 
@@ -26,12 +28,20 @@ struct TextStyleDef {
     TextAlign align = TextAlign::Left;  ///< alignment of the lines inside the block
 };
 
-/// A rendered string: white glyphs with their coverage in alpha (tint it when drawing).
+/// A rendered string: white glyphs with their coverage in alpha (tint it when drawing), and the
+/// colour glyphs in a layer of their own.
 struct TextBlock {
     std::shared_ptr<Texture> texture;   ///< nullptr for an empty text or when no font exists
+    /// The colour glyphs (emoji from a colour font), same size: drawn over `texture` untinted
+    /// (only the text's alpha applies). nullptr when the text has none.
+    std::shared_ptr<Texture> colourTexture;
     int width = 0, height = 0;          ///< pixels
     int lineCount = 0;
     bool truncated = false;             ///< lines were dropped to fit maxHeight or the texture limit
+    /// A line broke where the line breaking rules allow no break (a word wider than wrapWidth).
+    bool cutInsideWord = false;
+    /// Each line shown, as the byte range of the (UTF-8 sanitized) text it holds, trailing spaces left out.
+    std::vector<std::pair<size_t, size_t>> lines;
 };
 
 /// Process-wide font service. Main thread only. Never fails hard: without a usable font texts
@@ -47,6 +57,8 @@ public:
     [[nodiscard]] static std::shared_ptr<const TextBlock> Render(std::string_view utf8, const TextStyleDef& style);
     /// The size (pixels) the block would have, without rendering it.
     [[nodiscard]] static Vec2 Measure(std::string_view utf8, const TextStyleDef& style);
+    /// The block's size, lines and breaks as Render would lay them out, without drawing (no texture).
+    [[nodiscard]] static TextBlock LayOut(std::string_view utf8, const TextStyleDef& style);
     /// Width in pixels of `utf8` as one line (no wrapping; '\n' counts as nothing).
     [[nodiscard]] static float LineWidth(std::string_view utf8, const TextStyleDef& style);
     /// Distance between two baselines, pixels, line spacing included.

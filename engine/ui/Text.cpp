@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/Painter.h"
+#include "engine/render/Utf8.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiJson.h"
 
@@ -26,6 +28,59 @@ Vec2 Place(const Rect& r, Vec2 size, TextAnchor a) {
 }
 
 std::string Shorten(const std::string& s) { return s.size() <= 40 ? s : s.substr(0, 37) + "..."; }
+
+float EdgePad(int size) { return std::max(1.f, size * Text::kEdgeShare); }
+
+/// Marks and joiners that belong to the character before them: a text is never cut before one.
+bool JoinsPrevious(char32_t cp) {
+    return (cp >= 0x0300 && cp <= 0x036F) || cp == 0x0E31 || (cp >= 0x0E34 && cp <= 0x0E3A) || (cp >= 0x0E47 && cp <= 0x0E4E) ||
+           (cp >= 0x064B && cp <= 0x065F) || cp == 0x0670 || cp == 0x200C || cp == 0x200D || (cp >= 0xFE00 && cp <= 0xFE0F) ||
+           (cp >= 0x1F3FB && cp <= 0x1F3FF) || (cp >= 0xE0020 && cp <= 0xE007F) || (cp >= 0x3099 && cp <= 0x309A);
+}
+
+/// A wrapped text whose last line is a stray: a single character (a letter and its marks), in a
+/// text of spaced words one short word, in one without spaces (Japanese, Chinese, Thai) three
+/// characters or fewer. A smaller size is tried first.
+bool EndsInAStray(const std::string& text, const TextBlock& block) {
+    if (block.lines.size() < 2) return false;
+    const auto [b, e] = block.lines.back();
+    if (b > 0 && text[b - 1] == '\n') return false;  // a line of its own by the text's choice
+    size_t i = b, characters = 0;
+    bool spaced = false;
+    while (i < e) {
+        const char32_t cp = DecodeUtf8(text, i);
+        if (cp == ' ') spaced = true;
+        if (!JoinsPrevious(cp)) ++characters;
+    }
+    const bool wordsSpaced = text.find(' ') != std::string::npos;
+    return characters == 1 || (wordsSpaced ? !spaced && characters <= 5 : characters <= 3);
+}
+
+/// The longest start of `text` that, followed by "…", `fits`; cut between whole characters (a
+/// letter keeps its marks, an emoji sequence stays whole), spaces before the "…" dropped.
+template <class Fits>
+std::string Ellipsized(const std::string& text, Fits&& fits) {
+    std::vector<size_t> cuts;  // byte offsets a cut may fall on, ascending
+    char32_t previous = 0;
+    for (size_t i = 0; i < text.size();) {
+        const size_t at = i;
+        const char32_t cp = DecodeUtf8(text, i);
+        if (at > 0 && !JoinsPrevious(cp) && previous != 0x200D) cuts.push_back(at);
+        previous = cp;
+    }
+    auto shortened = [&](size_t cut) {
+        std::string s = text.substr(0, cut);
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s + "\u2026";
+    };
+    size_t a = 0, b = cuts.size();  // cuts[k - 1] for k in [a, b]; 0: nothing but the "…"
+    while (a < b) {
+        const size_t mid = (a + b + 1) / 2;
+        if (fits(shortened(cuts[mid - 1]))) a = mid;
+        else b = mid - 1;
+    }
+    return shortened(a == 0 ? 0 : cuts[a - 1]);
+}
 }  // namespace
 
 float Text::PixelScale() const {
@@ -34,47 +89,98 @@ float Text::PixelScale() const {
 }
 
 TextStyleDef Text::StyleFor(float scale, int size, const Rect& r) const {
+    return StyleFor(scale, size, r, horizontalOverflow == HorizontalWrapMode::Wrap);
+}
+
+TextStyleDef Text::StyleFor(float scale, int size, const Rect& r, bool wrap) const {
     TextStyleDef s;
     s.pixelSize = std::clamp(static_cast<int>(std::lround(size * scale)), 1, 512);
     s.style = fontStyle;
     s.family = font;
     s.lineSpacing = lineSpacing;
     s.align = static_cast<TextAlign>(Column(alignment));
-    if (horizontalOverflow == HorizontalWrapMode::Wrap) s.wrapWidth = std::max(1, static_cast<int>(std::floor(r.width * scale + 0.5f)));
+    if (wrap) s.wrapWidth = std::max(1, static_cast<int>(std::floor((r.width - 2 * EdgePad(size)) * scale + 0.5f)));
     if (verticalOverflow == VerticalWrapMode::Truncate) s.maxHeight = std::max(1, static_cast<int>(std::floor(r.height * scale + 0.5f)));
     return s;
 }
 
-int Text::FitSize(float scale, const Rect& r) {
-    if (!resizeTextForBestFit) return fontSize;
-    const int lo0 = std::max(1, std::min(resizeTextMinSize, resizeTextMaxSize));
-    const int hi0 = std::max(lo0, resizeTextMaxSize);
+const Text::Fitted& Text::FitAt(float scale, const Rect& r) {
+    int lo = 1, hi = fontSize;
+    if (resizeTextForBestFit) {
+        lo = std::max(1, std::min(resizeTextMinSize, resizeTextMaxSize));
+        hi = std::max(lo, resizeTextMaxSize);
+    } else {
+        lo = std::clamp(static_cast<int>(std::lround(fontSize * kFloorShare)), 1, fontSize);
+    }
     std::string key = text;
     key += '\x1f' + std::to_string(r.width) + ',' + std::to_string(r.height) + ',' + std::to_string(scale) + ',' +
-           std::to_string(lo0) + ',' + std::to_string(hi0) + ',' + std::to_string(static_cast<int>(fontStyle)) + font +
-           std::to_string(lineSpacing) + std::to_string(static_cast<int>(horizontalOverflow)) + Fonts::Language() + std::to_string(Fonts::Generation());
-    if (key == m_FitKey) return m_FitSize;
-    const float maxW = r.width * scale + 0.5f, maxH = r.height * scale + 0.5f;
-    auto fits = [&](int size) {
-        TextStyleDef s = StyleFor(scale, size, r);
-        s.maxHeight = 0;
-        const Vec2 m = Fonts::Measure(text, s);
-        return m.x <= maxW && m.y <= maxH;
+           std::to_string(lo) + ',' + std::to_string(hi) + ',' + std::to_string(static_cast<int>(fontStyle)) + font +
+           std::to_string(lineSpacing) + std::to_string(static_cast<int>(horizontalOverflow)) +
+           std::to_string(static_cast<int>(verticalOverflow)) + (ellipsize ? "e" : "") + Fonts::Language() +
+           std::to_string(Fonts::Generation());
+    if (key == m_FitKey) return m_Fit;
+
+    const bool designedWrap = horizontalOverflow == HorizontalWrapMode::Wrap && !ellipsize;  // ellipsized: one line
+    // `neat`: besides fitting, the last line is not a stray (a lone character or a short word).
+    auto fits = [&](int size, bool wrap, const std::string& t, bool neat) {
+        TextStyleDef style = StyleFor(scale, size, r, wrap);
+        style.maxHeight = 0;
+        const TextBlock b = Fonts::LayOut(t, style);
+        const float maxW = (r.width - 2 * EdgePad(size)) * scale + 0.5f, maxH = r.height * scale + 0.5f;
+        return b.width <= maxW && (verticalOverflow == VerticalWrapMode::Overflow || b.height <= maxH) && !b.cutInsideWord &&
+               (!neat || !EndsInAStray(t, b));
     };
-    int lo = lo0, hi = hi0, best = lo0;
-    while (lo <= hi) {
-        const int mid = (lo + hi) / 2;
-        if (fits(mid)) {
-            best = mid;
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
+    // The largest size in [lo, hi] at which the text fits; 0 when none does. A neat fit first.
+    auto largest = [&](bool wrap) {
+        for (const bool neat : {true, false}) {
+            if (fits(hi, wrap, text, neat)) return hi;
+            if (lo >= hi || !fits(lo, wrap, text, neat)) continue;
+            int a = lo, b = hi - 1;
+            while (a < b) {
+                const int mid = (a + b + 1) / 2;
+                if (fits(mid, wrap, text, neat)) a = mid;
+                else b = mid - 1;
+            }
+            return a;
         }
+        return 0;
+    };
+    Fitted f;
+    f.shown = text;
+    f.wrap = designedWrap;
+    if (text.empty()) {
+        f.size = hi;
+    } else if (const int size = largest(designedWrap)) {
+        f.size = size;
+    } else if (!designedWrap && !ellipsize && fits(lo, true, text, false)) {
+        // Shrunk as far as it goes, it breaks into lines (at that size: a longer text never
+        // comes out larger than a shorter one beside it).
+        f.size = lo;
+        f.wrap = true;
+    } else {
+        f.size = lo;
+        if (ellipsize) {
+            f.wrap = false;
+            f.shown = Ellipsized(text, [&](const std::string& t) { return fits(lo, false, t, false); });
+        }
+        f.fits = fits(lo, f.wrap, f.shown, false);
     }
     m_FitKey = std::move(key);
-    m_FitSize = best;
-    return best;
+    m_Fit = std::move(f);
+    return m_Fit;
 }
+
+const Text::Fitted& Text::Fit() { return FitAt(PixelScale(), transform().rect()); }
+
+Rect Text::DrawnRect() {
+    const Fitted& fit = Fit();
+    const float scale = PixelScale();
+    const Vec2 size = Fonts::Measure(fit.shown, StyleOf(fit)) * (1.f / scale);
+    const Vec2 at = Place(transform().rect(), size, alignment);
+    return {at.x, at.y, size.x, size.y};
+}
+
+TextStyleDef Text::StyleOf(const Fitted& fit) const { return StyleFor(PixelScale(), fit.size, transform().rect(), fit.wrap); }
 
 float Text::preferredWidth() const {
     const float scale = PixelScale();
@@ -111,14 +217,14 @@ void Text::Paint(const PaintContext& ctx) {
     if (col.a <= 0) return;
     const Rect r = transform().rect();
     const float scale = ctx.canvasScale > 0 ? ctx.canvasScale : 1.f;
-    const int size = FitSize(scale, r);
-    m_DrawnSize = size;
-    const auto block = Fonts::Render(text, StyleFor(scale, size, r));
+    const Fitted& fit = FitAt(scale, r);
+    m_DrawnSize = fit.size;
+    const auto block = Fonts::Render(fit.shown, StyleFor(scale, fit.size, r, fit.wrap));
     if (!block->texture) return;
-    if (block->truncated && m_WarnedText != text) {
+    if ((block->truncated || !fit.fits) && m_WarnedText != text) {
         m_WarnedText = text;
-        Log::Warning("UI", StrFormat("text \"{0}\" of \"{1}\" does not fit its rectangle; only {2} line(s) shown",
-                                     Shorten(text), gameObject().GetName(), block->lineCount));
+        Log::Warning("UI", StrFormat("text \"{0}\" of \"{1}\" does not fit its rectangle even at size {2}; {3} line(s) shown",
+                                     Shorten(text), gameObject().GetName(), fit.size, block->lineCount));
     }
     const Vec2 sizeLocal{block->width / scale, block->height / scale};
     const Vec2 at = Place(r, sizeLocal, alignment);
@@ -135,6 +241,7 @@ void Text::Paint(const PaintContext& ctx) {
         corners[3] = {o.x, o.y + h};
     }
     ctx.painter.DrawQuad(block->texture, corners, {0, 0, 1, 1}, col);
+    if (block->colourTexture) ctx.painter.DrawQuad(block->colourTexture, corners, {0, 0, 1, 1}, Color{1, 1, 1, col.a});
 }
 
 void Text::Load(const nlohmann::json& props, TemplateContext& context) {
@@ -170,6 +277,7 @@ void Text::Load(const nlohmann::json& props, TemplateContext& context) {
     resizeTextForBestFit = uijson::Bool(props, "resizeTextForBestFit", resizeTextForBestFit);
     resizeTextMinSize = uijson::Int(props, "resizeTextMinSize", resizeTextMinSize);
     resizeTextMaxSize = uijson::Int(props, "resizeTextMaxSize", resizeTextMaxSize);
+    ellipsize = uijson::Bool(props, "ellipsize", ellipsize);
 }
 
 }  // namespace eng

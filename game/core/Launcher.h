@@ -16,6 +16,7 @@ using LocalRanksStarter =
 inline constexpr const char* kLocalRankHost = "pomelade-rankd.invalid";
 
 /// Runs Pomelade with the given command line; returns the process exit status. With no leaderboard
-/// service set, `startLocalRanks` gives the game boards of this computer; without it the game has
-/// no world boards.
-int PomeladeMain(int argc, const char* const* argv, const LocalRanksStarter& startLocalRanks = {});
+/// service set, `startLocalRanks` gives the game boards of this computer; an empty one leaves it
+/// without world boards. In the browser the frame loop takes over inside this call and never
+/// returns, so `startLocalRanks` must not be a temporary (hence no default argument).
+int PomeladeMain(int argc, const char* const* argv, const LocalRanksStarter& startLocalRanks);

@@ -12,6 +12,9 @@ struct RankData {
     std::string name;                       ///< the page title, already localized
     std::vector<std::string> scores;        ///< the score of each row, row 1 first
     std::vector<UserCommonRankData> data;   ///< the entry of each row, same order
+    /// For a world page without rows, why it has none (loading, no scores yet, the service cannot
+    /// be reached), localized; shown in place of the first row. Empty for pages with rows.
+    std::string status;
 
     /// An empty page.
     RankData() = default;

@@ -34,6 +34,14 @@ void Deliver(eng::Task<std::optional<Board>> task, RankPeriod period, std::funct
     });
 }
 
+std::string Localized(const char* key) { return LocalizationMgr::GetString(key).value_or(key); }
+
+/// A world page the service answered: when it has no rows, it says so.
+GameRank::RankData Answered(RankPeriod period, GameRank::RankData page) {
+    if (page.data.empty()) page.status = Localized(period == RankPeriod::Day ? kNoScoresTodayKey : kNoScoresYetKey);
+    return page;
+}
+
 }  // namespace
 
 std::string RankTitle(RankPeriod period, bool world) {
@@ -44,6 +52,7 @@ std::string RankTitle(RankPeriod period, bool world) {
 GameRank::RankData EmptyWorldBoard(RankPeriod period) {
     GameRank::RankData page;
     page.name = RankTitle(period, true);
+    page.status = Localized(kLoadingBoardKey);
     return page;
 }
 
@@ -51,16 +60,18 @@ GameRank::RankData WorldBoard(RankPeriod period, const ServerRankData* board) {
     const std::string title = RankTitle(period, true);
     switch (period) {
     case RankPeriod::Day:
-        if (const auto* b = dynamic_cast<const ServerAllRankData_Daily*>(board)) return GameRank::RankData(title, *b);
+        if (const auto* b = dynamic_cast<const ServerAllRankData_Daily*>(board)) return Answered(period, GameRank::RankData(title, *b));
         break;
     case RankPeriod::Month:
-        if (const auto* b = dynamic_cast<const ServerAllRankData_Month*>(board)) return GameRank::RankData(title, *b);
+        if (const auto* b = dynamic_cast<const ServerAllRankData_Month*>(board)) return Answered(period, GameRank::RankData(title, *b));
         break;
     case RankPeriod::All:
-        if (const auto* b = dynamic_cast<const ServerAllRankData_HistoryBest*>(board)) return GameRank::RankData(title, *b);
+        if (const auto* b = dynamic_cast<const ServerAllRankData_HistoryBest*>(board)) return Answered(period, GameRank::RankData(title, *b));
         break;
     }
-    return EmptyWorldBoard(period);
+    GameRank::RankData page = EmptyWorldBoard(period);
+    page.status = Localized(kUnreachableBoardKey);
+    return page;
 }
 
 GameRank::RankData PersonalBoard(RankPeriod period) {
@@ -97,11 +108,14 @@ void FetchWorldBoards(std::function<bool()> alive, std::function<void(RankPeriod
 }
 
 void FillRankRows(const std::vector<eng::Handle<RankText>>& rows, const GameRank::RankData& board) {
+    const bool saysWhy = board.data.empty() && !board.status.empty();
     for (size_t i = 0; i < rows.size(); ++i) {
         RankText* row = rows[i].Get();
         if (!row) continue;
         if (i < board.scores.size() && i < board.data.size())
             row->SetRow(board.data[i].Username, board.scores[i]);
+        else if (i == 0 && saysWhy)
+            row->SetStatus(board.status);
         else
             row->SetRow(Rank_DragModel::kEmptyName, Rank_DragModel::kEmptyScore);
     }

@@ -19,12 +19,20 @@ class RankText;
 enum class RankPeriod { Day = 0, Month = 1, All = 2 };
 inline constexpr RankPeriod kRankPeriods[] = {RankPeriod::Day, RankPeriod::Month, RankPeriod::All};
 
+/// What a world page without rows says in its first row.
+inline constexpr const char* kLoadingBoardKey = "Loading the world boards…";
+inline constexpr const char* kNoScoresTodayKey = "No scores yet today — be the first!";
+inline constexpr const char* kNoScoresYetKey = "No scores yet — be the first!";
+inline constexpr const char* kUnreachableBoardKey = "The world boards cannot be reached";
+
 /// The localized title of the world (`world`) or personal page of `period`.
 [[nodiscard]] std::string RankTitle(RankPeriod period, bool world);
-/// The world page of `period` with its title and no rows: what shows until the board arrives.
+/// The world page of `period` with its title and no rows: what shows until the board arrives
+/// (its status says it is loading).
 [[nodiscard]] GameRank::RankData EmptyWorldBoard(RankPeriod period);
 /// The world page of `period` built from `board` (a record of the period's kind; anything else,
-/// or nullptr, gives the empty page).
+/// or nullptr, gives the empty page saying the boards cannot be reached). A board without rows
+/// says there are no scores yet.
 [[nodiscard]] GameRank::RankData WorldBoard(RankPeriod period, const ServerRankData* board);
 /// The personal page of `period`: the stored list with the stored name on every row.
 [[nodiscard]] GameRank::RankData PersonalBoard(RankPeriod period);
@@ -48,7 +56,8 @@ struct OwnPlace {
 void FetchWorldBoards(std::function<bool()> alive, std::function<void(RankPeriod, GameRank::RankData)> onBoard);
 
 /// Writes `board` into `rows`: row i shows entry i's name and score i while the board has both,
-/// "---------" and "0" after that. Missing rows are skipped.
+/// "---------" and "0" after that; a page without rows shows its status in the first row instead.
+/// Missing rows are skipped.
 void FillRankRows(const std::vector<eng::Handle<RankText>>& rows, const GameRank::RankData& board);
 
 /// Gives `carousel` its six pages at once: today's, this month's and the all-time world board

@@ -13,13 +13,30 @@ class Text;
 
 class RankText : public eng::Component {
 public:
+    static constexpr const char* kPlaceholderNameKey = "Player";
+
     eng::Handle<eng::Text> text_Medal;        ///< place or medal text (may be none)
     eng::Handle<eng::Text> text_PlayerName;   ///< the player's name (may be none)
     eng::Handle<eng::Text> text_PlayerScore;  ///< the score (may be none)
 
-    /// Writes the name and the score; a missing text is skipped.
+    /// Writes the name (as ShownName gives it, ending in "…" when too long for the row) and the
+    /// score; a missing text is skipped.
     void SetRow(const std::string& playerName, const std::string& playerScore);
+    /// Writes `status` (why the board has no rows) in the name's place, on one line shrunk to
+    /// fit, with no score.
+    void SetStatus(const std::string& status);
+
+    /// A name from another player (or the service) as the boards show it: cleaned by the shared
+    /// name rules; a name that shows nothing reads "Player" in the language. Empty stays empty.
+    [[nodiscard]] static std::string ShownName(const std::string& name);
 
     /// Template settings: the node paths "text_Medal", "text_PlayerName", "text_PlayerScore".
     void Load(const nlohmann::json& props, eng::TemplateContext& context) override;
+
+private:
+    static constexpr int kStatusMinSize = 16;
+    bool m_StatusShown = false;
+    // The name label's own best-fit settings, kept while a status shows.
+    bool m_NameBestFit = false;
+    int m_NameFitSizes[2] = {0, 0};
 };

@@ -95,7 +95,8 @@ void Rank_DragModel::SetSingleData(const Rank_DragModelData& page, int index) {
 
     // "0" is the service's mark for a place outside its list.
     Write(txt_Rank, page.userRank == "0" ? std::string() : page.userRank);
-    Write(txt_User, page.userName);
+    Write(txt_User, RankText::ShownName(page.userName));
+    if (eng::Text* user = txt_User.Get()) user->ellipsize = true;
     Write(txt_myScore, page.userScore);
 
     const int last = static_cast<int>(rankDatas.size()) - 1;

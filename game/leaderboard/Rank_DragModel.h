@@ -31,9 +31,8 @@ struct Rank_DragModelData {
     std::string userScore;
 
     Rank_DragModelData() = default;
-    Rank_DragModelData(GameRank::RankData rankData, std::string userRank, std::string userName, std::string userScore)
-        : rankData(std::move(rankData)), userRank(std::move(userRank)), userName(std::move(userName)),
-          userScore(std::move(userScore)) {}
+    Rank_DragModelData(GameRank::RankData board, std::string place, std::string name, std::string score)
+        : rankData(std::move(board)), userRank(std::move(place)), userName(std::move(name)), userScore(std::move(score)) {}
 };
 
 class Rank_DragModel : public eng::Component,

@@ -40,3 +40,11 @@ inline constexpr std::array<std::string_view, kLanguageNameCount> kLanguageNameT
         if (kLanguageNameTexts[i] == text) return static_cast<LanguageName>(i);
     return std::nullopt;
 }
+
+/// The language's tag for the text renderer and the number formats ("zh-cn", "th", "fr").
+[[nodiscard]] constexpr std::string_view LanguageTag(LanguageName name) {
+    constexpr std::array<std::string_view, kLanguageNameCount> tags = {"en", "zh-cn", "zh-tw", "ja", "ko", "th", "vi",
+                                                                       "id", "es", "pt",    "fr",    "ru", "de"};
+    const int i = static_cast<int>(name);
+    return i >= 0 && i < kLanguageNameCount ? tags[i] : tags[0];
+}

@@ -6,6 +6,7 @@
 #include "engine/app/Locale.h"
 #include "engine/core/Lifetime.h"
 #include "engine/core/Log.h"
+#include "engine/render/Fonts.h"
 #include "game/data/ExcelDataMgr.h"
 
 namespace {
@@ -34,11 +35,15 @@ bool g_resetArmed = false;
 void ArmReset() {
     if (g_resetArmed) return;
     g_resetArmed = true;
-    eng::Lifetime::AtShutdown([] {
+    eng::Lifetime::AtShutdown([fontLanguage = eng::Fonts::Language()] {
         S() = State{};
+        eng::Fonts::SetLanguage(fontLanguage);
         g_resetArmed = false;
     });
 }
+
+/// Texts are drawn, broken into lines and their numbers written for the chosen language.
+void UseForText(LanguageName name) { eng::Fonts::SetLanguage(std::string(LanguageTag(name))); }
 
 struct DeviceCode {
     std::string_view code;  ///< ISO 639 language code, lowercase
@@ -152,6 +157,7 @@ void LocalizationMgr::CheckSystemLanguage(bool isFirst) {
     const std::string device = DeviceLanguage();
     State& s = S();
     s.currentLanguageName = std::string(ToString(LanguageForDevice(device)));
+    UseForText(LanguageForDevice(device));
     if (device != s.currentSysLanguage) {
         s.currentSysLanguage = device;
         if (!isFirst) OnLocalLize.Invoke();
@@ -161,6 +167,7 @@ void LocalizationMgr::CheckSystemLanguage(bool isFirst) {
 void LocalizationMgr::ChangeLanguage(LanguageName name) {
     ArmReset();
     S().currentLanguageName = std::string(ToString(name));
+    UseForText(name);
 }
 
 const std::string& LocalizationMgr::GetCurrentLanguageName() { return S().currentLanguageName; }

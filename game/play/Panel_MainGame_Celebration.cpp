@@ -153,7 +153,9 @@ void Panel_MainGame::ShowScoreGain(eng::Vec2 pos, int points) {
     eng::GameObject* go = Child(holder, "txt_gain", {240, 80});
     go->transform().SetLocalPosition({pos.x, pos.y + 20, 0});
     auto* group = go->AddComponent<eng::CanvasGroup>();
-    Label(go, "txt", "+" + std::to_string(points), points >= 21 ? 64 : 48, {0.93f, 0.42f, 0.12f, 1}, {240, 80}, {});
+    std::string gain(1, '+');
+    gain += std::to_string(points);
+    Label(go, "txt", gain, points >= 21 ? 64 : 48, {0.93f, 0.42f, 0.12f, 1}, {240, 80}, {});
     eng::Tweens::LocalMoveY(go, pos.y + 130, 0.9f).SetEase(eng::Ease::OutCubic);
     eng::Handle<eng::GameObject> target(go);
     eng::Tweens::Fade(group, 0.f, 0.35f).SetDelay(0.55f).OnComplete([target] {

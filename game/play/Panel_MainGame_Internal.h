@@ -7,6 +7,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "game/ui/TemplateNodes.h"
 #include "game/localization/LocalizationMgr.h"
 #include "game/play/Watermelon.h"
 #include "engine/physics/Physics2D.h"
@@ -15,20 +16,6 @@ namespace maingame_detail {
 inline constexpr const char* kTag = "Panel_MainGame";
 /// Layer names of the play field, set once per run unless the settings named them already.
 inline constexpr const char* kPhysicsSettings = "Config/Physics2DSettings";
-
-inline eng::GameObject* FindNode(const eng::GameObject& root, std::string_view name) {
-    eng::GameObject* node = root.FindDeep(name);
-    if (!node) eng::Log::Warning(kTag, eng::StrFormat("the template has no \"{0}\"", std::string(name)));
-    return node;
-}
-
-template <class T>
-T* FindComponent(const eng::GameObject& root, std::string_view name) {
-    eng::GameObject* node = FindNode(root, name);
-    T* c = node ? node->GetComponent<T>() : nullptr;
-    if (node && !c) eng::Log::Warning(kTag, eng::StrFormat("\"{0}\" lacks its component", std::string(name)));
-    return c;
-}
 
 inline std::string LevelTitle(int checkPoint) {
     return LocalizationMgr::GetString("Level").value_or("Level") + " " + std::to_string(checkPoint);

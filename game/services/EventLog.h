@@ -14,9 +14,6 @@
 /// One event line; its keys keep the order they were written in.
 using EventLine = nlohmann::ordered_json;
 
-/// "2026-12-24T08:10:03.123Z": UTC with milliseconds, the same in every locale.
-std::string FormatUtcTime(std::chrono::system_clock::time_point t);
-
 /// Takes finished event lines. Never throws; failures are logged.
 class IEventRecorder {
 public:

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "engine/core/TimeText.h"
 #include "engine/core/Log.h"
 #include "engine/io/DataDir.h"
 #include "game/core/Settings.h"
@@ -13,7 +14,7 @@ constexpr std::size_t kDefaultMaxBytes = 1u << 20;
 constexpr std::size_t kDefaultBatch = 20;
 
 EventLine Line(const char* destination, const std::string& name) {
-    return {{"time", FormatUtcTime(std::chrono::system_clock::now())},
+    return {{"time", eng::FormatTime(std::chrono::system_clock::now(), eng::TimeForm::IsoMillis)},
             {"destination", destination},
             {"name", name},
             {"parameters", EventLine::array()}};

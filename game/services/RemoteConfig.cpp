@@ -32,12 +32,6 @@ nlohmann::json ToJson(const RemoteValue& v) {
     if (const double* d = std::get_if<double>(&v.value)) return *d;
     return std::get<std::string>(v.value);
 }
-
-std::optional<RemoteValue> FromJson(const nlohmann::json& j) {
-    if (j.is_number()) return RemoteValue{j.get<double>()};
-    if (j.is_string()) return RemoteValue{j.get<std::string>()};
-    return std::nullopt;
-}
 }  // namespace
 
 std::variant<double, std::string> RemoteValue::AsDouble() const {

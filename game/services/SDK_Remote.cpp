@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/core/TimeText.h"
 #include "engine/core/Lifetime.h"
 #include "engine/core/Log.h"
 #include "game/core/Settings.h"
@@ -80,12 +81,12 @@ void SDK_Remote::FetchComplete(const FetchOutcome& fetchTask) {
         case LastFetchStatus::Success:
             // What was fetched becomes active; fetching a second time would only ask again.
             service.ActivateFetched();
-            eng::Log::Info(kTag, eng::StrFormat("Remote data loaded and ready (last fetch time {0}).", FormatUtcTime(info.fetchTime)));
+            eng::Log::Info(kTag, eng::StrFormat("Remote data loaded and ready (last fetch time {0}).", eng::FormatTime(info.fetchTime, eng::TimeForm::IsoMillis)));
             break;
         case LastFetchStatus::Failure:
             switch (info.lastFetchFailureReason) {
                 case FetchFailureReason::Throttled:
-                    eng::Log::Info(kTag, "Fetch throttled until " + FormatUtcTime(info.throttledEndTime));
+                    eng::Log::Info(kTag, "Fetch throttled until " + eng::FormatTime(info.throttledEndTime, eng::TimeForm::IsoMillis));
                     break;
                 case FetchFailureReason::Error: eng::Log::Info(kTag, "Fetch failed for unknown reason"); break;
                 case FetchFailureReason::NoAddress:

@@ -10,7 +10,8 @@ std::string ShareScript::DownloadLink() { return Settings::Get("download_link");
 std::string ShareScript::ShareText(int score) {
     std::string text = eng::StrFormat(LocalizationMgr::GetString(kScoreKey).value_or(kScoreKey), score);
     if (const std::string link = DownloadLink(); !link.empty())
-        text += " " + LocalizationMgr::GetString(kShareKey).value_or(kShareKey) + " " + link;
+        // Appended piece by piece: GCC 12 misreads `" " + std::string` (-Wrestrict).
+        text.append(" ").append(LocalizationMgr::GetString(kShareKey).value_or(kShareKey)).append(" ").append(link);
     return text;
 }
 

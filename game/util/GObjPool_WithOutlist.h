@@ -18,9 +18,9 @@ public:
 template <class T>
 class GObjPool_WithOutlist {
 public:
-    /// Makes the private prototype (a copy of `spawnObj` under `parent`, named "...prototype")
+    /// Makes the private prototype (a copy of `spawnObj` under `holder`, named "...prototype")
     /// and `num` idle copies of it; the prototype stays inactive.
-    GObjPool_WithOutlist(eng::GameObject* parent, T* spawnObj, int num) : parent(parent) {
+    GObjPool_WithOutlist(eng::GameObject* holder, T* spawnObj, int num) : parent(holder) {
         if (!spawnObj) {
             eng::Log::Warning("GObjPool", "no object to copy; the pool stays empty");
             return;

@@ -4,7 +4,7 @@
 
 class Timer_Stopwatch {
 public:
-    explicit Timer_Stopwatch(float time) : time(time) {}
+    explicit Timer_Stopwatch(float seconds) : time(seconds) {}
 
     /// timer = time, running.
     void Restart() {

@@ -96,6 +96,10 @@ TEST_F(ServiceTest, RefusesBadRequestsWithA4xxAndALogLineAndStoresNothing) {
         {"name missing", "POST", rankd::kRankPath, R"({"UserID":"u","Score":1,"Country":"English"})", 400},
         {"name a number", "POST", rankd::kRankPath, R"({"UserID":"u","Username":7,"Score":1,"Country":"English"})", 400},
         {"name of controls only", "POST", rankd::kRankPath, R"({"UserID":"u","Username":"\u0001\t","Score":1,"Country":"x"})", 400},
+        {"name of zero-width characters only", "POST", rankd::kRankPath,
+         R"({"UserID":"u","Username":"\u200B\u200D\u2060\uFEFF","Score":1,"Country":"x"})", 400},
+        {"name of bidirectional controls only", "POST", rankd::kRankPath,
+         R"({"UserID":"u","Username":"\u202E\u2067","Score":1,"Country":"x"})", 400},
         {"user id too long", "POST", rankd::kRankPath,
          R"({"UserID":")" + std::string(65, 'u') + R"(","Username":"n","Score":1,"Country":"x"})", 400},
         {"user id with a control", "POST", rankd::kRankPath, R"({"UserID":"u\n","Username":"n","Score":1,"Country":"x"})", 400},
@@ -144,6 +148,7 @@ TEST_F(ServiceTest, NamesAreCutAndStrippedOfControlCharacters) {
         {"Zoëéèàü", "Zoëéè"},
         {"名前はとても長い", "名前はとて"},
         {"ab🍉🍉🍉🍉", "ab🍉🍉🍉"},  // four-byte characters are never split
+        {"\u202Eabc\u202C", "abc"},  // bidirectional controls are removed
     };
     int user = 0;
     for (const Case& c : cases) {

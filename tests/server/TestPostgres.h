@@ -120,10 +120,10 @@ private:
         if (m_Pid == 0) {
             if (m_Uid >= 0 && (::setgid(static_cast<gid_t>(m_Gid)) != 0 || ::setuid(static_cast<uid_t>(m_Uid)) != 0)) ::_exit(126);
             ::prctl(PR_SET_PDEATHSIG, SIGQUIT);
-            const int log = ::open(serverLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (log >= 0) {
-                ::dup2(log, 1);
-                ::dup2(log, 2);
+            const int logFd = ::open(serverLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (logFd >= 0) {
+                ::dup2(logFd, 1);
+                ::dup2(logFd, 2);
             }
             const std::string postgres = (m_Bin / "postgres").string(), sockets = "unix_socket_directories=" + m_Dir.string();
             ::execl(postgres.c_str(), "postgres", "-D", data.c_str(), "-c", "listen_addresses=", "-c", sockets.c_str(),

@@ -248,7 +248,7 @@ TEST_P(AtlasLayout, SpritesAreRoundSolidShapesOnClearGround) {
 
 INSTANTIATE_TEST_SUITE_P(Generated, AtlasLayout,
                          ::testing::Values(AtlasCase{"Watermelon", fruitNames()}, AtlasCase{"Target", goalNames()}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param) { return param.param.name; });
 
 // ---- the fruit atlas ----
 

@@ -157,7 +157,7 @@ TEST_P(SoundClip, StartsAndEndsNearSilence) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sounds, SoundClip, ::testing::ValuesIn(kClips),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // Across the join from the last sample back to the first, the wave must carry on as it does
 // anywhere else: no jump in level (a note or the reverb tail cut off at the end) and no kink in

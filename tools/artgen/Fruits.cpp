@@ -408,8 +408,8 @@ void cherry(const Ctx& c, Look look) {
     cairo_t* cr = c.cr;
     const double R = c.R;
     auto ball = [](Point o, double r) {
-        return Shape{[o, r](cairo_t* cr) {
-                         closedCurve(cr, [o, r](double t) {
+        return Shape{[o, r](cairo_t* g) {
+                         closedCurve(g, [o, r](double t) {
                              const double rr = r * (1.0 - 0.08 * bump(t, 0.38));
                              return Point{o.x + rr * std::sin(t), o.y - 0.97 * rr * std::cos(t)};
                          });
@@ -441,9 +441,9 @@ void cherry(const Ctx& c, Look look) {
     const Point joint{0.02 * R, -(1.0 - std::max(c.px, 0.012)) + (stemW + 1.2 * c.lw) / 2 + c.px};
     // The twin's stem goes behind both cherries, the front one's over the twin.
     paintStem(c,
-              [&](cairo_t* cr) {
-                  cairo_move_to(cr, -0.46 * R, -0.52 * R);
-                  cairo_curve_to(cr, -0.4 * R, -0.75 * R, -0.2 * R, joint.y + 0.05 * R, joint.x, joint.y);
+              [&](cairo_t* g) {
+                  cairo_move_to(g, -0.46 * R, -0.52 * R);
+                  cairo_curve_to(g, -0.4 * R, -0.75 * R, -0.2 * R, joint.y + 0.05 * R, joint.x, joint.y);
               },
               stemW, hex(0x7A9A2E));
     const Rgb twin = shade(base, -0.25);
@@ -453,9 +453,9 @@ void cherry(const Ctx& c, Look look) {
     paintGloss(c, front, 1.0, base);
     paintFace(c, look, {{0.14 * R, 0.28 * R}, 0.76 * R, Mouth::Smile, true, 1.3});
     paintStem(c,
-              [&](cairo_t* cr) {
-                  cairo_move_to(cr, 0.14 * R, -0.62 * R);
-                  cairo_curve_to(cr, 0.16 * R, -0.75 * R, 0.08 * R, joint.y + 0.04 * R, joint.x, joint.y);
+              [&](cairo_t* g) {
+                  cairo_move_to(g, 0.14 * R, -0.62 * R);
+                  cairo_curve_to(g, 0.16 * R, -0.75 * R, 0.08 * R, joint.y + 0.04 * R, joint.x, joint.y);
               },
               stemW, hex(0x7A9A2E));
     paintLeaf(c, {joint.x + 0.02 * R, joint.y + 0.02}, {0.72 * R, -0.62 * R}, 0.26 * R, 0.1, hex(0x58B84F));
@@ -471,7 +471,7 @@ void strawberry(const Ctx& c, Look look) {
         const double x = x0 * (1.0 - 0.28 * std::pow((y0 + 1.0) / 2.0, 2.2));
         return Point{R * x, R * (y + 0.03)};
     };
-    Shape s{[outline](cairo_t* cr) { closedCurve(cr, outline); }, {0, 0.02 * R}, R};
+    Shape s{[outline](cairo_t* g) { closedCurve(g, outline); }, {0, 0.02 * R}, R};
     const Rgb base = hex(0xFF5A6A);
     if (look == Look::Cut) {
         const Shape flesh = cutBase(c, s, hex(0xE8263E), 0.07 * R, hex(0xF04B5E), hex(0xFFC2C9));
@@ -541,9 +541,9 @@ void strawberry(const Ctx& c, Look look) {
         paintLeaf(c, hub, tip, 0.17 * R, i % 2 ? 0.08 : -0.08, i >= 4 ? shade(leaf, 0.08) : leaf);
     }
     paintStem(c,
-              [R](cairo_t* cr) {
-                  cairo_move_to(cr, 0, -0.8 * R);
-                  cairo_curve_to(cr, 0, -0.88 * R, 0.03 * R, -0.93 * R, 0.08 * R, -0.95 * R);
+              [R](cairo_t* g) {
+                  cairo_move_to(g, 0, -0.8 * R);
+                  cairo_curve_to(g, 0, -0.88 * R, 0.03 * R, -0.93 * R, 0.08 * R, -0.95 * R);
               },
               atLeast(c, 0.07 * R, 3.0), hex(0x4C8A2E));
 }
@@ -572,11 +572,11 @@ void grape(const Ctx& c, Look look) {
     cairo_t* cr = c.cr;
     const double R = c.R;
     const std::vector<Berry> berries = grapeBerries(R);
-    Shape s{[berries](cairo_t* cr) {
+    Shape s{[berries](cairo_t* g) {
                 for (const Berry& b : berries) {
-                    cairo_new_sub_path(cr);
-                    cairo_arc(cr, b.at.x, b.at.y, b.r, 0, 2 * kPi);
-                    cairo_close_path(cr);
+                    cairo_new_sub_path(g);
+                    cairo_arc(g, b.at.x, b.at.y, b.r, 0, 2 * kPi);
+                    cairo_close_path(g);
                 }
             },
             {0, 0}, R};
@@ -589,7 +589,7 @@ void grape(const Ctx& c, Look look) {
     cairo_stroke(cr);
     for (std::size_t i = 0; i < berries.size(); ++i) {
         const Berry& b = berries[i];
-        const Shape one{[b](cairo_t* cr) { cairo_arc(cr, b.at.x, b.at.y, b.r, 0, 2 * kPi); }, b.at, b.r};
+        const Shape one{[b](cairo_t* g) { cairo_arc(g, b.at.x, b.at.y, b.r, 0, 2 * kPi); }, b.at, b.r};
         if (look == Look::Cut) {
             cairo_new_path(cr);
             one.body(cr);
@@ -630,9 +630,9 @@ void grape(const Ctx& c, Look look) {
     paintGloss(c, {s.body, {0, 0}, 0.62 * R}, 0.9, base);
     paintFace(c, look, {{0, 0.02 * R}, 0.76 * R, Mouth::Cat, true, 1.2});
     paintStem(c,
-              [R](cairo_t* cr) {
-                  cairo_move_to(cr, 0, -0.74 * R);
-                  cairo_curve_to(cr, 0.0, -0.82 * R, -0.02 * R, -0.87 * R, 0.04 * R, -0.91 * R);
+              [R](cairo_t* g) {
+                  cairo_move_to(g, 0, -0.74 * R);
+                  cairo_curve_to(g, 0.0, -0.82 * R, -0.02 * R, -0.87 * R, 0.04 * R, -0.91 * R);
               },
               atLeast(c, 0.07 * R, 3.0), hex(0x8A6A3A));
     paintLeaf(c, {0.04 * R, -0.84 * R}, {0.62 * R, -0.64 * R}, 0.3 * R, -0.1, hex(0x6CBF45));
@@ -646,19 +646,19 @@ void dekopon(const Ctx& c, Look look) {
     const double r = 0.92 * R;
     const Point knob{0, -0.75 * R};
     const double kr = 0.25 * R;
-    Shape s{[=](cairo_t* cr) {
-                cairo_new_sub_path(cr);
-                cairo_arc(cr, mid.x, mid.y, r, 0, 2 * kPi);
-                cairo_close_path(cr);
-                cairo_new_sub_path(cr);
-                cairo_arc(cr, knob.x, knob.y, kr, 0, 2 * kPi);
-                cairo_close_path(cr);
+    Shape s{[=](cairo_t* g) {
+                cairo_new_sub_path(g);
+                cairo_arc(g, mid.x, mid.y, r, 0, 2 * kPi);
+                cairo_close_path(g);
+                cairo_new_sub_path(g);
+                cairo_arc(g, knob.x, knob.y, kr, 0, 2 * kPi);
+                cairo_close_path(g);
             },
             mid, r};
     const Rgb base = hex(0xFFAA2C);
     if (look == Look::Cut) {
         const Shape pith = cutBase(c, s, hex(0xF28A0C), 0.05 * R, hex(0xFFF4DC), hex(0xFFF4DC));
-        const Shape flesh{[=](cairo_t* cr) { cairo_arc(cr, mid.x, mid.y, r * 0.86, 0, 2 * kPi); }, mid, r * 0.86};
+        const Shape flesh{[=](cairo_t* g) { cairo_arc(g, mid.x, mid.y, r * 0.86, 0, 2 * kPi); }, mid, r * 0.86};
         cairo_new_path(cr);
         flesh.body(cr);
         setColour(cr, hex(0xFFF1D6));
@@ -708,9 +708,9 @@ void dekopon(const Ctx& c, Look look) {
     paintGloss(c, s, 0.9, base);
     paintFace(c, look, {{0, 0.16 * R}, 0.84 * R, Mouth::Smile, false, 1.1});
     paintStem(c,
-              [R](cairo_t* cr) {
-                  cairo_move_to(cr, 0, -0.86 * R);
-                  cairo_line_to(cr, 0.02 * R, -0.91 * R);
+              [R](cairo_t* g) {
+                  cairo_move_to(g, 0, -0.86 * R);
+                  cairo_line_to(g, 0.02 * R, -0.91 * R);
               },
               atLeast(c, 0.06 * R, 2.5), hex(0x6E8B2F));
     paintLeaf(c, {0.02 * R, -0.89 * R}, {0.5 * R, -0.8 * R}, 0.22 * R, -0.1, hex(0x49A84A));
@@ -727,7 +727,7 @@ void persimmon(const Ctx& c, Look look) {
         const double y = -b * (ct < 0 ? -1 : 1) * std::pow(std::abs(ct), 2.0 / n);
         return Point{x, cy + y};
     };
-    Shape s{[outline](cairo_t* cr) { closedCurve(cr, outline); }, {0, cy}, 0.93 * R};
+    Shape s{[outline](cairo_t* g) { closedCurve(g, outline); }, {0, cy}, 0.93 * R};
     const Rgb base = hex(0xF5722A);
     if (look == Look::Cut) {
         const Shape flesh = cutBase(c, s, hex(0xD9480E), 0.07 * R, hex(0xF27A2A), hex(0xFFB066));
@@ -788,7 +788,7 @@ void apple(const Ctx& c, Look look) {
         const double x = 0.95 * r * std::sin(t) * (1.0 + 0.07 * std::cos(t));
         return Point{x, 0.03 * R - 0.95 * r * std::cos(t)};
     };
-    Shape s{[outline](cairo_t* cr) { closedCurve(cr, outline); }, {0, 0.03 * R}, R};
+    Shape s{[outline](cairo_t* g) { closedCurve(g, outline); }, {0, 0.03 * R}, R};
     const Rgb base = hex(0xB8162A);
     if (look == Look::Cut) {
         const Shape flesh = cutBase(c, s, hex(0xC41E28), 0.055 * R, hex(0xFFF0C8), hex(0xFFFBEA));
@@ -852,9 +852,9 @@ void apple(const Ctx& c, Look look) {
     paintGloss(c, s, 1.0, base);
     paintFace(c, look, {{0, 0.12 * R}, 0.9 * R, Mouth::Cat, true});
     paintStem(c,
-              [R](cairo_t* cr) {
-                  cairo_move_to(cr, 0, -0.78 * R);
-                  cairo_curve_to(cr, 0.0, -0.88 * R, 0.02 * R, -0.94 * R, 0.09 * R, -0.97 * R);
+              [R](cairo_t* g) {
+                  cairo_move_to(g, 0, -0.78 * R);
+                  cairo_curve_to(g, 0.0, -0.88 * R, 0.02 * R, -0.94 * R, 0.09 * R, -0.97 * R);
               },
               atLeast(c, 0.065 * R, 3.0), hex(0x7A4E2A));
     paintLeaf(c, {0.05 * R, -0.86 * R}, {0.62 * R, -0.74 * R}, 0.34 * R, -0.16, hex(0x5CB247));
@@ -871,7 +871,7 @@ void pear(const Ctx& c, Look look) {
         const double y = y0 < 0 ? y0 * 0.94 : y0;
         return Point{R * x, R * y};
     };
-    Shape s{[outline](cairo_t* cr) { closedCurve(cr, outline); }, {0, 0.12 * R}, 0.95 * R};
+    Shape s{[outline](cairo_t* g) { closedCurve(g, outline); }, {0, 0.12 * R}, 0.95 * R};
     const Rgb base = hex(0xD8E46A);
     if (look == Look::Cut) {
         const Shape flesh = cutBase(c, s, hex(0xB9C94A), 0.055 * R, hex(0xFFF8D8), hex(0xFFFDF2));
@@ -914,9 +914,9 @@ void pear(const Ctx& c, Look look) {
     paintGloss(c, s, 0.9, base);
     paintFace(c, look, {{0, 0.26 * R}, 0.84 * R, Mouth::Smile});
     paintStem(c,
-              [R](cairo_t* cr) {
-                  cairo_move_to(cr, 0, -0.84 * R);
-                  cairo_curve_to(cr, 0.0, -0.92 * R, 0.06 * R, -0.97 * R, 0.16 * R, -0.98 * R);
+              [R](cairo_t* g) {
+                  cairo_move_to(g, 0, -0.84 * R);
+                  cairo_curve_to(g, 0.0, -0.92 * R, 0.06 * R, -0.97 * R, 0.16 * R, -0.98 * R);
               },
               atLeast(c, 0.06 * R, 3.0), hex(0x7A5A32));
     paintLeaf(c, {-0.01 * R, -0.9 * R}, {-0.44 * R, -0.84 * R}, 0.22 * R, 0.15, hex(0x5DAE3E));
@@ -932,7 +932,7 @@ void peach(const Ctx& c, Look look) {
                               0.06 * bump(t - kPi, 0.9));
         return Point{1.04 * r * std::sin(t), 0.06 * R - 0.98 * r * std::cos(t)};
     };
-    Shape s{[outline](cairo_t* cr) { closedCurve(cr, outline); }, {0, 0.03 * R}, 0.97 * R};
+    Shape s{[outline](cairo_t* g) { closedCurve(g, outline); }, {0, 0.03 * R}, 0.97 * R};
     const Rgb base = hex(0xEE6A82);
     if (look == Look::Cut) {
         const Shape flesh = cutBase(c, s, hex(0xE9607A), 0.05 * R, hex(0xFFC66E), hex(0xFFD98F));
@@ -947,7 +947,7 @@ void peach(const Ctx& c, Look look) {
         cairo_pattern_destroy(p);
         cairo_new_path(cr);
         ellipsePath(cr, o.x, o.y, 0.3 * R, 0.38 * R);
-        const Shape stone{[o, R](cairo_t* cr) { ellipsePath(cr, o.x, o.y, 0.3 * R, 0.38 * R); }, o, 0.34 * R};
+        const Shape stone{[o, R](cairo_t* g) { ellipsePath(g, o.x, o.y, 0.3 * R, 0.38 * R); }, o, 0.34 * R};
         fillRadial(cr, o, 0.34 * R, hex(0xB97A50), hex(0x8E4E2C), hex(0x5E2E16));
         beginClip(c, stone);
         Rng rng(8);
@@ -992,9 +992,9 @@ void peach(const Ctx& c, Look look) {
     paintGloss(c, s, 0.7, base);
     paintFace(c, look, {{0.05 * R, 0.14 * R}, 0.86 * R, Mouth::Cat});
     paintStem(c,
-              [R](cairo_t* cr) {
-                  cairo_move_to(cr, 0.0, -0.86 * R);
-                  cairo_line_to(cr, 0.02 * R, -0.95 * R);
+              [R](cairo_t* g) {
+                  cairo_move_to(g, 0.0, -0.86 * R);
+                  cairo_line_to(g, 0.02 * R, -0.95 * R);
               },
               atLeast(c, 0.06 * R, 2.5), hex(0x7A5432));
     paintLeaf(c, {0.0, -0.88 * R}, {-0.5 * R, -0.76 * R}, 0.26 * R, -0.1, hex(0x4FA84A));
@@ -1029,7 +1029,7 @@ void pineapple(const Ctx& c, Look look) {
         return Point{a * (st < 0 ? -1 : 1) * std::pow(std::abs(st), 2.0 / n),
                      cy - b * (ct < 0 ? -1 : 1) * std::pow(std::abs(ct), 2.0 / n)};
     };
-    Shape s{[outline](cairo_t* cr) { closedCurve(cr, outline); }, {0, cy}, 0.8 * R};
+    Shape s{[outline](cairo_t* g) { closedCurve(g, outline); }, {0, cy}, 0.8 * R};
     const Rgb base = hex(0xFFD03A);
     pineappleCrown(c);
     if (look == Look::Cut) {
@@ -1094,7 +1094,7 @@ void pineapple(const Ctx& c, Look look) {
 void melon(const Ctx& c, Look look) {
     cairo_t* cr = c.cr;
     const double R = c.R;
-    Shape s{[R](cairo_t* cr) { cairo_arc(cr, 0, 0, R, 0, 2 * kPi); }, {0, 0}, R};
+    Shape s{[R](cairo_t* g) { cairo_arc(g, 0, 0, R, 0, 2 * kPi); }, {0, 0}, R};
     const Rgb base = hex(0x4E8A32);
     if (look == Look::Cut) {
         const Shape flesh = cutBase(c, s, hex(0x4E8A32), 0.05 * R, hex(0xBFE27E), hex(0xE8F6BD));
@@ -1159,15 +1159,15 @@ void melon(const Ctx& c, Look look) {
     const Rgb stalk = hex(0x8E9C45);
     const double sw = atLeast(c, 0.06 * R, 3.0);
     paintStem(c,
-              [R](cairo_t* cr) {
-                  cairo_move_to(cr, 0, -0.86 * R);
-                  cairo_line_to(cr, 0, -0.93 * R);
+              [R](cairo_t* g) {
+                  cairo_move_to(g, 0, -0.86 * R);
+                  cairo_line_to(g, 0, -0.93 * R);
               },
               sw, stalk);
     paintStem(c,
-              [R](cairo_t* cr) {
-                  cairo_move_to(cr, -0.15 * R, -0.94 * R);
-                  cairo_line_to(cr, 0.15 * R, -0.94 * R);
+              [R](cairo_t* g) {
+                  cairo_move_to(g, -0.15 * R, -0.94 * R);
+                  cairo_line_to(g, 0.15 * R, -0.94 * R);
               },
               sw * 0.9, stalk);
 }
@@ -1176,7 +1176,7 @@ void melon(const Ctx& c, Look look) {
 void watermelon(const Ctx& c, Look look) {
     cairo_t* cr = c.cr;
     const double R = c.R;
-    Shape s{[R](cairo_t* cr) { cairo_arc(cr, 0, 0, R, 0, 2 * kPi); }, {0, 0}, R};
+    Shape s{[R](cairo_t* g) { cairo_arc(g, 0, 0, R, 0, 2 * kPi); }, {0, 0}, R};
     const Rgb base = hex(0x46A046);
     if (look == Look::Cut) {
         const Shape flesh = cutBase(c, s, hex(0x2E7D32), 0.07 * R, hex(0xF04A55), hex(0xFF6B6F));
@@ -1225,10 +1225,10 @@ void watermelon(const Ctx& c, Look look) {
     paintGloss(c, s, 0.85, base);
     paintFace(c, look, {{0, 0.1 * R}, 0.9 * R, Mouth::Open, true});
     paintStem(c,
-              [R](cairo_t* cr) {
-                  cairo_move_to(cr, 0, -0.88 * R);
-                  cairo_curve_to(cr, 0.0, -0.97 * R, 0.1 * R, -0.99 * R, 0.14 * R, -0.93 * R);
-                  cairo_curve_to(cr, 0.17 * R, -0.88 * R, 0.11 * R, -0.85 * R, 0.09 * R, -0.89 * R);
+              [R](cairo_t* g) {
+                  cairo_move_to(g, 0, -0.88 * R);
+                  cairo_curve_to(g, 0.0, -0.97 * R, 0.1 * R, -0.99 * R, 0.14 * R, -0.93 * R);
+                  cairo_curve_to(g, 0.17 * R, -0.88 * R, 0.11 * R, -0.85 * R, 0.09 * R, -0.89 * R);
               },
               atLeast(c, 0.05 * R, 2.5), hex(0x6C8F2E));
 }

@@ -6,10 +6,12 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/LocaleFormat.h"
 #include "engine/ui/Text.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/leaderboard/PlayerDataManager.h"
 #include "game/localization/LocalizationMgr.h"
+#include "game/ui/TemplateNodes.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/leaderboard/GRadioButton.h"
 #include "game/ui/leaderboard/Rank_MainRank.h"
@@ -17,22 +19,8 @@
 namespace {
 constexpr const char* kTag = "Panel_Rank";
 
-eng::GameObject* FindNode(const eng::GameObject& root, std::string_view name) {
-    eng::GameObject* node = root.FindDeep(name);
-    if (!node) eng::Log::Warning(kTag, eng::StrFormat("the template has no \"{0}\"", std::string(name)));
-    return node;
-}
-
-template <class C>
-C* FindComponent(const eng::GameObject& root, std::string_view name) {
-    eng::GameObject* node = FindNode(root, name);
-    C* c = node ? node->GetComponent<C>() : nullptr;
-    if (node && !c) eng::Log::Warning(kTag, eng::StrFormat("\"{0}\" lacks the component the window needs", std::string(name)));
-    return c;
-}
-
 std::shared_ptr<eng::Sprite> PictureOf(const eng::GameObject& root, std::string_view name) {
-    eng::Image* image = FindComponent<eng::Image>(root, name);
+    eng::Image* image = FindComponent<eng::Image>(root, name, kTag);
     return image ? image->sprite : nullptr;
 }
 
@@ -53,18 +41,10 @@ const std::vector<std::string_view>& Panel_Rank::LookedUpNames() {
     return names;
 }
 
-std::string Panel_Rank::CountdownText(std::chrono::system_clock::duration remaining, bool withDays) {
-    using namespace std::chrono;
-    // A clock put back past the reset instant would read negative until the next frame's check.
-    long long total = std::max<long long>(0, duration_cast<seconds>(remaining).count());
-    const long long s = total % 60, m = total / 60 % 60;
-    long long h = total / 3600;
-    std::string text;
-    if (withDays) {
-        text = std::to_string(h / 24) + ":";
-        h %= 24;
-    }
-    return text + std::to_string(h) + ":" + std::to_string(m) + ":" + std::to_string(s);
+std::string Panel_Rank::CountdownText(std::chrono::system_clock::duration remaining, bool monthly) {
+    const char* key = monthly ? kMonthCountdownKey : kDayCountdownKey;
+    const std::string line = LocalizationMgr::GetString(key).value_or(key);
+    return eng::StrFormat(line, eng::FormatCountdown(std::chrono::duration_cast<std::chrono::seconds>(remaining)));
 }
 
 void Panel_Rank::OnInitProperty(UIWindowProperty& property) {
@@ -74,16 +54,16 @@ void Panel_Rank::OnInitProperty(UIWindowProperty& property) {
 
 void Panel_Rank::OnInit() {
     const eng::GameObject& root = gameObject();
-    btn_Back = FindNode(root, "btn_Back");
-    rank_MainRank = FindComponent<Rank_MainRank>(root, "rank_MainRank");
-    btn_GRadioButton_Day = FindComponent<GRadioButton>(root, "btn_GRadioButton_Day");
-    btn_GRadioButton_Mon = FindComponent<GRadioButton>(root, "btn_GRadioButton_Mon");
-    btn_GRadioButton_All = FindComponent<GRadioButton>(root, "btn_GRadioButton_All");
-    txt_RemainingTime_Day_1 = FindComponent<eng::Text>(root, "txt_RemainingTime_Day_1");
-    txt_RemainingTime_Day_2 = FindComponent<eng::Text>(root, "txt_RemainingTime_Day_2");
-    txt_RemainingTime_Month_1 = FindComponent<eng::Text>(root, "txt_RemainingTime_Month_1");
-    txt_RemainingTime_Month_2 = FindComponent<eng::Text>(root, "txt_RemainingTime_Month_2");
-    bg = FindComponent<eng::Image>(root, "bg");
+    btn_Back = FindNode(root, "btn_Back", kTag);
+    rank_MainRank = FindComponent<Rank_MainRank>(root, "rank_MainRank", kTag);
+    btn_GRadioButton_Day = FindComponent<GRadioButton>(root, "btn_GRadioButton_Day", kTag);
+    btn_GRadioButton_Mon = FindComponent<GRadioButton>(root, "btn_GRadioButton_Mon", kTag);
+    btn_GRadioButton_All = FindComponent<GRadioButton>(root, "btn_GRadioButton_All", kTag);
+    txt_RemainingTime_Day_1 = FindComponent<eng::Text>(root, "txt_RemainingTime_Day_1", kTag);
+    txt_RemainingTime_Day_2 = FindComponent<eng::Text>(root, "txt_RemainingTime_Day_2", kTag);
+    txt_RemainingTime_Month_1 = FindComponent<eng::Text>(root, "txt_RemainingTime_Month_1", kTag);
+    txt_RemainingTime_Month_2 = FindComponent<eng::Text>(root, "txt_RemainingTime_Month_2", kTag);
+    bg = FindComponent<eng::Image>(root, "bg", kTag);
     sprite_Day = PictureOf(root, "sprite_Day");
     sprite_Month = PictureOf(root, "sprite_Month");
     sprite_All = PictureOf(root, "sprite_All");
@@ -154,13 +134,11 @@ void Panel_Rank::ShowPeriod(RankPeriod period) {
 
 void Panel_Rank::RefreshTime() {
     PlayerDataManager& manager = PlayerDataManager::Instance();
-    const std::string label = LocalizationMgr::GetString("Time Remaining").value_or("Time Remaining");
-    const std::string day = label + CountdownText(manager.GetRefeshRankRemainingTime_Daily(), false);
-    const std::string month = label + CountdownText(manager.GetRefeshRankRemainingTime_Month(), true);
-    Write(txt_RemainingTime_Day_1, day);
-    Write(txt_RemainingTime_Day_2, day);
-    Write(txt_RemainingTime_Month_1, month);
-    Write(txt_RemainingTime_Month_2, month);
+    // Each countdown once, saying which board it counts down to; the second places stay empty.
+    Write(txt_RemainingTime_Day_1, CountdownText(manager.GetRefeshRankRemainingTime_Daily(), false));
+    Write(txt_RemainingTime_Month_1, CountdownText(manager.GetRefeshRankRemainingTime_Month(), true));
+    Write(txt_RemainingTime_Day_2, "");
+    Write(txt_RemainingTime_Month_2, "");
 }
 
 void Panel_Rank::OnClickCollider(eng::GameObject* button, const std::vector<std::any>&) {

@@ -48,14 +48,16 @@ public:
     /// The names the window looks up in its template.
     static const std::vector<std::string_view>& LookedUpNames();
 
-    /// "h:m:s" (or "d:h:m:s" with `withDays`, d the whole days) of `remaining`, without leading
-    /// zeros; a negative time counts as none.
-    [[nodiscard]] static std::string CountdownText(std::chrono::system_clock::duration remaining, bool withDays);
+    static constexpr const char* kDayCountdownKey = "Today's board resets in {0}";
+    static constexpr const char* kMonthCountdownKey = "This month's board resets in {0}";
+    /// The line of the daily (or `monthly`) countdown: its label with `remaining` in words of the
+    /// language, to the minute ("Today's board resets in 4 hr, 28 min"); a negative time counts as none.
+    [[nodiscard]] static std::string CountdownText(std::chrono::system_clock::duration remaining, bool monthly);
 
     /// Starts the fill (the personal lists at once, each world board as it arrives) and writes
     /// the stored last score.
     void RefreshRank();
-    /// Writes both countdowns after the text of "Time Remaining".
+    /// Writes the daily and the monthly countdown, once each.
     void RefreshTime();
 
     /// The period on show, once a period tab has been chosen.

@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/NameRules.h"
 #include "engine/ui/InputField.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/ui/UIManager.h"
@@ -29,6 +30,8 @@ void Panel_EditName::OnInit() {
     if (!btn_Ensure || !inputField) eng::Log::Warning(kTag, "the template lacks \"btn_Ensure\" or the input field \"inputField\"");
     txt_nameTip = gameObject().FindDeep("txt_nameTip");
     if (eng::InputField* f = inputField.Get()) {
+        // No longer than the service keeps a name.
+        f->characterLimit = static_cast<int>(eng::kMaxNameCodePoints);
         // Enter confirms as the button does; typing again takes the hint away.
         const eng::Handle<Panel_EditName> self(this);
         f->onSubmit.AddListener([self](const std::string&) {

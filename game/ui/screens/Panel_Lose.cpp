@@ -1,16 +1,17 @@
 #include "game/ui/screens/Panel_Lose.h"
 
 #include <charconv>
-#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/LocaleFormat.h"
 #include "engine/ui/Text.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/leaderboard/RankCarouselFill.h"
+#include "game/leaderboard/RankText.h"
 #include "game/leaderboard/Rank_DragModel.h"
 #include "game/leaderboard/VantryRankHelper.h"
 #include "game/localization/LocalizationMgr.h"
@@ -39,9 +40,7 @@ const std::vector<std::string_view>& Panel_Lose::LookedUpNames() {
 }
 
 std::string Panel_Lose::PercentText(double percent) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.7g", percent);
-    return std::string(buffer) + "%";
+    return eng::FormatPercent(percent, 2);  // as the language writes it: "0.51%", "0,51 %"
 }
 
 void Panel_Lose::ShowPercent(std::string_view percent) {
@@ -93,7 +92,10 @@ void Panel_Lose::OnInit() {
         t->text.clear();
         t->gameObject().SetActive(false);
     }
-    if (eng::Text* t = txt_Nmae.Get()) t->text = data.UserName();
+    if (eng::Text* t = txt_Nmae.Get()) {
+        t->text = RankText::ShownName(data.UserName());
+        t->ellipsize = true;
+    }
     if (Rank_DragModel* carousel = rank.Get()) carousel->Init();
     ShowNewBest();
 }

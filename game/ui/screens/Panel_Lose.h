@@ -34,7 +34,8 @@ public:
     /// The names the window looks up in its template.
     static const std::vector<std::string_view>& LookedUpNames();
 
-    /// The share of players beaten (0 to 100) as shown: 51.23 -> "51.23%", 50 -> "50%".
+    /// The share of players beaten (0 to 100) as the language writes it, to two decimals:
+    /// 51.23 -> "51.23%" in English, "51,23 %" in French; 50 -> "50%".
     [[nodiscard]] static std::string PercentText(double percent);
 
     /// Follows the end-of-game post of `score`: once it has landed the service is asked the share

@@ -12,6 +12,7 @@
 #include "game/data/UpdataManager.h"
 #include "game/localization/LocalizationMgr.h"
 #include "game/play/Panel_MainGame.h"
+#include "game/ui/TemplateNodes.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/leaderboard/Panel_Rank.h"
 #include "game/ui/screens/Panel_EditName.h"
@@ -22,14 +23,8 @@ namespace {
 constexpr const char* kTag = "Panel_Welcome";
 constexpr float kRaysDegreesPerSecond = 6;
 
-eng::GameObject* FindNode(const eng::GameObject& root, std::string_view name) {
-    eng::GameObject* node = root.FindDeep(name);
-    if (!node) eng::Log::Warning(kTag, eng::StrFormat("the template has no \"{0}\"", std::string(name)));
-    return node;
-}
-
 eng::Text* FindText(const eng::GameObject& root, std::string_view name) {
-    eng::GameObject* node = FindNode(root, name);
+    eng::GameObject* node = FindNode(root, name, kTag);
     eng::Text* text = node ? node->GetComponent<eng::Text>() : nullptr;
     if (node && !text) eng::Log::Warning(kTag, eng::StrFormat("\"{0}\" has no Text", std::string(name)));
     return text;
@@ -50,12 +45,12 @@ void Panel_Welcome::OnInitProperty(UIWindowProperty& property) {
 
 void Panel_Welcome::OnInit() {
     const eng::GameObject& root = gameObject();
-    img_logo_JP = FindNode(root, "img_logo_JP");
-    img_logo_English = FindNode(root, "img_logo_English");
+    img_logo_JP = FindNode(root, "img_logo_JP", kTag);
+    img_logo_English = FindNode(root, "img_logo_English", kTag);
     txt_highest = FindText(root, "txt_highest");
     txt_passLvl = FindText(root, "txt_passLvl");
     txt_challenge = FindText(root, "txt_challenge");
-    btn_rank = FindNode(root, "btn_rank");
+    btn_rank = FindNode(root, "btn_rank", kTag);
     m_Rays = root.FindDeep("img_rays");
 
     GlobalDataManager& data = GlobalDataManager::Instance();

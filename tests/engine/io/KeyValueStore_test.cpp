@@ -274,7 +274,7 @@ TEST_P(KeyValueStoreDamageTest, IsMovedAsideKeptAndReplacedByAFreshStore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyValueStore, KeyValueStoreDamageTest, ::testing::ValuesIn(kDamages),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(KeyValueStoreTest, ASecondDamagedFileNeverOverwritesTheFirst) {
     WriteBytes(m_File, "first damaged file");
@@ -477,7 +477,7 @@ private:
             return M(f)->xWrite(Real(f), in, n, at);
         };
         s_Io.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) { return M(f)->xTruncate(Real(f), size); };
-        s_Io.xSync = [](sqlite3_file* f, int flags) { return M(f)->xSync(Real(f), flags); };
+        s_Io.xSync = [](sqlite3_file* f, int syncFlags) { return M(f)->xSync(Real(f), syncFlags); };
         s_Io.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) { return M(f)->xFileSize(Real(f), size); };
         s_Io.xLock = [](sqlite3_file* f, int level) { return M(f)->xLock(Real(f), level); };
         s_Io.xUnlock = [](sqlite3_file* f, int level) { return M(f)->xUnlock(Real(f), level); };
@@ -491,7 +491,7 @@ private:
             if (s_Fault == Fault::ReadOnly) return SQLITE_READONLY_CANTINIT;
             return M(f)->xShmMap(Real(f), page, size, extend, out);
         };
-        s_Io.xShmLock = [](sqlite3_file* f, int at, int n, int flags) { return M(f)->xShmLock(Real(f), at, n, flags); };
+        s_Io.xShmLock = [](sqlite3_file* f, int at, int n, int lockFlags) { return M(f)->xShmLock(Real(f), at, n, lockFlags); };
         s_Io.xShmBarrier = [](sqlite3_file* f) { M(f)->xShmBarrier(Real(f)); };
         s_Io.xShmUnmap = [](sqlite3_file* f, int drop) { return M(f)->xShmUnmap(Real(f), drop); };
         s_Io.xFetch = [](sqlite3_file* f, sqlite3_int64 at, int n, void** out) {
@@ -585,7 +585,7 @@ TEST_F(KeyValueStoreTest, ChangesMadeWhileTheDiskFailsGoOutWhenTheStoreCloses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyValueStore, KeyValueStoreDiskFaultTest, ::testing::ValuesIn(kDiskFaults),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // ---- a killed process ------------------------------------------------------------------------------
 

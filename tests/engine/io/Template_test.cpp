@@ -146,12 +146,12 @@ TEST_F(TemplateTest, InstanceHasTheTreeNamesRectsAndSettings) {
     EXPECT_FLOAT_EQ(wt.localPosition().z, -3);
     EXPECT_EQ(wt.localScale(), (Vec3{1, 1, 4}));
 
-    auto* root = panel->GetComponent<TestProbe>();
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->speed, 3);
-    EXPECT_FLOAT_EQ(root->ratio, 0.5f);
-    EXPECT_EQ(root->seenTemplate, "UIPrefabs/Panel_Test");
-    EXPECT_EQ(root->target, panel->Find("tra_content/btn_ok"));
+    auto* probe = panel->GetComponent<TestProbe>();
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->speed, 3);
+    EXPECT_FLOAT_EQ(probe->ratio, 0.5f);
+    EXPECT_EQ(probe->seenTemplate, "UIPrefabs/Panel_Test");
+    EXPECT_EQ(probe->target, panel->Find("tra_content/btn_ok"));
     EXPECT_EQ(panel->Find("tra_content/img_hidden/deep")->GetComponent<TestProbe>()->seenNode,
               "Panel_Test/tra_content/img_hidden/deep");
 
@@ -173,9 +173,9 @@ TEST_F(TemplateTest, ComponentsWakeParentFirstOnlyAfterTheWholeTreeIsLoaded) {
                                                   "root.AfterBuild", "root.Awake", "root.OnEnable", "content.Awake",
                                                   "content.OnEnable", "ok.Awake", "ok.OnEnable"}));
     // Woken in place: already under the canvas, with its children built.
-    auto* root = panel->GetComponent<TestProbe>();
-    EXPECT_EQ(root->parentAtAwake, canvas);
-    EXPECT_EQ(root->childrenAtAwake, 2u);
+    auto* probe = panel->GetComponent<TestProbe>();
+    EXPECT_EQ(probe->parentAtAwake, canvas);
+    EXPECT_EQ(probe->childrenAtAwake, 2u);
 
     GameObject* hidden = panel->Find("tra_content/img_hidden");
     EXPECT_FALSE(hidden->activeSelf());

@@ -88,11 +88,11 @@ TEST_F(SoundManagerTest, InitAdoptsTheMusicObjectMakesThreeIdleEffectsAndLoadsEv
     EXPECT_FALSE(existingSource->playOnAwake);
     EXPECT_FALSE(existingSource->isPlaying());
 
-    eng::GameObject* root = go.Find("[_SOUND]");
-    ASSERT_NE(root, nullptr);
-    ASSERT_EQ(root->ChildCount(), 3u);
+    eng::GameObject* soundRoot = go.Find("[_SOUND]");
+    ASSERT_NE(soundRoot, nullptr);
+    ASSERT_EQ(soundRoot->ChildCount(), 3u);
     for (size_t i = 0; i < 3; ++i) {
-        eng::GameObject* child = root->GetChild(i);
+        eng::GameObject* child = soundRoot->GetChild(i);
         EXPECT_EQ(child->GetName(), "sound_" + std::to_string(i));
         EXPECT_FALSE(child->activeSelf());
         ASSERT_NE(child->GetComponent<eng::AudioSource>(), nullptr);
@@ -242,9 +242,9 @@ TEST_F(SoundManagerTest, ThePoolGrowsOnDemandNeverShrinksAndReclaimsTheFrameACli
     const char* names[] = {SoundDefine::merge, SoundDefine::drop, SoundDefine::biggest_wm, SoundDefine::knife_down,
                            SoundDefine::knife_fruit};
     for (const char* name : names) ASSERT_TRUE(Sm().PlaySound2D(name, 1.0f));
-    eng::GameObject* root = Sm().gameObject().Find("[_SOUND]");
-    ASSERT_EQ(root->ChildCount(), 5u);
-    EXPECT_EQ(root->GetChild(4)->GetName(), "sound_4");
+    eng::GameObject* soundRoot = Sm().gameObject().Find("[_SOUND]");
+    ASSERT_EQ(soundRoot->ChildCount(), 5u);
+    EXPECT_EQ(soundRoot->GetChild(4)->GetName(), "sound_4");
     EXPECT_EQ(Sm().Pool()->UsingCount(), 5u);
 
     // "drop" (0.12 s) started at frame 1 (1/70 s): it still plays at frame 9 and is back by frame 10.
@@ -262,12 +262,12 @@ TEST_F(SoundManagerTest, ThePoolGrowsOnDemandNeverShrinksAndReclaimsTheFrameACli
     Frames(30);
     EXPECT_EQ(Sm().Pool()->UsingCount(), 0u);
     EXPECT_EQ(Sm().Pool()->IdleCount(), 5u);
-    ASSERT_EQ(root->ChildCount(), 5u);
-    for (eng::GameObject* child : root->Children()) EXPECT_FALSE(child->activeSelf());
+    ASSERT_EQ(soundRoot->ChildCount(), 5u);
+    for (eng::GameObject* child : soundRoot->Children()) EXPECT_FALSE(child->activeSelf());
 
     ASSERT_TRUE(Sm().PlaySound2D(SoundDefine::merge, 1.0f));
     ASSERT_TRUE(Sm().PlaySound2D(SoundDefine::drop, 1.0f));
-    EXPECT_EQ(root->ChildCount(), 5u);  // idle sources are used again, none made
+    EXPECT_EQ(soundRoot->ChildCount(), 5u);  // idle sources are used again, none made
     EXPECT_EQ(rec->OpenVoiceCount(), 5);
 }
 

@@ -93,8 +93,10 @@ TEST_F(CarouselFill, WithoutAServerSixPagesInOrderWorldBoardsEmptyPersonalListsF
             EXPECT_EQ(d.userScore, "300");
         }
     }
-    // The first page is on show: an empty board with the player's own row.
-    EXPECT_EQ(Rows(*c), std::vector<std::string>(5, empty));
+    // The first page is on show: an empty board saying why, with the player's own row.
+    std::vector<std::string> unreachable(5, empty);
+    unreachable[0] = LocalizationMgr::GetString(kUnreachableBoardKey).value_or("?") + "/";
+    EXPECT_EQ(Rows(*c), unreachable);
     EXPECT_EQ(c->txt_User->text, "Kiwi");
     c->SetSingleData(c->rankDatas[3], 3);
     EXPECT_EQ(Rows(*c), (std::vector<std::string>{"Kiwi/1200", "Kiwi/300", empty, empty, empty}));
@@ -122,7 +124,9 @@ TEST_F(CarouselFill, WorldPagesFillInPlaceAsTheyArriveWithoutWaitingForOneAnothe
     ASSERT_EQ(c->rankDatas.size(), 6u);
     EXPECT_EQ(Titles(*c), LocalizedTitles());
     const std::string empty = std::string(Rank_DragModel::kEmptyName) + "/0";
-    EXPECT_EQ(Rows(*c), std::vector<std::string>(5, empty));
+    std::vector<std::string> loading(5, empty);
+    loading[0] = LocalizationMgr::GetString(kLoadingBoardKey).value_or("?") + "/";
+    EXPECT_EQ(Rows(*c), loading);
     EXPECT_EQ(c->rankDatas[3].rankData.scores, (std::vector<std::string>{"70"}));
 
     // The month and all-time boards land while today's is still on its way.
@@ -199,4 +203,47 @@ TEST_F(CarouselFill, BothCarouselsDrawFilledForAScreenshot) {
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 750, 1334, std::filesystem::path(dir) / "carousels.png"));
     eng::Screen::SetSize(eng::Screen::kDefaultWidth, eng::Screen::kDefaultHeight);
+}
+
+TEST_F(CarouselFill, NamesFromTheServiceShowCleanedAndAnEmptyBoardSaysSo) {
+    looptest::LoopbackHttpServer server;
+    ASSERT_TRUE(server.Running());
+    ASSERT_TRUE(Boot({.userName = "Kiwi"}));
+    Frames(1);
+    const std::string sixty(60, 'W');
+    server.Respond([sixty](const looptest::RecordedRequest& r, size_t) {
+        if (r.body != R"({"RankID":3})") return looptest::CannedAnswer{200, R"({"Rank":[]})"};
+        return looptest::CannedAnswer{
+            200, R"({"Rank":[{"Username":"Tab\tand\nline","Day_Score":"50"},)"
+                 R"({"Username":"\u202Ecod.exe","Day_Score":"40"},)"
+                 R"({"Username":"\u200B\u200D\u2060","Day_Score":"30"},)"
+                 R"({"Username":")" + sixty + R"(","Day_Score":"20"},)"
+                 R"({"Username":"محمد 🍉","Day_Score":"10"}]})"};
+    });
+    ASSERT_TRUE(VantryRankHelper::SetRankUrl(server.Url()));
+    Rank_DragModel* c = NewCarousel();
+    ASSERT_NE(c, nullptr);
+    StartRankFill(*c);
+    ASSERT_TRUE(looptest::RunFramesUntil(*runtime, [&] {
+        return !c->rankDatas[0].rankData.scores.empty() && !c->rankDatas[1].rankData.status.empty() &&
+               c->rankDatas[1].rankData.status != LocalizationMgr::GetString(kLoadingBoardKey);
+    }));
+    Frames(2);
+    const std::vector<std::string> rows = Rows(*c);
+    EXPECT_EQ(rows[0], "Tabandline/50");
+    EXPECT_EQ(rows[1], "cod.exe/40") << "no override turns it around";
+    EXPECT_EQ(rows[2], LocalizationMgr::GetString(RankText::kPlaceholderNameKey).value_or("?") + "/30");
+    EXPECT_EQ(rows[3], std::string(24, 'W') + "/20") << "cut to what the service keeps";
+    EXPECT_EQ(rows[4], "محمد 🍉/10");
+    // The 24 letters do not fit the row: they end in "…" on one line inside it.
+    eng::Text& longName = *c->rankTextList[3]->text_PlayerName;
+    const eng::Text::Fitted& fit = longName.Fit();
+    EXPECT_TRUE(fit.fits);
+    EXPECT_FALSE(fit.wrap);
+    EXPECT_LT(fit.shown.size(), longName.text.size());
+    EXPECT_EQ(fit.shown.substr(fit.shown.size() - 3), "\u2026");
+
+    // This month's board came without rows: the page says there are none yet.
+    c->SetSingleData(c->rankDatas[1], 1);
+    EXPECT_EQ(Rows(*c)[0], LocalizationMgr::GetString(kNoScoresYetKey).value_or("?") + "/");
 }

@@ -298,7 +298,7 @@ TEST_F(CheckPointGame, EveryLevelPlayedAndFailedAndTheWayHomeAreReported) {
     SetRow(40, "5,1", 1, 30);
     SetRow(41, "6,1", 1, 30);
     PlayerPrefs::SetInt("PassCP", 40);
-    const auto events = [this] {
+    const auto levelEvents = [this] {
         std::vector<std::string> out;
         for (std::string e : eventstest::Events(data.path / "events.jsonl")) {
             if (e.rfind("s_level_fail", 0) == 0) e = e.substr(0, e.find(" time="));
@@ -336,7 +336,7 @@ TEST_F(CheckPointGame, EveryLevelPlayedAndFailedAndTheWayHomeAreReported) {
     const std::vector<std::string> want = {"s_level_start level=40", "s_level_finish level=40", "s_level_start level=41",
                                            "s_level_fail level=41",  "s_level_start level=41",  "s_level_fail level=41",
                                            "s_return_click"};
-    std::vector<std::string> got = events();
+    std::vector<std::string> got = levelEvents();
     for (std::string& e : got)
         if (e.rfind("s_level_finish", 0) == 0) e = e.substr(0, e.find(" time="));
     EXPECT_EQ(got, want);

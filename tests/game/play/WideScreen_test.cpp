@@ -25,7 +25,7 @@ protected:
 TEST_F(WideScreen, AWideWindowHasTheLadderOnOneSideAndTheBoardsOnTheOther) {
     ASSERT_NE(Ladder(), nullptr);
     EXPECT_EQ(Ladder()->transform().localScale().x, 0) << "no room at the design's shape";
-    for (const auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{800, 600}}) {
+    for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{800, 600}}) {
         Resize(w, h);
         const float half = game->fg_Cube->transform().rect().width * 0.5f;
         EXPECT_GE(Ladder()->transform().localScale().x, FruitLadder::kMinScale) << w << "x" << h;

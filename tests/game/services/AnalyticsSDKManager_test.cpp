@@ -256,8 +256,8 @@ TEST_F(AnalyticsManager, GameStartsOfARunCountFromTwo) {
     Manager();
     AnalyticsAnswers(true);
     j->got.clear();
-    GlobalDataManager& data = GlobalDataManager::Instance();
-    for (int i = 0; i < 3; ++i) data.GameStartEvent();
+    GlobalDataManager& globals = GlobalDataManager::Instance();
+    for (int i = 0; i < 3; ++i) globals.GameStartEvent();
     std::vector<std::string> sent;
     for (const auto& r : j->got) sent.push_back(Render(r));
     EXPECT_EQ(sent, (std::vector<std::string>{"s_game_start stage=i:2", "s_game_start stage=i:3", "s_game_start stage=i:4"}));

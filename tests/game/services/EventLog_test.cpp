@@ -40,13 +40,6 @@ struct EventFiles : ::testing::Test {
     std::vector<std::string> log;
 };
 
-TEST_F(EventFiles, TimesAreUtcWithMillisecondsInOneFixedForm) {
-    using namespace std::chrono;
-    const system_clock::time_point t = system_clock::time_point(milliseconds(1766563803045LL));
-    EXPECT_EQ(FormatUtcTime(t), "2025-12-24T08:10:03.045Z");
-    EXPECT_EQ(FormatUtcTime(system_clock::time_point{}), "1970-01-01T00:00:00.000Z");
-}
-
 TEST_F(EventFiles, TheFileTakesALinePerEventAndRotatesAtItsLimit) {
     LocalEventFile file(data.path / "events.jsonl", 100);
     for (int n = 0; n < 4; ++n) file.Record(Event(n));  // 17 bytes a line
@@ -176,7 +169,9 @@ TEST_F(EventFiles, TheSettingsChooseWhereEventsGo) {
         Settings::Clear();
         EXPECT_EQ(fs::exists(folder.path / "events.jsonl"), c.file);
         // "SDK"; the activation and the return click, each to both services
-        if (c.file) EXPECT_EQ(Lines(folder.path / "events.jsonl").size(), 5u);
+        if (c.file) {
+            EXPECT_EQ(Lines(folder.path / "events.jsonl").size(), 5u);
+        }
         EXPECT_EQ(Posted(server, before), c.posted);
         bool said = c.says.empty();
         for (const auto& l : log) said = said || l.find(c.says) != std::string::npos;

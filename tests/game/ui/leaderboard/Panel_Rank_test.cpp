@@ -117,7 +117,7 @@ TEST_F(RankWindow, WithoutAServiceThePersonalRowsShowAtOnceAndTheWorldRowsArePla
     EXPECT_TRUE(ListShows(w, true));
     EXPECT_EQ(Personal(w), Padded({"Kiwi/500", "Kiwi/120", "Kiwi/80"}));
     EXPECT_EQ(body->txt_Title_Personal->text, Text("Today's Personal Ranking"));
-    EXPECT_EQ(World(w), Padded({}));
+    EXPECT_EQ(World(w), Padded({Text(kUnreachableBoardKey) + "/"}));  // says why it has no rows
     EXPECT_EQ(body->txt_Title_Server->text, Text("Today's Global Ranking"));
     // The own row: the name, no world place or score; the last score before any game is 0.
     EXPECT_EQ(body->rankText_Me->text_PlayerName->text, "Kiwi");
@@ -183,11 +183,12 @@ TEST_F(RankWindow, ATabChosenWhileTheBoardsAreOnTheirWayShowsOnlyItsOwnPeriod) {
     Panel_Rank* w = Open();
     ASSERT_NE(w, nullptr);
     Choose(w->btn_GRadioButton_Mon.Get());
-    EXPECT_EQ(World(w), Padded({}));
+    const std::vector<std::string> loading = Padded({Text(kLoadingBoardKey) + "/"});
+    EXPECT_EQ(World(w), loading);
     EXPECT_EQ(w->rank_MainRank->txt_Title_Server->text, Text("Month's Global Ranking"));
 
     ASSERT_TRUE(looptest::RunFramesUntil(*runtime, [&] { return !w->data_Daily_Server.scores.empty(); }));
-    EXPECT_EQ(World(w), Padded({}));  // today's rows never show under the month tab
+    EXPECT_EQ(World(w), loading);  // today's rows never show under the month tab
     ASSERT_TRUE(looptest::RunFramesUntil(*runtime, [&] { return !w->data_Month_Server.scores.empty(); }));
     EXPECT_EQ(World(w)[1], "W2/990");  // filled in place once it came
 }
@@ -226,33 +227,33 @@ TEST_F(RankWindow, ReopeningShowsFreshRowsAndDropsTheEarlierOpeningsBoards) {
     EXPECT_EQ(World(w), Padded({"W1/1000", "W2/990", "W3/980"}));
 }
 
-TEST_F(RankWindow, CountdownsShowHoursOrDaysWithoutLeadingZerosAndNeverANegativeTime) {
-    struct Case {
-        system_clock::duration remaining;
-        bool withDays;
-        const char* text;
-    };
-    const Case cases[] = {
-        {hours{3} + minutes{5} + seconds{9}, false, "3:5:9"},
-        {hours{23} + minutes{59} + seconds{59} + milliseconds{999}, false, "23:59:59"},
-        {days{12} + hours{3} + minutes{5} + seconds{9}, true, "12:3:5:9"},
-        {minutes{1}, true, "0:0:1:0"},
-        {-seconds{5}, false, "0:0:0"},
-        {-days{2}, true, "0:0:0:0"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(Panel_Rank::CountdownText(c.remaining, c.withDays), c.text) << c.text;
-
+TEST_F(RankWindow, EachCountdownShowsOnceSayingWhichBoardResetsInWordsOfTheLanguage) {
     // One second after the 15:00 UTC reset of 10 March: the day restarts, the month has 21 days left.
     const system_clock::time_point now = sys_days{year{2026} / March / 10} + hours{15} + seconds{1};
-    PlayerDataManager::SetClock([now] { return now; });
-    ASSERT_TRUE(Boot({.userName = "Kiwi"}));
-    Panel_Rank* w = Open();
-    ASSERT_NE(w, nullptr);
-    const std::string label = "Time left: ";
-    EXPECT_EQ(w->txt_RemainingTime_Day_1->text, label + "23:59:59");
-    EXPECT_EQ(w->txt_RemainingTime_Day_2->text, label + "23:59:59");
-    EXPECT_EQ(w->txt_RemainingTime_Month_1->text, label + "21:23:59:59");
-    EXPECT_EQ(w->txt_RemainingTime_Month_2->text, label + "21:23:59:59");
+    struct Case {
+        const char* language;
+        const char* day;
+        const char* month;
+    };
+    const Case cases[] = {
+        {"English", "Today's board resets in 23 hr, 59 min", "This month's board resets in 21 days, 23 hr"},
+        {"French", "Le classement du jour repart à zéro dans 23\u202Fh et 59\u00A0min",
+         "Le classement du mois repart à zéro dans 21\u202Fj et 23\u202Fh"},
+        {"Japanese", "今日のランキングはあと23 時間 59 分でリセット", "今月のランキングはあと21 日 23 時間でリセット"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(Boot({.userName = "Kiwi"}, c.language));
+        PlayerDataManager::SetClock([now] { return now; });  // a new runtime starts on the real clock
+        Panel_Rank* w = Open();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->txt_RemainingTime_Day_1->text, c.day);
+        EXPECT_EQ(w->txt_RemainingTime_Month_1->text, c.month);
+        EXPECT_EQ(w->txt_RemainingTime_Day_2->text, "");
+        EXPECT_EQ(w->txt_RemainingTime_Month_2->text, "");
+    }
+    // A clock put back past the reset never reads negative.
+    EXPECT_EQ(Panel_Rank::CountdownText(-seconds{5}, false), "今日のランキングはあと0 分でリセット");
 }
 
 TEST_F(RankWindow, TheBackKeyClosesItAndAGoneWindowStopsListeningToTheClock) {

@@ -61,6 +61,20 @@ TEST_F(EditNameScreen, StoresTheNameExactlyAsTypedAndIgnoresAnEmptyOne) {
     EXPECT_FALSE(popup->IsShown());
 }
 
+TEST_F(EditNameScreen, TheFieldTakesNoMoreThanTheServiceKeeps) {
+    ASSERT_TRUE(Boot());
+    Panel_EditName* popup = Window<Panel_EditName>();
+    ASSERT_TRUE(popup && popup->inputField);
+    Frames(30);
+    // 30 watermelons (four bytes each): 24 of them stay, none cut in its bytes.
+    std::string typed;
+    for (int i = 0; i < 30; ++i) typed += "\xF0\x9F\x8D\x89";
+    popup->inputField->SetText(typed);
+    Tap(popup, "btn_Ensure");
+    Frames(30);
+    EXPECT_EQ(GlobalDataManager::Instance().UserName(), typed.substr(0, 24 * 4));
+}
+
 TEST_F(EditNameScreen, EnterConfirmsAndAnEmptyNameSaysWhyItIsNotTaken) {
     ASSERT_TRUE(Boot());
     Panel_EditName* popup = Window<Panel_EditName>();

@@ -36,6 +36,16 @@ eng::Vec2 ScreenCentre(const eng::GameObject& node) {
 }
 }  // namespace
 
+TEST_F(LoseScreen, TheShareBeatenIsWrittenAsTheLanguageWritesNumbers) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"English", "12.34%"}, {"French", "12,34\u00A0%"}, {"German", "12,34\u00A0%"}, {"Japanese", "12.34%"}};
+    for (const auto& [language, shown] : cases) {
+        ASSERT_TRUE(Boot({.userName = "Kiwi"}, language));
+        EXPECT_EQ(Panel_Lose::PercentText(12.34), shown) << language;
+        EXPECT_EQ(Panel_Lose::PercentText(50), language == std::string("French") || language == std::string("German") ? "50\u00A0%" : "50%");
+    }
+}
+
 TEST_F(LoseScreen, ShowsTheScoresTheNameAndSixBoardPagesAndTheShareBeatenOnceKnown) {
     ASSERT_NE(StartGame({.highestScore = 5000, .userName = "Kiwi"}), nullptr);
     GlobalDataManager& data = GlobalDataManager::Instance();

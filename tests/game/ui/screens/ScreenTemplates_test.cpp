@@ -2,6 +2,7 @@
 // table expect of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@
 #include "game/ui/screens/Panel_Result.h"
 #include "game/ui/screens/Panel_Setting.h"
 #include "game/ui/screens/Panel_Welcome.h"
+#include "engine/render/Screen.h"
+#include "tests/game/ui/screens/TextChecks.h"
 
 namespace {
 
@@ -156,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TemplateCase{"KnifeAction", "UIPrefabs/Common/KnifeAction", {"img_left", "img_right"}, false},
                       TemplateCase{"RankCarousel", Rank_DragModel::kCarouselTemplate, {"btn_Left", "btn_Right"}, false},
                       TemplateCase{"RankStrip", Rank_DragModel::kStripTemplate, {"btn_Left", "btn_Right"}, false}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param) { return std::string(param.param.label); });
 
 TEST_F(TemplateFixture, CarouselTemplatesWireEveryPartOfTheirCarousel) {
     struct Case {
@@ -173,4 +176,33 @@ TEST_F(TemplateFixture, CarouselTemplatesWireEveryPartOfTheirCarousel) {
         EXPECT_FLOAT_EQ(root->transform().sizeDelta().x, c.size.x);
         EXPECT_FLOAT_EQ(root->transform().sizeDelta().y, c.size.y);
     }
+}
+
+// Every label of every template under UIPrefabs/, in each of the 13 languages at the design shape:
+// inside its box, every line kept, lines starting only where the language lets them (Thai: never
+// inside a word), no lone character on a last line.
+TEST_F(TemplateFixture, EveryTemplatesLabelsFitAndBreakRightInEveryLanguage) {
+    std::vector<std::string> paths;
+    const std::filesystem::path root = std::filesystem::path(POMELADE_ASSETS_DIR);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "UIPrefabs"))
+        if (entry.path().extension() == ".json")
+            paths.push_back(std::filesystem::relative(entry.path(), root).replace_extension().generic_string());
+    std::sort(paths.begin(), paths.end());
+    ASSERT_GE(paths.size(), 20u);
+    eng::Screen::SetSize(750, 1334);
+    size_t labels = 0;
+    for (std::string_view language : kLanguageNameTexts) {
+        LocalizationMgr::ChangeLanguage(*ParseLanguageName(language));
+        for (const std::string& path : paths) {
+            SCOPED_TRACE(std::string(language) + " " + path);
+            eng::GameObject* built = Build(path.c_str());
+            ASSERT_NE(built, nullptr);
+            runtime->Frame(1.f / 70);  // the canvas has taken the screen's shape
+            for (eng::Text* t : built->GetComponentsInChildren<eng::Text>(false)) labels += !t->text.empty();
+            for (const std::string& p : textcheck::ProblemsUnder(*built)) ADD_FAILURE() << p;
+            runtime->GetScene().DestroyImmediate(built);
+        }
+    }
+    EXPECT_GT(labels, 13u * 60) << "the labels show their texts";
+    eng::Screen::SetSize(eng::Screen::kDefaultWidth, eng::Screen::kDefaultHeight);
 }

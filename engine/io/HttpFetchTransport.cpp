@@ -4,8 +4,7 @@
 // the answer cap. The browser verifies certificates with its own trust store (the CA file setting
 // has no meaning here) and follows redirects by itself, which a page cannot switch off.
 #ifdef __EMSCRIPTEN__
-#include "engine/io/HttpClient.h"
-#include "engine/io/HttpLocalTransport.h"
+#include "engine/io/HttpTransport.h"
 
 #include <emscripten/emscripten.h>
 #include <emscripten/fetch.h>
@@ -25,9 +24,6 @@
 namespace eng {
 namespace {
 
-std::mutex g_settingsMutex;
-HttpSettings g_settings;
-bool g_settingsResetArmed = false;
 std::atomic<std::size_t> g_inFlight{0};
 
 struct Transfer {
@@ -204,58 +200,27 @@ void Start(std::unique_ptr<Transfer> owned) {
     }
 }
 
-Task<HttpResponse> Submit(std::unique_ptr<Transfer> t) {
+}  // namespace
+
+namespace detail {
+
+Task<HttpResponse> StartOnNetwork(HttpOutgoing request) {
+    auto t = std::make_unique<Transfer>();
+    t->get = request.get;
+    t->url = std::move(request.url);
+    t->body = std::move(request.body);
+    t->headers = std::move(request.headers);
+    t->settings = std::move(request.settings);
     Task<HttpResponse> task = t->source.GetTask();
     ++g_inFlight;
     Start(std::move(t));
     return task;
 }
 
-}  // namespace
+std::size_t NetworkInFlightCount() { return g_inFlight.load(); }
 
-Task<HttpResponse> HttpClient::Post(const std::string& url, std::string body, std::vector<std::string> headers) {
-    // This computer's own boards (no leaderboard host set) answer in the page, as on the desktop.
-    if (auto local = detail::StartLocally("POST", url, body, headers)) return *std::move(local);
-    auto t = std::make_unique<Transfer>();
-    t->url = url;
-    t->body = std::move(body);
-    t->headers = std::move(headers);
-    t->settings = Settings();
-    return Submit(std::move(t));
-}
+void OnSettingsReset() {}
 
-Task<HttpResponse> HttpClient::Get(const std::string& url, std::vector<std::string> headers, std::size_t maxResponseBytes) {
-    std::string noBody;
-    if (auto local = detail::StartLocally("GET", url, noBody, headers)) return *std::move(local);
-    auto t = std::make_unique<Transfer>();
-    t->get = true;
-    t->url = url;
-    t->headers = std::move(headers);
-    t->settings = Settings();
-    if (maxResponseBytes != 0 && (t->settings.maxResponseBytes == 0 || maxResponseBytes < t->settings.maxResponseBytes))
-        t->settings.maxResponseBytes = maxResponseBytes;
-    return Submit(std::move(t));
-}
-
-void HttpClient::SetSettings(const HttpSettings& settings) {
-    std::lock_guard lock(g_settingsMutex);
-    g_settings = settings;
-    if (!g_settingsResetArmed) {
-        g_settingsResetArmed = true;
-        Lifetime::AtShutdown([] {
-            std::lock_guard resetLock(g_settingsMutex);
-            g_settings = HttpSettings{};
-            g_settingsResetArmed = false;
-        });
-    }
-}
-
-HttpSettings HttpClient::Settings() {
-    std::lock_guard lock(g_settingsMutex);
-    return g_settings;
-}
-
-std::size_t HttpClient::InFlightCount() { return g_inFlight.load() + detail::LocalInFlightCount(); }
-
+}  // namespace detail
 }  // namespace eng
 #endif  // __EMSCRIPTEN__

@@ -1,7 +1,8 @@
-#include "engine/io/HttpClient.h"
-
-// The browser build has its own transport (HttpClientFetch.cpp): the browser makes the requests.
+// The desktop's network transport of HttpClient: libcurl, every transfer on one worker thread.
+// The browser build has its own (HttpFetchTransport.cpp): the browser makes the requests.
 #ifndef __EMSCRIPTEN__
+#include "engine/io/HttpTransport.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -17,7 +18,6 @@
 
 #include "engine/core/Lifetime.h"
 #include "engine/core/Log.h"
-#include "engine/io/HttpLocalTransport.h"
 
 namespace eng {
 namespace {
@@ -25,10 +25,8 @@ namespace {
 constexpr const char* kTag = "HttpClient";
 constexpr int kPollMs = 1000;  // the wake-up call ends a poll early; this only bounds an idle wait
 
-std::mutex g_settingsMutex;
-HttpSettings g_settings;
-bool g_settingsResetArmed = false;
-std::set<std::string> g_caFilesReported;  ///< unreadable CA files logged this run (g_settingsMutex)
+std::mutex g_reportedMutex;
+std::set<std::string> g_caFilesReported;  ///< unreadable CA files logged this run (g_reportedMutex)
 std::atomic<std::size_t> g_inFlight{0};
 
 struct Transfer {
@@ -92,7 +90,7 @@ std::string TrustBundle(const std::string& caFile) {
     std::string extra;
     if (!ReadWholeFile(caFile, extra) || extra.empty()) {
         // Said once per run and file: every request would repeat it otherwise.
-        std::lock_guard lock(g_settingsMutex);
+        std::lock_guard lock(g_reportedMutex);
         if (g_caFilesReported.insert(caFile).second)
             Log::Error(kTag, StrFormat("cannot read the CA file \"{0}\"; only the system's authorities are trusted", caFile));
         return {};
@@ -305,58 +303,28 @@ private:
 
 }  // namespace
 
-namespace {
-Task<HttpResponse> Start(std::unique_ptr<Transfer> t) {
+namespace detail {
+
+Task<HttpResponse> StartOnNetwork(HttpOutgoing request) {
+    auto t = std::make_unique<Transfer>();
+    t->get = request.get;
+    t->url = std::move(request.url);
+    t->body = std::move(request.body);
+    t->headers = std::move(request.headers);
+    t->settings = std::move(request.settings);
     Task<HttpResponse> task = t->source.GetTask();
     ++g_inFlight;
     Worker::Get().Submit(std::move(t));
     return task;
 }
-}  // namespace
 
-Task<HttpResponse> HttpClient::Post(const std::string& url, std::string body, std::vector<std::string> headers) {
-    if (auto local = detail::StartLocally("POST", url, body, headers)) return *std::move(local);
-    auto t = std::make_unique<Transfer>();
-    t->url = url;
-    t->body = std::move(body);
-    t->headers = std::move(headers);
-    t->settings = Settings();
-    return Start(std::move(t));
+std::size_t NetworkInFlightCount() { return g_inFlight.load(); }
+
+void OnSettingsReset() {
+    std::lock_guard lock(g_reportedMutex);
+    g_caFilesReported.clear();
 }
 
-Task<HttpResponse> HttpClient::Get(const std::string& url, std::vector<std::string> headers, std::size_t maxResponseBytes) {
-    std::string noBody;
-    if (auto local = detail::StartLocally("GET", url, noBody, headers)) return *std::move(local);
-    auto t = std::make_unique<Transfer>();
-    t->get = true;
-    t->url = url;
-    t->headers = std::move(headers);
-    t->settings = Settings();
-    if (maxResponseBytes != 0 && (t->settings.maxResponseBytes == 0 || maxResponseBytes < t->settings.maxResponseBytes))
-        t->settings.maxResponseBytes = maxResponseBytes;
-    return Start(std::move(t));
-}
-
-void HttpClient::SetSettings(const HttpSettings& settings) {
-    std::lock_guard lock(g_settingsMutex);
-    g_settings = settings;
-    if (!g_settingsResetArmed) {
-        g_settingsResetArmed = true;
-        Lifetime::AtShutdown([] {
-            std::lock_guard resetLock(g_settingsMutex);
-            g_settings = HttpSettings{};
-            g_settingsResetArmed = false;
-            g_caFilesReported.clear();
-        });
-    }
-}
-
-HttpSettings HttpClient::Settings() {
-    std::lock_guard lock(g_settingsMutex);
-    return g_settings;
-}
-
-std::size_t HttpClient::InFlightCount() { return g_inFlight.load() + detail::LocalInFlightCount(); }
-
+}  // namespace detail
 }  // namespace eng
 #endif  // __EMSCRIPTEN__
