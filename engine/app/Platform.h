@@ -26,4 +26,13 @@ bool ShareWithSystem(std::string_view title, std::string_view text);
 /// was started from a file.
 [[nodiscard]] std::string PageAddress();
 
+/// The program may end itself (a desktop build); false in the browser, where the page stays.
+[[nodiscard]] constexpr bool CanQuit() {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    return true;
+#endif
+}
+
 }  // namespace eng

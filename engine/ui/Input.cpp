@@ -1,6 +1,7 @@
 #include "engine/ui/Input.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <map>
 
@@ -26,6 +27,7 @@ struct State {
     std::array<bool, kPadButtons> padDown{};
     std::array<float, kPadAxes> padAxes{};
     int pads = 0;
+    InputDevice lastDevice = InputDevice::Mouse;
 };
 
 State& S() {
@@ -182,6 +184,7 @@ std::vector<InputEvent> Input::BeginFrame() {
             case InputEvent::Type::Key: {
                 ApplyModifiers(e.key);
                 const size_t k = Index(e.key.key);
+                if (e.key.down) s.lastDevice = InputDevice::Keyboard;
                 if (e.key.down) {
                     if (!s.held[k]) s.down[k] = true;
                     s.held[k] = true;
@@ -194,6 +197,7 @@ std::vector<InputEvent> Input::BeginFrame() {
             case InputEvent::Type::PointerDown:
             case InputEvent::Type::PointerUp: {
                 const bool pressed = e.type == InputEvent::Type::PointerDown;
+                if (pressed) s.lastDevice = e.pointerId >= 0 ? InputDevice::Touch : InputDevice::Mouse;
                 const auto b = static_cast<size_t>(MouseButtonOf(e.pointerId));
                 if (b < 3) {
                     (pressed ? s.mouseDown : s.mouseUp)[b] = true;
@@ -209,6 +213,8 @@ std::vector<InputEvent> Input::BeginFrame() {
                 break;
             }
             case InputEvent::Type::PointerMove:
+                // A mouse that moves takes over; a finger's moves follow its own press.
+                if (e.pointerId < 0 && !(e.position == s.mousePosition)) s.lastDevice = InputDevice::Mouse;
                 if (e.pointerId >= 0) {
                     auto it = s.touches.find(e.pointerId);
                     if (it != s.touches.end()) {
@@ -231,6 +237,7 @@ std::vector<InputEvent> Input::BeginFrame() {
             case InputEvent::Type::PadButton: {
                 int& held = s.padHeld[PadIndex(e.padButton)];
                 if (e.key.down) {
+                    s.lastDevice = InputDevice::Controller;
                     if (held == 0) s.padDown[PadIndex(e.padButton)] = true;
                     ++held;
                 } else {
@@ -241,6 +248,7 @@ std::vector<InputEvent> Input::BeginFrame() {
             case InputEvent::Type::PadAxis:
                 if (const auto i = static_cast<size_t>(e.padAxis); i < kPadAxes)
                     s.padAxes[i] = std::clamp(e.padValue, -1.f, 1.f);
+                if (std::fabs(e.padValue) >= 0.5f) s.lastDevice = InputDevice::Controller;
                 break;
             case InputEvent::Type::PadDevice:
                 s.pads = std::max(0, e.padCount);
@@ -254,6 +262,8 @@ std::vector<InputEvent> Input::BeginFrame() {
     }
     return events;
 }
+
+InputDevice Input::lastDevice() { return S().lastDevice; }
 
 void Input::Reset() {
     InputPlatform platform = std::move(S().platform);

@@ -23,6 +23,10 @@ enum class Key : int {
 
 enum class PointerButton { Left, Right, Middle };
 
+/// What the player used last: a key going down, a mouse press or move, a finger, a pad's button or
+/// a stick pushed past half way.
+enum class InputDevice { Mouse, Touch, Keyboard, Controller };
+
 /// Game controller buttons by their place on a standard pad (A at the bottom of the four).
 enum class PadButton : int {
     A, B, X, Y, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
@@ -105,6 +109,7 @@ public:
     [[nodiscard]] static bool GetPadButtonDown(PadButton button);  ///< went down this frame
     [[nodiscard]] static float GetPadAxis(PadAxis axis);
     [[nodiscard]] static int padCount();                           ///< controllers open now
+    [[nodiscard]] static InputDevice lastDevice();                 ///< Mouse until something else is used
 
     // Feeding: shells, bots and tests.
     static void QueuePointerDown(int pointerId, Vec2 screen, PointerButton button = PointerButton::Left);

@@ -453,14 +453,17 @@ void AutoPlay::Dismiss(eng::GameObject* blocker) {
                  std::fabs(anim->transform().localScale().x - 1.f) > 0.01f)) {
         return;
     }
+    bool asksForText = false;
     for (eng::InputField* field : blocker->GetComponentsInChildren<eng::InputField>()) {
         if (field->text().empty()) field->SetText(m_Def.botName);
+        asksForText = true;
     }
     eng::GameObject* best = nullptr;
     int bestRank = 0;
     for (eng::GameObject* button : window_widgets::ButtonsUnder(blocker)) {
         if (!IsShown(button)) continue;
-        const int rank = DismissRank(button->GetName());
+        // A popup that asks for a name is answered, not closed.
+        const int rank = asksForText && button->GetName() == "btn_Ensure" ? -1 : DismissRank(button->GetName());
         if (!best || rank < bestRank) best = button, bestRank = rank;
     }
     // A popup without buttons (a hint that a tap anywhere closes) gets a tap in its middle.

@@ -99,7 +99,7 @@ public:
     int maxCP = kLevelCount;                                 ///< number of check points
     int showRatingCP = 5;                                    ///< check point whose win offers rating
     int challengeGoal = 8;                                   ///< lowest fruit level that is an achievement
-    int chaWait = 2;                                         ///< seconds the achievement overlay waits
+    int chaWait = 2;                                         ///< seconds the achievement overlay may wait (at most Panel_MainGame::kCardSettle)
     std::vector<int> EvaluateRand = {9, 8, 7, 6, 5, 0, 0, 0, 0, 0, 0};  ///< draw weights of levels 1..11
     float wmCD = 0.2f;                                       ///< seconds from a drop to the next fruit
     int curMaxLevel = 1;                                     ///< highest level the next-fruit draw may give

@@ -12,8 +12,10 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Input.h"
 #include "game/data/GlobalDataManager.h"
+#include "game/localization/LocalizationText.h"
 #include "game/play/GuideWM.h"
 #include "game/resources/ResourceManager.h"
+#include "game/ui/PadFocus.h"
 #include "game/ui/UIManager.h"
 
 namespace {
@@ -49,6 +51,9 @@ void Panel_Guide::OnInit() {
         if (!*field) eng::Log::Warning(kTag, eng::StrFormat("the template has no \"{0}\"", name));
     }
     if (const int layer = GuideWM::Layer(); layer >= 0) IsolateBodies(gameObject(), layer);
+    // The skip area covers the screen: a tap skips, and so does Escape, but not Space or Return,
+    // which a keyboard player presses to drop.
+    if (eng::GameObject* skip = root.FindDeep("btn_skip")) skip->AddComponent<NoFocus>();
     SetUpFruits(gameObject());
     for (const auto& waiting : {tra_wm1, tra_wm2})
         if (eng::GameObject* go = waiting.Get())
@@ -64,6 +69,33 @@ void Panel_Guide::OnClickCollider(eng::GameObject* button, const std::vector<std
 
 void Panel_Guide::OnUpdate() {
     if (eng::Input::GetKeyDown(eng::Key::Escape)) Finish();
+    ShowHintsFor(eng::Input::lastDevice());
+}
+
+const std::pair<const char*, const char*>& Panel_Guide::HintKeys(eng::InputDevice device) {
+    static const std::pair<const char*, const char*> kMouse{"Move to aim", "Click to drop. Two equal fruits merge into a bigger one!"};
+    static const std::pair<const char*, const char*> kTouch{"Drag to move the fruit", "Let go to drop it. Two equal fruits merge into a bigger one!"};
+    static const std::pair<const char*, const char*> kKeys{"Press the arrow keys to move the fruit", "Press Space to drop it. Two equal fruits merge into a bigger one!"};
+    static const std::pair<const char*, const char*> kPad{"Push the stick to move the fruit", "Press A to drop it. Two equal fruits merge into a bigger one!"};
+    switch (device) {
+        case eng::InputDevice::Touch: return kTouch;
+        case eng::InputDevice::Keyboard: return kKeys;
+        case eng::InputDevice::Controller: return kPad;
+        case eng::InputDevice::Mouse: break;
+    }
+    return kMouse;
+}
+
+void Panel_Guide::ShowHintsFor(eng::InputDevice device) {
+    if (m_HintsShown && device == m_HintDevice) return;
+    m_HintsShown = true;
+    m_HintDevice = device;
+    const auto& [steer, drop] = HintKeys(device);
+    // Each hint is a label and its shadow: every localized label under the hint's holder.
+    for (auto [holder, key] : {std::pair{tra_guideWM1, steer}, std::pair{tra_guideWM2, drop}})
+        if (eng::GameObject* go = holder.Get())
+            for (LocalizationText* label : go->GetComponentsInChildren<LocalizationText>(true))
+                label->keyString(key);
 }
 
 eng::Routine Panel_Guide::_Drop(eng::Handle<eng::GameObject> trans) {

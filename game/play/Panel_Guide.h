@@ -5,10 +5,12 @@
 // one), when the player skips it (a tap or Escape, which also counts it as seen), or by itself
 // when a drop has not merged after kMergeTimeout seconds. No fruit drops into the game meanwhile.
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/routine/Routine.h"
+#include "engine/ui/Input.h"
 #include "game/ui/BaseWindow.h"
 
 class Panel_Guide : public BaseWindow {
@@ -58,6 +60,12 @@ private:
     eng::Routine _MergeWatch();
     void StartMergeWatch();
 
+    /// The two hints' text keys (steer, drop) for a way of playing.
+    static const std::pair<const char*, const char*>& HintKeys(eng::InputDevice device);
+    /// The hints name the input in use; they change when the player picks up another.
+    void ShowHintsFor(eng::InputDevice device);
+    bool m_HintsShown = false;
+    eng::InputDevice m_HintDevice = eng::InputDevice::Mouse;
     bool m_Finished = false;
     bool m_SecondStarted = false;
     int m_Merges = 0;

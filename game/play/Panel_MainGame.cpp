@@ -36,7 +36,9 @@
 #include "game/resources/ResourceManager.h"
 #include "game/resources/SpTools.h"
 #include "game/services/WatermelonEvent.h"
+#include "game/ui/PadFocus.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/screens/Panel_Confirm.h"
 #include "game/ui/screens/Panel_Lose.h"
 #include "game/ui/screens/Panel_Result.h"
 #include "game/ui/screens/Panel_Welcome.h"
@@ -641,13 +643,36 @@ void Panel_MainGame::OnClickCollider(eng::GameObject* button, const std::vector<
         if (name == "btn_chaKnife") _ClickKnife("prop5", true);
         if (eng::GameObject* overlay = tra_challengeLose.Get()) HideTransAnimation(overlay);
     } else if (name == "btn_main") {
-        WatermelonEvent::ReturnClick();
-        GlobalDataManager::Instance().score(0);
-        UIManager& ui = UIManager::Instance();
-        if (!ui.ShowWindow<Panel_Welcome>(nullptr)) {
-            eng::Log::Warning(kTag, "the welcome window did not open; the game stays");
+        if (!GameInProgress()) {
+            GoHome();
             return;
         }
-        ui.DestroyWindow(this);
+        const eng::Handle<Panel_MainGame> self(this);
+        Panel_Confirm::Ask({"Leave this game?", "Your score is not kept", "Leave", "Keep playing", [self] {
+                                if (Panel_MainGame* game = self.Get()) game->GoHome();
+                            }});
     }
+}
+
+bool Panel_MainGame::GameInProgress() const {
+    const GlobalDataManager& data = GlobalDataManager::Instance();
+    if (data.islose) return false;
+    const eng::GameObject* pile = tra_wm.Get();
+    return data.score() > 0 || (pile && !pile->Children().empty());
+}
+
+void Panel_MainGame::GoHome() {
+    WatermelonEvent::ReturnClick();
+    GlobalDataManager::Instance().score(0);
+    UIManager& ui = UIManager::Instance();
+    if (!ui.ShowWindow<Panel_Welcome>(nullptr)) {
+        eng::Log::Warning(kTag, "the welcome window did not open; the game stays");
+        return;
+    }
+    ui.DestroyWindow(this);
+}
+
+void Panel_MainGame::OnAndroidBackDown() {
+    for (const auto& [overlay, decline] : {std::pair{tra_lose, "btn_closeLose"}, std::pair{tra_stepLose, "btn_closeStep"}})
+        if (const eng::GameObject* go = overlay.Get(); go && OfferOpen(go) && PadFocus::PressBack(*go, {decline})) return;
 }

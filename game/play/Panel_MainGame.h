@@ -137,6 +137,8 @@ protected:
 
 private:
     void MoveTo(float localX);
+    /// No key, stick, joystick, pending step or pointer move asks the dropper to move this frame.
+    [[nodiscard]] bool Idle() const;
     std::vector<std::string> m_LayerNames;
     eng::Vec2 m_LastPointer{-1e9f, -1e9f};
     bool m_PointerSeen = false;
@@ -159,6 +161,7 @@ public:
     static constexpr float kLoseCheckDelay = 1.5f;  ///< seconds from touching the line to the verdict
     static constexpr float kSweepTime = 3.f;        ///< seconds of the losing line's sweep
     static constexpr float kGrowTime = 0.2f;        ///< seconds a new hanging fruit grows
+    static constexpr float kCardSettle = 0.4f;      ///< longest wait of a big fruit's card after its merge
     static constexpr float kFinaleTime = 2.6f;      ///< seconds the watermelon's finale holds the game
     static constexpr float kDropNudge = 1.5f;       ///< canvas units a dropped fruit may land off its aim
 
@@ -365,12 +368,24 @@ public:
     /// A fruit of `level` was made by a merge: endless mode counts levels 8 and up and shows the
     /// achievement overlay 2 s after the last of a burst of them.
     void MergeTip(int level);
+    /// The band the dropper and its hanging fruit sweep, in this window's units: from the
+    /// leftmost to the rightmost dropper position, from the top of the cloud down to the bottom of
+    /// the biggest fruit that can hang. Buttons and the numbers the player reads stay out of it.
+    [[nodiscard]] eng::Rect DropperLane() const;
+    static constexpr float kLaneFruitSize = 122;  ///< the biggest fruit that hangs (level 5)
+
+    /// A game not lost yet that has something to lose (a drop made or points scored).
+    [[nodiscard]] bool GameInProgress() const;
+    /// Back to the welcome screen; this game is thrown away.
+    void GoHome();
 
 protected:
     void OnStart() override;
     void OnUpdate() override;
     void OnLateUpdate() override { LayoutRankStrip(); }
     void OnDestroyWindow() override;
+    /// Escape declines the offer on screen; pausing is the game's own key.
+    void OnAndroidBackDown() override;
 
 private:
     // The one place each state changes: false (and a warning) for a move its table refuses,

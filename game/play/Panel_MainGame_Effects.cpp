@@ -182,7 +182,9 @@ void Panel_MainGame::MergeTip(int level) {
 }
 
 eng::Routine Panel_MainGame::_ChaWaitCor(float second) {
-    co_await eng::WaitForSeconds(second);
+    // Only as long as a chain of merges takes to report its biggest fruit: a card that came
+    // seconds later would cut into the aim at the next drop.
+    co_await eng::WaitForSeconds(std::min(second, kCardSettle));
     while (m_Finale) co_await eng::NextFrame();
     _chaWaitCor = {};
     if (_chaWaitMax == 0 || !CardDue(_chaWaitMax)) co_return;

@@ -1,6 +1,7 @@
 // The play field in windows taller than the design: the container sits on the bottom as it does
 // at the design's shape instead of floating in the middle over an empty band.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/GameObject.h"
 #include "game/play/Panel_MainGame.h"
@@ -28,4 +29,26 @@ void Panel_MainGame::FitFieldToTallScreen() {
         down(go, shift);
     // The dropper comes half the way: the drop stays short and the top bar keeps its room.
     down(cloud ? &cloud->gameObject() : nullptr, shift * 0.5f);
+}
+
+eng::Rect Panel_MainGame::DropperLane() const {
+    if (!cloud) return {};
+    const eng::Transform& self = transform();
+    auto local = [&](const eng::GameObject* go) { return self.InverseTransformPoint(go->transform().position().XY()); };
+    const eng::Vec2 at = local(&cloud->gameObject());
+    const eng::Rect body = cloud->transform().rect();
+    float left = at.x, right = at.x;
+    if (const eng::GameObject* l = cloud->cloud_Left.Get()) left = local(l).x;
+    if (const eng::GameObject* r = cloud->cloud_Right.Get()) right = local(r).x;
+    // The cloud's puff rises over its own rectangle.
+    float top = at.y + body.y + body.height;
+    for (const eng::GameObject* part : cloud->gameObject().Children())
+        if (part->GetName() != "img_Line")
+            for (const eng::GameObject* go : {part, static_cast<const eng::GameObject*>(part->Find("img_puff"))})
+                if (go) top = std::max(top, local(go).y + go->transform().rect().y + go->transform().rect().height);
+    float bottom = at.y + body.y;
+    if (const eng::GameObject* point = cloud->trans_GeneratePoint.Get())
+        bottom = std::min(bottom, local(point).y - kLaneFruitSize * 0.5f);
+    const float half = std::max(body.width, kLaneFruitSize) * 0.5f;
+    return {std::min(left, right) - half, bottom, std::fabs(right - left) + 2 * half, top - bottom};
 }

@@ -177,6 +177,7 @@ BaseWindow* BaseUIManager<T>::Base_ShowWindow(WindowId id, const WindowAttach& a
     // 6. Record.
     if (!FindShown(id)) m_ShownWindowsDic.emplace_back(id, window);
     m_CheckTopWindowFlag = true;
+    eng::Log::Info("UIManager", "window shown: " + eng::ReadableTypeName(id.name()));
     // 7. Callbacks.
     if (onComplete) onComplete(window);
     for (auto& fn : onWindowShowImmediate) fn(window);
@@ -200,6 +201,7 @@ void BaseUIManager<T>::Base_HideWindow(WindowId id, bool animate, HideCallback o
     window->OnAfterHide(hideData);
     RemoveShown(id);
     m_CheckTopWindowFlag = true;
+    eng::Log::Info("UIManager", "window hidden: " + eng::ReadableTypeName(id.name()));
     if (onComplete) onComplete();
     if (BaseWindow* w = alive.Get())
         for (auto& fn : onWindowHideImmediate) fn(w);
@@ -217,6 +219,7 @@ void BaseUIManager<T>::Base_DestroyWindow(WindowId id) {
         std::erase(m_Dying, id);
         BaseWindow* w = Find(id);
         if (!w) return;
+        if (FindShown(id)) eng::Log::Info("UIManager", "window hidden: " + eng::ReadableTypeName(id.name()));
         RemoveShown(id);
         std::erase_if(m_AllWindowsDic, [&](const auto& p) { return p.first == id; });
         m_CheckTopWindowFlag = true;

@@ -2,6 +2,7 @@
 
 #include "engine/tween/Ease.h"
 #include "game/core/CoroutineController.h"
+#include "game/ui/PadFocus.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/WindowWidgets.h"
 
@@ -54,6 +55,8 @@ void BaseWindow::OnEndWithAnimation(std::function<void()> done) {
     window_widgets::FadeGraphicsUnder(node, 0, 0.3f, static_cast<int>(eng::Ease::InBack));
     window_widgets::ScaleTo(node, {0, 0, 0}, 0.4f, static_cast<int>(eng::Ease::InBack), std::move(done));
 }
+
+void BaseWindow::OnAndroidBackDown() { PadFocus::PressBack(gameObject(), PadFocus::BackNames()); }
 
 void BaseWindow::InputKeyUpdate() {
     if (window_widgets::BackKeyDown()) OnAndroidBackDown();

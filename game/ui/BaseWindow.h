@@ -76,7 +76,8 @@ public:
     virtual void OnResetWindow() {}
     virtual void OnRefreshLanguage() {}
     virtual void OnInputKeyUpdate() {}
-    virtual void OnAndroidBackDown() {}
+    /// The back key: presses the window's close or back button when one can be pressed now.
+    virtual void OnAndroidBackDown();
     virtual void OnAwake() {}
     virtual void OnStart() {}
     virtual void OnUpdate() {}

@@ -11,8 +11,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasWalk.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/play/Panel_MainGame.h"
+#include "game/resources/SpTools.h"
 
 namespace {
 bool CentreOf(const eng::Button& b, eng::Vec2& out) {
@@ -29,10 +31,10 @@ std::vector<eng::Button*> PadFocus::Reachable() {
     const eng::EventSystem* events = eng::EventSystem::current();
     if (!scene || !events) return out;
     for (eng::Button* b : scene->FindObjectsOfType<eng::Button>()) {
-        if (!b->isActiveAndEnabled() || !b->IsInteractable()) continue;
+        if (!b->isActiveAndEnabled() || !b->IsInteractable() || b->gameObject().GetComponent<NoFocus>()) continue;
         eng::Vec2 centre;
         if (!CentreOf(*b, centre)) continue;
-        const std::vector<eng::RaycastResult> hits = events->RaycastAll(centre);
+        const std::vector<eng::RaycastResult> hits = events->RaycastThisFrame(centre);
         if (hits.empty()) continue;
         // Topmost there: a button under an overlay or another window is out of reach.
         for (const eng::GameObject* go = hits.front().gameObject.Get(); go; go = go->GetParent())
@@ -104,6 +106,91 @@ eng::Vec2 PadFocus::Direction() {
     return dir;
 }
 
+eng::Button* PadFocus::Next(const std::vector<eng::Button*>& buttons, const eng::Button* from, bool back) {
+    struct Placed {
+        eng::Button* button;
+        eng::Vec2 centre;
+        float half;  ///< half its height on screen
+    };
+    std::vector<Placed> placed;
+    for (eng::Button* b : buttons) {
+        eng::Affine2 m;
+        if (!eng::LocalToScreenMatrix(b->transform(), m)) continue;
+        const eng::Rect r = b->transform().rect();
+        const eng::Vec2 lo = m.Apply(r.Min()), hi = m.Apply(r.Max());
+        placed.push_back({b, m.Apply(r.Center()), std::fabs(hi.y - lo.y) * 0.5f});
+    }
+    if (placed.empty()) return nullptr;
+    // Rows first (buttons whose centres lie within half a height of each other share one), then
+    // left to right.
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        if (std::fabs(a.centre.y - b.centre.y) > std::min(a.half, b.half)) return a.centre.y > b.centre.y;
+        return a.centre.x < b.centre.x;
+    });
+    const auto it = std::find_if(placed.begin(), placed.end(), [&](const Placed& p) { return p.button == from; });
+    const auto n = static_cast<std::ptrdiff_t>(placed.size());
+    if (it == placed.end()) return back ? placed.back().button : placed.front().button;
+    const std::ptrdiff_t i = it - placed.begin();
+    return placed[static_cast<size_t>(((back ? i - 1 : i + 1) % n + n) % n)].button;
+}
+
+eng::Button* PadFocus::First(const std::vector<eng::Button*>& buttons) {
+    eng::Button* pick = nullptr;
+    eng::Button* nearest = nullptr;
+    float bestY = -std::numeric_limits<float>::infinity(), bestD = std::numeric_limits<float>::infinity();
+    const float w = static_cast<float>(eng::Screen::width()), h = static_cast<float>(eng::Screen::height());
+    for (eng::Button* b : buttons) {
+        eng::Vec2 c;
+        if (!CentreOf(*b, c)) continue;
+        if (std::fabs(c.x - w * 0.5f) < w * 0.2f && c.y > bestY && c.y < h * 0.85f) bestY = c.y, pick = b;
+        const float d = std::hypot(c.x - w * 0.5f, c.y - h * 0.5f);
+        if (d < bestD) bestD = d, nearest = b;
+    }
+    return pick ? pick : nearest;
+}
+
+const std::vector<std::string_view>& PadFocus::BackNames() {
+    static const std::vector<std::string_view> names = {"btn_no", "btn_close", "btn_Back", "btn_closeLose",
+                                                        "btn_closeStep", "btn_skip", "btn_main", "btn_home"};
+    return names;
+}
+
+bool PadFocus::PressBack(const eng::GameObject& root, const std::vector<std::string_view>& names) {
+    const std::vector<eng::Button*> buttons = Reachable();
+    for (std::string_view name : names)
+        for (eng::Button* b : buttons) {
+            if (b->gameObject().GetName() != name) continue;
+            bool under = false;
+            for (const eng::GameObject* go = &b->gameObject(); go && !under; go = go->GetParent()) under = go == &root;
+            if (!under) continue;
+            b->Click();
+            return true;
+        }
+    return false;
+}
+
+eng::Vec2 PadFocus::KeyDirection(int& tab, bool& press) const {
+    using eng::Input;
+    using eng::Key;
+    tab = 0;
+    press = Input::GetKeyDown(Key::Return) || Input::GetKeyDown(Key::KeypadEnter) || Input::GetKeyDown(Key::Space);
+    if (Input::GetKeyDown(Key::Tab))
+        tab = Input::GetKey(Key::LeftShift) || Input::GetKey(Key::RightShift) ? -1 : 1;
+    if (Input::GetKeyDown(Key::LeftArrow)) return {-1, 0};
+    if (Input::GetKeyDown(Key::RightArrow)) return {1, 0};
+    if (Input::GetKeyDown(Key::UpArrow)) return {0, 1};
+    if (Input::GetKeyDown(Key::DownArrow)) return {0, -1};
+    return {};
+}
+
+bool PadFocus::PointerMoved() {
+    const eng::Vec2 p = eng::Input::mousePosition();
+    const bool moved = m_PointerSeen && !(p == m_LastPointer);
+    m_PointerSeen = true;
+    m_LastPointer = p;
+    return moved || eng::Input::GetMouseButtonDown(0) || eng::Input::touchCount() > 0;
+}
+
 void PadFocus::Focus(eng::Button* button) {
     if (button == m_Focused.Get()) return;
     Unfocus();
@@ -111,11 +198,38 @@ void PadFocus::Focus(eng::Button* button) {
     m_Focused = button;
     m_FocusedScale = button->transform().localScale();
     m_Pulse = 0;
+    ShowRing(m_Active);
 }
 
 void PadFocus::Unfocus() {
     if (eng::Button* b = m_Focused.Get()) b->transform().SetLocalScale(m_FocusedScale);
     m_Focused = {};
+    if (eng::GameObject* ring = m_Ring.Get()) eng::Destroy(ring);
+    m_Ring = {};
+}
+
+void PadFocus::ShowRing(bool shown) {
+    eng::Button* b = m_Focused.Get();
+    eng::GameObject* ring = m_Ring.Get();
+    if (!shown || !b) {
+        if (ring) ring->SetActive(false);
+        if (b) b->transform().SetLocalScale(m_FocusedScale);
+        return;
+    }
+    if (!ring) {
+        // Over the button's own pictures, taking no touches.
+        ring = b->gameObject().scene().CreateGameObject(kRingName, &b->gameObject());
+        ring->SetLayer(b->gameObject().layer());
+        ring->transform().ResetLocal();
+        ring->transform().StretchToParent(-kRingMargin, -kRingMargin, -kRingMargin, -kRingMargin);
+        auto* image = ring->AddComponent<eng::Image>();
+        image->sprite = SpTools::GetSprite("focus_ring", "UI");
+        image->type = eng::Image::Type::Sliced;
+        image->raycastTarget = false;
+        if (!image->sprite) image->color = eng::Color{1, 1, 1, 0.35f};
+        m_Ring = ring;
+    }
+    ring->SetActive(true);
 }
 
 void PadFocus::Update() {
@@ -129,47 +243,69 @@ void PadFocus::Update() {
 
     const GlobalDataManager* data = GlobalDataManager::InstanceNotAutoCreate();
     const Panel_MainGame* game = data ? data->mainGame.Get() : nullptr;
-    const eng::Vec2 dir = Direction();
-    if ((game && game->PlayOpen()) || eng::Input::padCount() == 0) {
+    eng::Vec2 dir = Direction();
+    const bool padPress = eng::Input::GetPadButtonDown(eng::PadButton::A);
+    const bool padUsed = padPress || !(dir == eng::Vec2{});
+    // Keys typed into a text field (and the Return that ended the edit) are the field's.
+    const bool typing = eng::Input::IsTextInputActive() || m_Typing;
+    m_Typing = eng::Input::IsTextInputActive();
+    int tab = 0;
+    bool keyPress = false;
+    const eng::Vec2 keyDir = typing ? eng::Vec2{} : KeyDirection(tab, keyPress);
+    if (typing) keyPress = false;
+    const bool keyUsed = keyPress || tab != 0 || !(keyDir == eng::Vec2{});
+    if (dir == eng::Vec2{}) dir = keyDir;
+
+    if (game && game->PlayOpen()) {
         Unfocus();
+        m_PlayWasOpen = true;
+        m_PausedByKey = eng::Input::GetKeyDown(eng::Key::Escape) || eng::Input::GetKeyDown(eng::Key::P) ||
+                        eng::Input::GetPadButtonDown(eng::PadButton::Start);
         return;
     }
+    const float now = eng::Time::unscaledTime();
+    if (m_PlayWasOpen && !m_PausedByKey) m_PlayClosedAt = now;
+    m_PlayWasOpen = false;
+    const bool pressGuarded = now - m_PlayClosedAt < kAfterPlayGuard;
+    if (PointerMoved() && m_Active) {
+        m_Active = false;
+        ShowRing(false);
+    }
+    const bool woke = (keyUsed || padUsed) && !m_Active;
+    if (keyUsed || padUsed) m_Active = true;
+    // Idle with no controller and the ring hidden: nothing to look at until a key comes.
+    if (!m_Active || (eng::Input::padCount() == 0 && !keyUsed && !m_Focused)) return;
+
     const std::vector<eng::Button*> buttons = Reachable();
     eng::Button* current = m_Focused.Get();
     if (current && std::find(buttons.begin(), buttons.end(), current) == buttons.end()) {
         Unfocus();
         current = nullptr;
     }
-    if (!current && !buttons.empty()) {
-        // First the button highest up the middle of the screen (the window's main action), else
-        // the one nearest the middle.
-        eng::Button* pick = nullptr;
-        float bestY = -std::numeric_limits<float>::infinity(), bestD = std::numeric_limits<float>::infinity();
-        eng::Button* nearest = nullptr;
-        const float midX = static_cast<float>(eng::Screen::width()) * 0.5f;
-        const float midY = static_cast<float>(eng::Screen::height()) * 0.5f;
-        for (eng::Button* b : buttons) {
-            eng::Vec2 c;
-            if (!CentreOf(*b, c)) continue;
-            if (std::fabs(c.x - midX) < eng::Screen::width() * 0.2f && c.y > bestY && c.y < eng::Screen::height() * 0.85f)
-                bestY = c.y, pick = b;
-            const float d = std::hypot(c.x - midX, c.y - midY);
-            if (d < bestD) bestD = d, nearest = b;
-        }
-        Focus(pick ? pick : nearest);
+    const bool fresh = !current;
+    if (!current) {
+        Focus(First(buttons));
         current = m_Focused.Get();
     }
     if (!current) return;
-    if (!(dir == eng::Vec2{}))
-        if (eng::Button* next = Neighbour(buttons, current, dir)) {
+    if (woke) ShowRing(true);
+    // The first push after the ring came back (or onto a new window) shows where the focus is.
+    if (!fresh && !woke) {
+        eng::Button* next = nullptr;
+        if (tab != 0)
+            next = Next(buttons, current, tab < 0);
+        else if (!(dir == eng::Vec2{}))
+            next = Neighbour(buttons, current, dir);
+        if (next) {
             Focus(next);
             current = next;
         }
-    if (eng::Input::GetPadButtonDown(eng::PadButton::A)) {
+    }
+    if ((padPress || keyPress) && !pressGuarded) {
         current->Click();
         return;
     }
-    // The focus shows as a slow pulse of the button's size.
+    // The focus shows as the ring and a slow pulse of the button's size.
     m_Pulse += eng::Time::unscaledDeltaTime();
     const float k = 1 + (kFocusScale - 1) * (0.5f + 0.5f * std::sin(m_Pulse * 6.f));
     current->transform().SetLocalScale({m_FocusedScale.x * k, m_FocusedScale.y * k, m_FocusedScale.z});

@@ -481,6 +481,22 @@ Sprite plate(int ppu) {
     return finish(cv, "plate", {56, 54, 56, 46});
 }
 
+// The ring round the button that has the keyboard or controller focus: a white band on a dark
+// edge, so it shows on light and dark backgrounds alike. Sliced, to fit any button.
+Sprite focusRing(int ppu) {
+    const double W = 120, H = 120, m = 9, r = 34;
+    Canvas cv = begin(W, H, ppu);
+    cairo_t* cr = cv.cr;
+    roundRect(cr, m, m, W - 2 * m, H - 2 * m, r);
+    cairo_set_source_rgba(cr, 0.23, 0.1, 0.05, 0.9);
+    cairo_set_line_width(cr, 15);
+    cairo_stroke_preserve(cr);
+    cairo_set_source_rgba(cr, 1, 0.93, 0.45, 1);
+    cairo_set_line_width(cr, 9);
+    cairo_stroke(cr);
+    return finish(cv, "focus_ring", {44, 44, 44, 44});
+}
+
 // ---- buttons ----
 
 struct ButtonColours {
@@ -1140,6 +1156,7 @@ std::vector<Sprite> paintInterface(int ppu) {
     out.push_back(ribbon(ppu));
     out.push_back(row(ppu));
     out.push_back(plate(ppu));
+    out.push_back(focusRing(ppu));
     for (const ButtonColours& c : kButtons) {
         out.push_back(wideButton(ppu, c));
         out.push_back(roundButton(ppu, c));

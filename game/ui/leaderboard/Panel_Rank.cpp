@@ -5,6 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LocaleFormat.h"
 #include "engine/ui/Text.h"
@@ -59,6 +60,10 @@ void Panel_Rank::OnInit() {
     btn_GRadioButton_Day = FindComponent<GRadioButton>(root, "btn_GRadioButton_Day", kTag);
     btn_GRadioButton_Mon = FindComponent<GRadioButton>(root, "btn_GRadioButton_Mon", kTag);
     btn_GRadioButton_All = FindComponent<GRadioButton>(root, "btn_GRadioButton_All", kTag);
+    // The keyboard and the pad reach the tabs as they reach buttons: each tab gets a plain button
+    // (no look of its own) whose press selects it.
+    for (GRadioButton* tab : root.GetComponentsInChildren<GRadioButton>(true))
+        if (!tab->gameObject().GetComponent<eng::Button>()) tab->gameObject().AddComponent<eng::Button>()->transition = eng::Button::Transition::None;
     txt_RemainingTime_Day_1 = FindComponent<eng::Text>(root, "txt_RemainingTime_Day_1", kTag);
     txt_RemainingTime_Day_2 = FindComponent<eng::Text>(root, "txt_RemainingTime_Day_2", kTag);
     txt_RemainingTime_Month_1 = FindComponent<eng::Text>(root, "txt_RemainingTime_Month_1", kTag);
@@ -142,7 +147,10 @@ void Panel_Rank::RefreshTime() {
 }
 
 void Panel_Rank::OnClickCollider(eng::GameObject* button, const std::vector<std::any>&) {
-    if (button && button->GetName() == "btn_Back") UIManager::Instance().HideWindow(this, true, nullptr);
+    if (!button) return;
+    if (button->GetName() == "btn_Back") UIManager::Instance().HideWindow(this, true, nullptr);
+    // A tab pressed by a key (a pointer's click has selected it already: selecting again does nothing).
+    if (GRadioButton* tab = button->GetComponent<GRadioButton>()) tab->Click();
 }
 
 void Panel_Rank::OnAndroidBackDown() { UIManager::Instance().HideWindow(this, true, nullptr); }

@@ -14,7 +14,7 @@ constexpr const char* kTag = "Panel_EditName";
 }  // namespace
 
 const std::vector<std::string_view>& Panel_EditName::LookedUpNames() {
-    static const std::vector<std::string_view> names = {"tra_animation", "btn_Ensure", "inputField", "txt_nameTip"};
+    static const std::vector<std::string_view> names = {"tra_animation", "btn_Ensure", "btn_close", "inputField", "txt_nameTip"};
     return names;
 }
 
@@ -67,6 +67,14 @@ void Panel_EditName::Confirm() {
 }
 
 void Panel_EditName::OnClickCollider(eng::GameObject* button, const std::vector<std::any>&) {
-    if (!button || button->GetName() != "btn_Ensure") return;
-    Confirm();
+    if (!button) return;
+    if (button->GetName() == "btn_Ensure") Confirm();
+    if (button->GetName() == "btn_close") Dismiss();
+}
+
+void Panel_EditName::Dismiss() {
+    // No name: nothing is stored, so the next start asks again and no score goes out meanwhile.
+    eng::Log::Info(kTag, "the name popup was closed without a name");
+    if (eng::InputField* f = inputField.Get()) f->DeactivateInputField();
+    UIManager::Instance().HideWindow(this, true, nullptr);
 }

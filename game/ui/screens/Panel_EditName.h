@@ -28,8 +28,12 @@ public:
     void OnAfterShow(UIWindowContextData* showData) override;
     /// Opened to change a name, the field starts with the one stored.
     void OnBeforeShow(UIWindowContextData* showData) override;
-    /// "btn_Ensure": Confirm.
+    /// "btn_Ensure": Confirm; "btn_close": Dismiss.
     void OnClickCollider(eng::GameObject* button, const std::vector<std::any>& args) override;
+    /// Escape closes the popup as its close button does.
+    void OnAndroidBackDown() override { Dismiss(); }
+    /// Closes the popup and keeps the stored name as it was (none on a first start).
+    void Dismiss();
     /// A non-empty text is stored as UserName exactly as typed and the window hides; an empty one is
     /// not taken and the hint says why. Enter in the field confirms too.
     void Confirm();

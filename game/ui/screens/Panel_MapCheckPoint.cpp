@@ -13,9 +13,13 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
+#include "engine/core/Time.h"
+#include "game/audio/SoundDefine.h"
+#include "game/audio/SoundManager.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/play/Panel_MainGame.h"
 #include "game/resources/SpTools.h"
+#include "game/ui/PadFocus.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/screens/Panel_Welcome.h"
 #include "game/util/SceneUtility.h"
@@ -134,6 +138,8 @@ void Panel_MapCheckPoint::BuildMap() {
                 if (locked && lockedSprite) disc->sprite = lockedSprite;
             }
             if (current) tra_passCP = slot;
+            // The keys and the pad move between the slots that can be played.
+            if (locked && !slot->GetComponent<NoFocus>()) slot->AddComponent<NoFocus>();
         }
     }
     m_Built = true;
@@ -141,7 +147,11 @@ void Panel_MapCheckPoint::BuildMap() {
     if (!hand) return;
     if (eng::GameObject* slot = tra_passCP.Get()) {
         hand->SetParent(slot, false);
-        hand->transform().SetLocalPosition({kHandX, kHandY, 0});
+        // Near the right edge the hand points from the left, so it is never cut off.
+        const float x = transform().InverseTransformPoint(slot->transform().position().XY()).x;
+        const float room = transform().rect().width * 0.5f - x;
+        m_HandSide = room < kHandX + hand->transform().rect().width * 0.5f ? -1.f : 1.f;
+        hand->transform().SetLocalPosition({kHandX * m_HandSide, kHandY, 0});
         hand->SetActive(true);
         Pulse();
     } else {
@@ -155,11 +165,11 @@ void Panel_MapCheckPoint::Pulse() {
     eng::GameObject* hand = img_hand.Get();
     if (!hand) return;
     eng::Handle<Panel_MapCheckPoint> self(this);
-    eng::Tweens::Scale(hand, eng::Vec3{0.8f, 0.8f, 0}, 0.5f).OnComplete([self] {
+    eng::Tweens::Scale(hand, eng::Vec3{0.8f * m_HandSide, 0.8f, 0}, 0.5f).OnComplete([self] {
         Panel_MapCheckPoint* map = self.Get();
         eng::GameObject* h = map ? map->img_hand.Get() : nullptr;
         if (!h) return;
-        eng::Tweens::Scale(h, eng::Vec3{0.7f, 0.7f, 0}, 0.5f).OnComplete([self] {
+        eng::Tweens::Scale(h, eng::Vec3{0.7f * map->m_HandSide, 0.7f, 0}, 0.5f).OnComplete([self] {
             if (Panel_MapCheckPoint* m = self.Get()) m->Pulse();
         });
     });
@@ -199,12 +209,46 @@ void Panel_MapCheckPoint::OnUpdate() {
         _screenRealSize = size;
     }
     ShowPagesInView();
+    FollowFocus();
     eng::GameObject* slot = tra_passCP.Get();
     if (!slot) return;
     const float y = transform().InverseTransformPoint(slot->transform().position().XY()).y;
     const float h = _screenRealSize.y;
     if (eng::GameObject* b = btn_buttom.Get()) b->SetActive(y < -h / 2);
     if (eng::GameObject* t = btn_top.Get()) t->SetActive(y > h / 2);
+}
+
+void Panel_MapCheckPoint::FollowFocus() {
+    // A slot the keys or the pad moved to near the edge of the view: the map scrolls it in, so
+    // the next one along the path comes into reach.
+    const PadFocus* focus = PadFocus::Current();
+    const eng::Button* button = focus && focus->ringShown() ? focus->focused() : nullptr;
+    eng::GameObject* content = srv_cont.Get();
+    if (!button || !content || !srv_map) return;
+    bool onMap = false;
+    for (const eng::GameObject* go = &button->gameObject(); go && !onMap; go = go->GetParent()) onMap = go == content;
+    if (!onMap) return;
+    const float y = transform().InverseTransformPoint(button->transform().position().XY()).y;
+    const float h = _screenRealSize.y;
+    if (std::fabs(y) < h * 0.3f) return;
+    const eng::Transform& ct = content->transform();
+    const float contentHeight = ct.rect().height, viewHeight = srv_map->transform().rect().height;
+    if (contentHeight <= viewHeight) return;
+    const float at = ct.InverseTransformPoint(button->transform().position().XY()).y - ct.rect().y;
+    const float target = std::clamp((at - viewHeight * 0.5f) / (contentHeight - viewHeight), 0.f, 1.f);
+    const float now = srv_map->verticalNormalizedPosition();
+    srv_map->SetVerticalNormalizedPosition(now + (target - now) * std::min(1.f, 8.f * eng::Time::unscaledDeltaTime()));
+}
+
+void Panel_MapCheckPoint::ShakeLocked(eng::GameObject* slot) {
+    if (!slot) return;
+    eng::TweenManager::Current()->Kill(slot);
+    slot->transform().SetLocalRotation(0);
+    const eng::Handle<eng::GameObject> shaken(slot);
+    eng::Tweens::RotateZ(slot, kLockedShakeDegrees, kLockedShakeTime).SetLoops(4, eng::LoopType::Yoyo).OnComplete([shaken] {
+        if (eng::GameObject* go = shaken.Get()) go->transform().SetLocalRotation(0);
+    });
+    if (SoundManager* sound = SoundManager::InstanceNotAutoCreate()) sound->PlaySound2D(SoundDefine::drop, 1.f);
 }
 
 void Panel_MapCheckPoint::OnAndroidBackDown() { UIManager::Instance().DestroyWindow(this); }
@@ -225,7 +269,10 @@ void Panel_MapCheckPoint::OnClickCollider(eng::GameObject* button, const std::ve
     if (!number) return;
     GlobalDataManager& data = GlobalDataManager::Instance();
     // Read again: the progress may have moved since the map was built.
-    if (*number > std::max(1, data.passCP())) return;  // locked
+    if (*number > std::max(1, data.passCP())) {
+        ShakeLocked(button);  // locked: it answers, but opens nothing
+        return;
+    }
     if (!OpenCheckPoint(*number)) return;
     ui.DestroyWindow(this);
 }

@@ -20,6 +20,8 @@ public:
     static constexpr float kPageHeight = 7722;     ///< canvas units of one map page
     static constexpr float kContentTrim = 300;     ///< the content is this much shorter than its pages
     static constexpr float kHandX = 150, kHandY = -70;
+    static constexpr float kLockedShakeDegrees = 12;  ///< a locked slot's shake when tapped
+    static constexpr float kLockedShakeTime = 0.06f;  ///< seconds of each swing
     /// Pages share a scenery for this many pages, then the next one follows.
     static constexpr int kPagesPerScene = 3;
     static constexpr int kScenes = 4;
@@ -59,6 +61,9 @@ protected:
 private:
     void BuildMap();
     void Pulse();
+    void FollowFocus();
+    void ShakeLocked(eng::GameObject* slot);
+    float m_HandSide = 1;  ///< -1: the hand points from the left of its slot
     /// Only the pages in and next to the view stay active: the others would be walked and drawn
     /// every frame for nothing.
     void ShowPagesInView();

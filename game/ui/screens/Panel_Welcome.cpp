@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "engine/app/Platform.h"
+#include "engine/app/Runtime.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -15,6 +17,7 @@
 #include "game/ui/TemplateNodes.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/leaderboard/Panel_Rank.h"
+#include "game/ui/screens/Panel_Confirm.h"
 #include "game/ui/screens/Panel_EditName.h"
 #include "game/ui/screens/Panel_MapCheckPoint.h"
 #include "game/ui/screens/Panel_Setting.h"
@@ -34,7 +37,7 @@ eng::Text* FindText(const eng::GameObject& root, std::string_view name) {
 const std::vector<std::string_view>& Panel_Welcome::LookedUpNames() {
     static const std::vector<std::string_view> names = {"img_logo_JP", "img_logo_English", "txt_highest", "txt_passLvl",
                                                         "txt_challenge", "btn_rank",       "btn_start",   "btn_lvl",
-                                                        "btn_setting"};
+                                                        "btn_setting", "btn_quit"};
     return names;
 }
 
@@ -63,6 +66,8 @@ void Panel_Welcome::OnInit() {
     if (eng::GameObject* en = img_logo_English.Get()) en->SetActive(false);
     const bool japanese = LocalizationMgr::DeviceLanguage() == "Japanese";
     if (eng::GameObject* logo = (japanese ? img_logo_JP : img_logo_English).Get()) logo->SetActive(true);
+    // The browser's page cannot be closed from inside it.
+    if (eng::GameObject* quit = root.FindDeep("btn_quit")) quit->SetActive(eng::CanQuit());
 }
 
 void Panel_Welcome::UpdatePassLvl() {
@@ -96,7 +101,17 @@ void Panel_Welcome::OnClickCollider(eng::GameObject* button, const std::vector<s
         UIManager::Instance().ShowWindow<Panel_Rank>(nullptr);
     } else if (name == "btn_setting") {
         UIManager::Instance().ShowWindow<Panel_Setting>(nullptr);
+    } else if (name == "btn_quit") {
+        AskQuit();
     }
+}
+
+void Panel_Welcome::AskQuit() {
+    if (!eng::CanQuit()) return;
+    Panel_Confirm::Ask({"Quit the game?", "Your progress is saved", "Quit", "Stay", [] {
+                            eng::Log::Info(kTag, "the player quit from the welcome screen");
+                            if (eng::Runtime* runtime = eng::Runtime::Current()) runtime->RequestQuit(0);
+                        }});
 }
 
 void Panel_Welcome::StartEndlessGame() {

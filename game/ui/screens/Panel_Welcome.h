@@ -38,8 +38,11 @@ public:
     void OnClickCollider(eng::GameObject* button, const std::vector<std::any>& args) override;
     void OnUpdate() override;
     void OnDestroyWindow() override;
+    /// Escape asks whether to quit (where the program can end itself).
+    void OnAndroidBackDown() override { AskQuit(); }
 
 private:
+    void AskQuit();
     /// Asks the player for a leaderboard name, over the welcome screen.
     void OpenEditName();
     void StartEndlessGame();

@@ -7,6 +7,7 @@
 #include "game/core/AppInit.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/leaderboard/Panel_Rank.h"
+#include "game/ui/screens/Panel_Confirm.h"
 #include "game/ui/screens/Panel_EditName.h"
 #include "game/ui/screens/Panel_Lose.h"
 #include "game/ui/screens/Panel_Note.h"
@@ -26,6 +27,7 @@ void RegisterScreens() {
     UIResPathAttribute::Register(typeid(Panel_Rating), Panel_Rating::kPrefabPath);
     UIResPathAttribute::Register(typeid(Panel_Note), Panel_Note::kPrefabPath);
     UIResPathAttribute::Register(typeid(Panel_MapCheckPoint), Panel_MapCheckPoint::kPrefabPath);
+    UIResPathAttribute::Register(typeid(Panel_Confirm), Panel_Confirm::kPrefabPath);
     AppInit::firstWindow = [](UIManager& ui) {
         if (ui.ShowWindow<Panel_Welcome>(nullptr)) return;
         // Without it there is nothing to play: start-up stops on one line that names the file.

@@ -5,6 +5,7 @@
 #include "engine/render/SpriteAtlas.h"
 #include "engine/ui/Image.h"
 #include "game/play/Knife.h"
+#include "game/ui/screens/Panel_Confirm.h"
 #include "tests/game/ads/VideoFixture.h"
 
 namespace {
@@ -185,6 +186,8 @@ TEST_F(KnifeGame, AKnifeInHandGoesBackIntoTheStoreWhenTheGameIsRestartedOrLeft) 
         EXPECT_EQ(Gdm().knife(), 0);
         if (c.leave) {
             game->OnClickCollider(Node("btn_main"), {});
+            Frame();  // the question's buttons answer from its first frame on
+            ClickIn<Panel_Confirm>("btn_yes");
             RunFor(0.1f);
             EXPECT_EQ(Gdm().knife(), 1);
             break;

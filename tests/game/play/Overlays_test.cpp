@@ -65,18 +65,19 @@ TEST_F(Overlays, AShakeAlwaysEndsWithTheWindowBackInPlace) {
     EXPECT_EQ(p.z, 0);
 }
 
-TEST_F(Overlays, ABurstOfBigMergesShowsOneAchievementAfterTheLast) {
+TEST_F(Overlays, ABurstOfBigMergesShowsOneAchievementRightAfterTheLast) {
     const int top = Gdm().mergeTop();
+    // A chain: each merge comes before the card's short wait is over.
     game->MergeTip(7);  // below the goal: not counted
     game->MergeTip(8);
-    RunFor(1.f);
-    game->MergeTip(9);
-    RunFor(1.f);
-    game->MergeTip(8);
-    RunFor(1.9f);
-    EXPECT_FALSE(Shown("tra_challengeLose")) << "shown before 2 s after the last merge";
     RunFor(0.2f);
-    ASSERT_TRUE(Shown("tra_challengeLose"));
+    game->MergeTip(9);
+    RunFor(0.2f);
+    game->MergeTip(8);
+    RunFor(Panel_MainGame::kCardSettle - 0.1f);
+    EXPECT_FALSE(Shown("tra_challengeLose")) << "shown before the chain was over";
+    RunFor(0.2f);
+    ASSERT_TRUE(Shown("tra_challengeLose")) << "not seconds later, while the next drop is aimed";
     ASSERT_NE(game->img_chaAchieve->sprite, nullptr);
     EXPECT_EQ(game->img_chaAchieve->sprite->name, "9_1");
     EXPECT_EQ(game->txt_chaAchieve->text, "1");

@@ -10,6 +10,11 @@
 #include "engine/ui/Text.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/play/Panel_MainGame.h"
+#include <set>
+
+#include "engine/audio/SilentAudio.h"
+#include "game/audio/SoundDefine.h"
+#include "game/ui/PadFocus.h"
 #include "game/ui/screens/Panel_Welcome.h"
 #include "game/util/SceneUtility.h"
 #include "tests/game/ui/screens/ScreenFixture.h"
@@ -174,3 +179,33 @@ TEST_F(MapScreen, ATapIsCheckedAgainstTheProgressStoredNowAndEscapeCloses) {
 }
 
 }  // namespace
+
+TEST_F(MapScreen, ALockedSlotShakesWhenTappedAndTheKeysPassOverIt) {
+    Panel_MapCheckPoint* map = OpenMap(3);
+    ASSERT_NE(map, nullptr);
+    eng::GameObject* locked = Slot(map, 4);
+    const int thuds = rec->Count(eng::AudioEvent::Kind::Start, SoundDefine::drop);
+    map->OnClickCollider(locked, {});
+    Frames(2);
+    EXPECT_NE(locked->transform().localRotation(), 0) << "it shakes";
+    EXPECT_EQ(rec->Count(eng::AudioEvent::Kind::Start, SoundDefine::drop), thuds + 1);
+    Frames(60);
+    EXPECT_EQ(locked->transform().localRotation(), 0) << "and comes to rest";
+    EXPECT_EQ(Window<Panel_MainGame>(), nullptr);
+
+    // Tab goes round the slots that can be played (and the window's buttons), never a locked one.
+    eng::EventSystem events;
+    runtime->AddSystem(&events);
+    std::set<std::string> visited;
+    for (int i = 0; i < 10; ++i) {
+        eng::Input::QueueKey(eng::Key::Tab, true);
+        Frames(1);
+        eng::Input::QueueKey(eng::Key::Tab, false);
+        Frames(1);
+        if (const PadFocus* focus = PadFocus::Current(); focus && focus->focused())
+            visited.insert(focus->focused()->gameObject().GetName());
+    }
+    runtime->RemoveSystem(&events);
+    EXPECT_TRUE(visited.count("1") && visited.count("2") && visited.count("3")) << visited.size();
+    for (const std::string& name : visited) EXPECT_FALSE(Panel_MapCheckPoint::SlotNumber(name, 300).value_or(0) > 3) << name;
+}

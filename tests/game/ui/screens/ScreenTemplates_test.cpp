@@ -29,6 +29,7 @@
 #include "game/leaderboard/Rank_DragModel.h"
 #include "game/play/GuideWM.h"
 #include "game/play/Panel_Guide.h"
+#include "game/ui/screens/Panel_Confirm.h"
 #include "game/ui/screens/Panel_EditName.h"
 #include "game/ui/leaderboard/GRadioButton.h"
 #include "game/ui/leaderboard/Panel_Rank.h"
@@ -153,6 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TemplateCase{"Rating", Panel_Rating::kPrefabPath, Panel_Rating::LookedUpNames()},
                       TemplateCase{"Note", Panel_Note::kPrefabPath, {"txt_note"}},
                       TemplateCase{"GuideFruit", GuideWM::kTemplatePath, {}, false},
+                      TemplateCase{"Confirm", Panel_Confirm::kPrefabPath, Panel_Confirm::LookedUpNames()},
                       TemplateCase{"NoADTip", Panel_NoADTip::kPrefabPath, Panel_NoADTip::LookedUpNames()},
                       TemplateCase{"RewardBreak", Panel_RewardBreak::kPrefabPath, Panel_RewardBreak::LookedUpNames()},
                       TemplateCase{"Knife", Knife::kPrefabPath, {}, false},
