@@ -61,6 +61,12 @@ set(POMELADE_WEB_LAZY_FONTS
   /usr/share/fonts/truetype/nanum/NanumGothic.ttf
   /usr/share/fonts/truetype/tlwg/Loma.ttf
   /usr/share/fonts/truetype/tlwg/Loma-Bold.ttf)
+set(POMELADE_WEB_LAZY_FONTS_OUT)
+foreach(face ${POMELADE_WEB_LAZY_FONTS})
+  get_filename_component(name ${face} NAME)
+  list(APPEND POMELADE_WEB_LAZY_FONTS_OUT ${POMELADE_WEB_OUT}/fonts/${name})
+endforeach()
+list(APPEND POMELADE_WEB_LAZY_FONTS_OUT ${POMELADE_WEB_OUT}/fonts/DejaVuSans-Full.ttf ${POMELADE_WEB_OUT}/fonts/DejaVuSans-Full-Bold.ttf)
 # The tab's icon, from the application icons the desktop build draws.
 set(POMELADE_WEB_ICON ${POMELADE_WEB_ASSETS}/../icons/32x32/pomelade.png)
 set(POMELADE_WEB_LOGO ${POMELADE_WEB_ASSETS}/../icons/128x128/pomelade.png)
@@ -69,6 +75,7 @@ file(GLOB_RECURSE POMELADE_WEB_ASSET_FILES CONFIGURE_DEPENDS ${POMELADE_WEB_ASSE
 # Vorbis (sox encodes them; SDL_mixer's own decoder plays them), the music in mono at half the
 # rate: a tenth of the WAVs' size.
 find_program(POMELADE_SOX sox REQUIRED)
+find_program(POMELADE_GZIP gzip REQUIRED)
 file(GLOB POMELADE_WEB_SOUNDS RELATIVE ${POMELADE_WEB_ASSETS} ${POMELADE_WEB_ASSETS}/Sounds/*.wav)
 set(POMELADE_WEB_MUSIC_COMMANDS)
 foreach(sound ${POMELADE_WEB_SOUNDS})
@@ -94,6 +101,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy ${POMELADE_WEB_LOGO} ${POMELADE_WEB_OUT}/logo.png
   ${POMELADE_WEB_MUSIC_COMMANDS}
   COMMAND ${PROJECT_SOURCE_DIR}/web/shrink-assets ${POMELADE_WEB_ROOT} ${POMELADE_WEB_OUT}
+  COMMAND ${POMELADE_GZIP} -9 -k -f -n ${POMELADE_WEB_LAZY_FONTS_OUT}
   COMMAND ${CMAKE_COMMAND} -E touch ${PROJECT_BINARY_DIR}/root.stamp
   DEPENDS ${POMELADE_WEB_ASSET_FILES} ${POMELADE_WEB_FONTS} ${POMELADE_WEB_LAZY_FONTS} ${POMELADE_WEB_ICON} ${POMELADE_WEB_LOGO}
           ${PROJECT_SOURCE_DIR}/web/fonts.json ${PROJECT_SOURCE_DIR}/web/shrink-assets
@@ -123,8 +131,13 @@ target_link_options(pomelade PRIVATE
   "SHELL:--preload-file ${POMELADE_WEB_ROOT}@/assets"
   "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/pre.js"
   "SHELL:--shell-file ${PROJECT_SOURCE_DIR}/web/index.html")
+# The big files also compressed beside themselves, for a server that sends FILE.gz to a browser
+# that takes gzip (pomelade-rankd --web-root, nginx's gzip_static) instead of compressing each time.
 add_custom_command(TARGET pomelade POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -DDIR=${POMELADE_WEB_OUT} -P ${PROJECT_SOURCE_DIR}/web/sizes.cmake VERBATIM)
+  COMMAND ${CMAKE_COMMAND} -DDIR=${POMELADE_WEB_OUT} -P ${PROJECT_SOURCE_DIR}/web/sizes.cmake
+  COMMAND ${POMELADE_GZIP} -9 -k -f -n ${POMELADE_WEB_OUT}/index.wasm ${POMELADE_WEB_OUT}/index.data
+          ${POMELADE_WEB_OUT}/index.js ${POMELADE_WEB_OUT}/index.html
+  VERBATIM)
 
 # The frame-rate benchmark's page (pile.html): the same libraries and resource root, its own main.
 add_executable(pomelade_pile EXCLUDE_FROM_ALL web/bench/PileMain.cpp)

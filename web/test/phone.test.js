@@ -179,7 +179,10 @@ async function main() {
     // A reload: what did not change is not downloaded again; name and best are kept.
     await sleep(1500);  // the copy to the browser's storage runs after each write
     const again = countBytes(b);
-    await b.reload();
+    // A reload as a player makes it: what the browser keeps is asked for again with its tag.
+    const reloaded = b.waitForEvent("Page.loadEventFired", 60000);
+    await b.send("Page.reload", {ignoreCache: false});
+    await reloaded;
     await b.waitFor("typeof Module !== 'undefined' && Module.calledRun === true", 60000, "the game to start again");
     await sleep(1500);
     figures.push(`a reload: ${again.bytes} bytes over ${again.requests} requests`);
