@@ -103,17 +103,20 @@ web-deps:
 	@JOBS=$(WEB_JOBS) scripts/build-web-libs $(WEB_BUILD)
 
 web: web-deps configure
-	@cmake --build $(BUILD) -j $(WEB_JOBS) --target pomelade
+	@cmake --build $(BUILD) -j $(WEB_JOBS) --target pomelade gen_icons
 	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD)/game -DCMAKE_BUILD_TYPE=Release \
 	  -DPOMELADE_SYSROOT=$(CURDIR)/$(WEB_BUILD)/sysroot -DPOMELADE_WEB_ASSETS=$(CURDIR)/$(BUILD)/assets \
 	  -DPOMELADE_WEB_OUT=$(CURDIR)/$(WEB_BUILD)/web >/dev/null
 	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD)/game -j $(WEB_JOBS)
 	@ls -l $(WEB_BUILD)/web
 
-# Serves the page on the loopback address only (http://127.0.0.1:$(WEB_PORT)/).
-serve-web:
+# Serves the page and its world boards from one process, pomelade-rankd, on the loopback address
+# only (http://127.0.0.1:$(WEB_PORT)/; the scores in $(WEB_BUILD)/ranks.sqlite3).
+serve-web: configure
 	@test -f $(WEB_BUILD)/web/index.html || { echo "no page in $(WEB_BUILD)/web: run make web first"; exit 1; }
-	@node web/serve.js $(WEB_BUILD)/web $(WEB_PORT)
+	@cmake --build $(BUILD) -j $(JOBS) --target pomelade-rankd
+	@./$(BUILD)/server/pomelade-rankd --listen 127.0.0.1:$(WEB_PORT) --web-root $(WEB_BUILD)/web \
+	  --db sqlite:$(WEB_BUILD)/ranks.sqlite3
 
 # Frames per second of the page with a 100-fruit pile in headless Chromium, beside the desktop
 # build's frame time of the same scene.

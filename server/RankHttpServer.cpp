@@ -549,7 +549,10 @@ struct RankHttpServer::Impl {
         return a;
     }
 
-    Answer StaticFile(const std::string& target) {
+    /// A file of the web root. Its tag is its size and time: a browser asking again with the tag
+    /// gets 304 and no bytes. A browser that takes gzip gets FILE.gz when the build left one
+    /// beside it (no newer than it), as nginx's gzip_static does.
+    Answer StaticFile(const std::string& target, const std::string& acceptEncoding, const std::string& ifNoneMatch) {
         bool ok = true;
         std::string path = PercentDecoded(target, ok);
         if (!ok || path.empty() || path[0] != '/' || path.find('\0') != std::string::npos || path.find('\\') != std::string::npos)
@@ -565,11 +568,35 @@ struct RankHttpServer::Impl {
         if (ec || file.string().rfind(rootText, 0) != 0 || !fs::is_regular_file(file, ec) ||
             fs::file_size(file, ec) > kMaxStaticFile)
             return JsonAnswer(404, "static", "no such page");
-        std::ifstream in(file, std::ios::binary);
         Answer a;
         a.route = "static";
         a.contentType = ContentTypeOf(file);
         a.cacheControl = "no-cache";
+        const auto stamp = fs::last_write_time(file, ec).time_since_epoch().count();
+        const std::string etag = "\"" + std::to_string(fs::file_size(file, ec)) + "-" + std::to_string(stamp) + "\"";
+        a.headers.emplace_back("ETag", etag);
+        a.headers.emplace_back("Vary", "Accept-Encoding");
+        for (size_t at = 0; at <= ifNoneMatch.size();) {
+            size_t end = ifNoneMatch.find(',', at);
+            if (end == std::string::npos) end = ifNoneMatch.size();
+            std::string tag = ifNoneMatch.substr(at, end - at);
+            tag.erase(0, tag.find_first_not_of(" \t"));
+            tag.erase(tag.find_last_not_of(" \t") + 1);
+            if (tag.rfind("W/", 0) == 0) tag.erase(0, 2);
+            if (tag == etag || tag == "*") {
+                a.status = 304;
+                return a;
+            }
+            at = end + 1;
+        }
+        fs::path send = file;
+        const bool gzip = acceptEncoding.find("gzip") != std::string::npos;
+        if (const fs::path packed = fs::path(file.string() + ".gz");
+            gzip && fs::is_regular_file(packed, ec) && fs::last_write_time(packed, ec) >= fs::last_write_time(file, ec)) {
+            send = packed;
+            a.headers.emplace_back("Content-Encoding", "gzip");
+        }
+        std::ifstream in(send, std::ios::binary);
         a.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (!in.good() && !in.eof()) return JsonAnswer(500, "static", "cannot read the file");
         return a;
@@ -641,7 +668,8 @@ struct RankHttpServer::Impl {
                 work = [this, request] { return FromService(request, "page"); };
             } else if (!def.webRoot.empty() && path != kRankPath &&
                        (req.method() == http::verb::get || req.method() == http::verb::head)) {
-                work = [this, path] { return StaticFile(path); };
+                const std::string accepts(req[http::field::accept_encoding]), known(req[http::field::if_none_match]);
+                work = [this, path, accepts, known] { return StaticFile(path, accepts, known); };
             } else {
                 const bool board = req.body().find("\"RankID\"") != std::string::npos;
                 const std::string route = path == kRankPath ? (board ? "board" : "post") : path == "/" ? "page" : "other";

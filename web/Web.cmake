@@ -17,6 +17,10 @@ list(APPEND CMAKE_PREFIX_PATH ${POMELADE_SYSROOT})
 # What the older libc++ of Debian's Emscripten lacks (<coroutine>), from web/compat.
 include_directories(BEFORE SYSTEM ${PROJECT_SOURCE_DIR}/web/compat)
 
+# Every byte of the program is downloaded before the first frame: optimized for size, which
+# costs the frame little (the physics library is built at -O2 anyway).
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG")
 # C++ exceptions are caught in the code (damaged files), so they stay on.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
@@ -49,20 +53,41 @@ add_subdirectory(game)
 set(POMELADE_WEB_ROOT ${PROJECT_BINARY_DIR}/root)
 set(POMELADE_WEB_FONTS
   /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
-  /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+  /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+# The faces of other scripts are most of the fonts' weight: they stay beside the page, and the
+# page fetches the one a language or a text needs (web/fonts.json says which covers what).
+set(POMELADE_WEB_LAZY_FONTS
   /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf
   /usr/share/fonts/truetype/nanum/NanumGothic.ttf
   /usr/share/fonts/truetype/tlwg/Loma.ttf
   /usr/share/fonts/truetype/tlwg/Loma-Bold.ttf)
+set(POMELADE_WEB_LAZY_FONTS_OUT)
+foreach(face ${POMELADE_WEB_LAZY_FONTS})
+  get_filename_component(name ${face} NAME)
+  list(APPEND POMELADE_WEB_LAZY_FONTS_OUT ${POMELADE_WEB_OUT}/fonts/${name})
+endforeach()
+list(APPEND POMELADE_WEB_LAZY_FONTS_OUT ${POMELADE_WEB_OUT}/fonts/DejaVuSans-Full.ttf ${POMELADE_WEB_OUT}/fonts/DejaVuSans-Full-Bold.ttf)
+# The tab's icon, from the application icons the desktop build draws.
+set(POMELADE_WEB_ICON ${POMELADE_WEB_ASSETS}/../icons/32x32/pomelade.png)
+set(POMELADE_WEB_LOGO ${POMELADE_WEB_ASSETS}/../icons/128x128/pomelade.png)
 file(GLOB_RECURSE POMELADE_WEB_ASSET_FILES CONFIGURE_DEPENDS ${POMELADE_WEB_ASSETS}/*)
-# The music is most of the download and barely compresses: the page plays it in mono at half the
-# rate (sox resamples it properly). The short sounds stay as they are.
+# Sounds are most of the download and barely compress as samples: the page plays them as Ogg
+# Vorbis (sox encodes them; SDL_mixer's own decoder plays them), the music in mono at half the
+# rate: a tenth of the WAVs' size.
 find_program(POMELADE_SOX sox REQUIRED)
-file(GLOB POMELADE_WEB_MUSIC RELATIVE ${POMELADE_WEB_ASSETS} ${POMELADE_WEB_ASSETS}/Sounds/bgm_*.wav)
+find_program(POMELADE_GZIP gzip REQUIRED)
+file(GLOB POMELADE_WEB_SOUNDS RELATIVE ${POMELADE_WEB_ASSETS} ${POMELADE_WEB_ASSETS}/Sounds/*.wav)
 set(POMELADE_WEB_MUSIC_COMMANDS)
-foreach(music ${POMELADE_WEB_MUSIC})
+foreach(sound ${POMELADE_WEB_SOUNDS})
+  string(REGEX REPLACE "\\.wav$" ".ogg" ogg ${sound})
+  if(sound MATCHES "/bgm_")
+    set(how -c 1 -r 22050 -C 2)
+  else()
+    set(how -C 4)
+  endif()
   list(APPEND POMELADE_WEB_MUSIC_COMMANDS
-    COMMAND ${POMELADE_SOX} -q ${POMELADE_WEB_ASSETS}/${music} -c 1 -r 22050 ${POMELADE_WEB_ROOT}/${music})
+    COMMAND ${POMELADE_SOX} -q ${POMELADE_WEB_ASSETS}/${sound} ${how} ${POMELADE_WEB_ROOT}/${ogg}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${POMELADE_WEB_ROOT}/${sound})
 endforeach()
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/root.stamp
@@ -70,9 +95,16 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${POMELADE_WEB_ASSETS} ${POMELADE_WEB_ROOT}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${POMELADE_WEB_ROOT}/fonts
   COMMAND ${CMAKE_COMMAND} -E copy ${POMELADE_WEB_FONTS} ${PROJECT_SOURCE_DIR}/web/fonts.json ${POMELADE_WEB_ROOT}/fonts/
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${POMELADE_WEB_OUT}/fonts
+  COMMAND ${CMAKE_COMMAND} -E copy ${POMELADE_WEB_LAZY_FONTS} ${PROJECT_SOURCE_DIR}/web/fonts.json ${POMELADE_WEB_OUT}/fonts/
+  COMMAND ${CMAKE_COMMAND} -E copy ${POMELADE_WEB_ICON} ${POMELADE_WEB_OUT}/favicon.png
+  COMMAND ${CMAKE_COMMAND} -E copy ${POMELADE_WEB_LOGO} ${POMELADE_WEB_OUT}/logo.png
   ${POMELADE_WEB_MUSIC_COMMANDS}
+  COMMAND ${PROJECT_SOURCE_DIR}/web/shrink-assets ${POMELADE_WEB_ROOT} ${POMELADE_WEB_OUT}
+  COMMAND ${POMELADE_GZIP} -9 -k -f -n ${POMELADE_WEB_LAZY_FONTS_OUT}
   COMMAND ${CMAKE_COMMAND} -E touch ${PROJECT_BINARY_DIR}/root.stamp
-  DEPENDS ${POMELADE_WEB_ASSET_FILES} ${POMELADE_WEB_FONTS} ${PROJECT_SOURCE_DIR}/web/fonts.json
+  DEPENDS ${POMELADE_WEB_ASSET_FILES} ${POMELADE_WEB_FONTS} ${POMELADE_WEB_LAZY_FONTS} ${POMELADE_WEB_ICON} ${POMELADE_WEB_LOGO}
+          ${PROJECT_SOURCE_DIR}/web/fonts.json ${PROJECT_SOURCE_DIR}/web/shrink-assets
   COMMENT "Assembling the page's resource root in ${POMELADE_WEB_ROOT}")
 add_custom_target(pomelade_web_root DEPENDS ${PROJECT_BINARY_DIR}/root.stamp)
 
@@ -99,6 +131,13 @@ target_link_options(pomelade PRIVATE
   "SHELL:--preload-file ${POMELADE_WEB_ROOT}@/assets"
   "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/pre.js"
   "SHELL:--shell-file ${PROJECT_SOURCE_DIR}/web/index.html")
+# The big files also compressed beside themselves, for a server that sends FILE.gz to a browser
+# that takes gzip (pomelade-rankd --web-root, nginx's gzip_static) instead of compressing each time.
+add_custom_command(TARGET pomelade POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DDIR=${POMELADE_WEB_OUT} -P ${PROJECT_SOURCE_DIR}/web/sizes.cmake
+  COMMAND ${POMELADE_GZIP} -9 -k -f -n ${POMELADE_WEB_OUT}/index.wasm ${POMELADE_WEB_OUT}/index.data
+          ${POMELADE_WEB_OUT}/index.js ${POMELADE_WEB_OUT}/index.html
+  VERBATIM)
 
 # The frame-rate benchmark's page (pile.html): the same libraries and resource root, its own main.
 add_executable(pomelade_pile EXCLUDE_FROM_ALL web/bench/PileMain.cpp)

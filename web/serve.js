@@ -6,10 +6,12 @@ const http = require("http");
 const fs = require("fs");
 const path = require("path");
 const zlib = require("zlib");
+const crypto = require("crypto");
 
 const types = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
   ".data": "application/octet-stream", ".json": "application/json", ".png": "image/png",
+  ".ttf": "font/ttf",
 };
 
 /// `routes` (tests): path -> handler(req, res, bodyBuffer) answering in place of the files.
@@ -35,7 +37,12 @@ function serve(root, port, onListening, routes = {}) {
     if (file.endsWith(path.sep)) file = path.join(file, "index.html");
     fs.readFile(file, (err, bytes) => {
       if (err) return res.writeHead(404, {"Content-Type": "text/plain"}).end("not found\n");
-      const headers = {"Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-cache"};
+      // The browser keeps what it got and asks again with the tag: an unchanged file costs a
+      // 304 and no bytes, a rebuilt one comes whole.
+      const etag = '"' + crypto.createHash("sha256").update(bytes).digest("base64url").slice(0, 27) + '"';
+      const headers = {"Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-cache",
+                       "ETag": etag, "Vary": "Accept-Encoding"};
+      if ((req.headers["if-none-match"] || "").split(/\s*,\s*/).includes(etag)) return res.writeHead(304, headers).end();
       if (/\bgzip\b/.test(req.headers["accept-encoding"] || "")) {
         if (!cache.has(file) || cache.get(file).size !== bytes.length)
           cache.set(file, {size: bytes.length, gz: zlib.gzipSync(bytes, {level: 9})});

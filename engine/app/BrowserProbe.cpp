@@ -5,6 +5,7 @@
 //   Module.ccall("pomelade_probe", "string", ["string", "string"], ["rect", "btn_start"])
 //     -> {"x":..,"y":..,"w":..,"h":..} in CSS pixels from the page's top left, or "null"
 //   ... ["text", "txt_score"] -> the object's text (its own Text or its first one below), or "null"
+//   ... ["texts", "tra_rank"] -> every text shown below the object, in order (a board's rows)
 //   ... ["pref", "UserName"]  -> {"string":..,"int":..} from the store's file, or "null" when missing
 //   ... ["frames", ""]        -> frames run so far (a frame-rate benchmark counts them)
 //   ... ["post", "{\"url\":..,\"body\":..,\"headers\":[..],\"timeoutMs\":..,\"maxBytes\":..}"]
@@ -70,6 +71,20 @@ nlohmann::json TextOf(GameObject* go) {
     return nullptr;
 }
 
+nlohmann::json TextsBelow(GameObject* go) {
+    nlohmann::json out = nlohmann::json::array();
+    std::vector<GameObject*> stack{go};
+    while (!stack.empty()) {
+        GameObject* at = stack.back();
+        stack.pop_back();
+        if (!at->activeInHierarchy()) continue;
+        if (Text* t = at->GetComponent<Text>(); t && !t->text.empty()) out.push_back(t->text);
+        const std::vector<GameObject*> children = at->Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+    return out;
+}
+
 nlohmann::json Pref(const std::string& key) {
     KeyValueStore store(DataDir::Path() / KeyValueStore::kPrefsFileName);
     if (!store.HasKey(key)) return nullptr;
@@ -129,6 +144,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* pomelade_probe(const char* what, con
         if (eng::GameObject* go = eng::FindActive(runtime->GetScene(), arg)) {
             if (kind == "rect") out = eng::ScreenRect(go);
             else if (kind == "text") out = eng::TextOf(go);
+            else if (kind == "texts") out = eng::TextsBelow(go);
         }
     }
     answer = out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

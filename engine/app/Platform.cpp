@@ -1,8 +1,12 @@
 #include "engine/app/Platform.h"
 
+#include <cstdlib>
 #include <string>
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "engine/core/Log.h"
 
@@ -19,6 +23,27 @@ std::filesystem::path ExecutableDir() {
 }
 
 namespace {
+#ifdef __EMSCRIPTEN__
+// The share sheet needs the player's recent tap, which the click that asked for it was.
+EM_JS(int, BrowserShare, (const char* title, const char* text), {
+    if (!navigator.share) return 0;
+    const data = {title: UTF8ToString(title), text: UTF8ToString(text)};
+    if (navigator.canShare && !navigator.canShare(data)) return 0;
+    navigator.share(data).catch(function(e) {
+        // Closed by the player (AbortError) is an answer; anything else goes to the clipboard.
+        if (e && e.name !== "AbortError" && navigator.clipboard) navigator.clipboard.writeText(data.text).catch(function() {});
+    });
+    return 1;
+});
+EM_JS(char*, BrowserPageAddress, (), {
+    const value = location.protocol === "file:" ? "" : location.origin + location.pathname;
+    const size = lengthBytesUTF8(value) + 1;
+    const out = _malloc(size);
+    stringToUTF8(value, out, size);
+    return out;
+});
+#endif
+
 std::function<bool(std::string_view)>& UrlOpener() {
     static std::function<bool(std::string_view)> opener;
     return opener;
@@ -51,5 +76,28 @@ bool OpenUrl(std::string_view url) {
 }
 
 void SetUrlOpener(std::function<bool(std::string_view)> opener) { UrlOpener() = std::move(opener); }
+
+bool ShareWithSystem(std::string_view title, std::string_view text) {
+#ifdef __EMSCRIPTEN__
+    return BrowserShare(std::string(title).c_str(), std::string(text).c_str()) != 0;
+#else
+    (void)title;
+    (void)text;
+    return false;
+#endif
+}
+
+std::string PageAddress() {
+#ifdef __EMSCRIPTEN__
+    std::string out;
+    if (char* value = BrowserPageAddress()) {
+        out = value;
+        std::free(value);
+    }
+    return out;
+#else
+    return {};
+#endif
+}
 
 }  // namespace eng

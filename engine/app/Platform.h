@@ -2,6 +2,7 @@
 // The few things the app needs from the operating system, kept portable.
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace eng {
@@ -16,6 +17,14 @@ bool OpenUrl(std::string_view url);
 /// Replaces what OpenUrl does with an address that passed its check (tests record it instead of
 /// starting a browser). Empty goes back to the system's browser.
 void SetUrlOpener(std::function<bool(std::string_view)> opener);
+
+/// Hands `text` to the system's own share sheet where there is one (the browser's Web Share API,
+/// which reports nothing back); false where there is none, and the caller shares another way.
+bool ShareWithSystem(std::string_view title, std::string_view text);
+
+/// The address the program was loaded from (a web page's, without its query), or empty where it
+/// was started from a file.
+[[nodiscard]] std::string PageAddress();
 
 /// The program may end itself (a desktop build); false in the browser, where the page stays.
 [[nodiscard]] constexpr bool CanQuit() {

@@ -132,6 +132,15 @@ EM_JS(void, BrowserSetClipboard, (const char* text), {
     if (navigator.clipboard && navigator.clipboard.writeText)
         navigator.clipboard.writeText(value).catch(function(e) { console.warn("clipboard: " + e); });
 });
+// Phones open their keyboard only for a focused text element, which a canvas is not: while the
+// game edits text, an invisible input of the page (web/pre.js) lies over the field and takes the
+// focus; what is typed there comes back through pomelade_text_input below.
+EM_JS(void, BrowserStartTextInput, (int x, int y, int w, int h), {
+    if (Module.pomeladeText) Module.pomeladeText.start(x, y, w, h);
+});
+EM_JS(void, BrowserStopTextInput, (), {
+    if (Module.pomeladeText) Module.pomeladeText.stop();
+});
 EM_JS(char*, BrowserClipboardText, (), {
     const value = Module.pomeladeClipboard || "";
     const size = lengthBytesUTF8(value) + 1;
@@ -139,6 +148,31 @@ EM_JS(char*, BrowserClipboardText, (), {
     stringToUTF8(value, out, size);
     return out;
 });
+}  // namespace
+}  // namespace eng
+
+/// What the page's text input hands over: kind 0 typed text, 1 the composition in progress (`text`
+/// with the cursor at its end), 2 a Backspace, 3 a Return (keys a phone's keyboard sends without a
+/// key code SDL could map).
+extern "C" EMSCRIPTEN_KEEPALIVE void pomelade_text_input(int kind, const char* text) {
+    using eng::Input;
+    const std::string value = text ? text : "";
+    switch (kind) {
+        case 0: if (!value.empty()) Input::QueueText(value); break;
+        case 1: {
+            int codePoints = 0;
+            for (const char c : value) codePoints += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            Input::QueueComposition(value, codePoints);
+            break;
+        }
+        case 2: Input::QueueKey(eng::Key::Backspace, true); Input::QueueKey(eng::Key::Backspace, false); break;
+        case 3: Input::QueueKey(eng::Key::Return, true); Input::QueueKey(eng::Key::Return, false); break;
+        default: break;
+    }
+}
+
+namespace eng {
+namespace {
 #endif
 
 /// Window points to screen pixels (origin bottom-left, y up), HiDPI included.
@@ -316,8 +350,16 @@ private:
                           static_cast<int>(r.width / m_Map.sx), static_cast<int>(r.height / m_Map.sy)};
             SDL_SetTextInputRect(&rect);
             SDL_StartTextInput();
+#ifdef __EMSCRIPTEN__
+            BrowserStartTextInput(rect.x, rect.y, rect.w, rect.h);
+#endif
         };
-        p.stopTextInput = [] { SDL_StopTextInput(); };
+        p.stopTextInput = [] {
+            SDL_StopTextInput();
+#ifdef __EMSCRIPTEN__
+            BrowserStopTextInput();
+#endif
+        };
 #ifdef __EMSCRIPTEN__
         p.getClipboard = [] {
             std::string out;
@@ -374,6 +416,7 @@ private:
     }
 
     void Shutdown() {
+        Suspend(false);
         Audio::FinishOpening();  // SDL's parts stop below: no thread may still be starting one
         Haptics::SetDevice({});
         Input::StopTextInput();
@@ -403,6 +446,18 @@ private:
         while (std::any_of(m_Fingers.begin(), m_Fingers.end(), [&](const auto& kv) { return kv.second == index; })) ++index;
         m_Fingers[finger] = index;
         return index;
+    }
+
+    /// Holds the game's clock while the window cannot be seen; once per hiding, however many
+    /// events say so.
+    void Suspend(bool hidden) {
+        if (hidden == m_Suspended) return;
+        m_Suspended = hidden;
+        if (hidden)
+            Time::AddHold();
+        else
+            Time::ReleaseHold();
+        Log::Info(kTag, hidden ? "window hidden: the game holds" : "window shown again: the game goes on");
     }
 
     /// Queues the window's events as input; false when the window was closed.
@@ -478,7 +533,12 @@ private:
                     if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                         for (int k = 1; k < static_cast<int>(Key::Count); ++k)
                             if (Input::GetKey(static_cast<Key>(k))) Input::QueueKey(static_cast<Key>(k), false);
+                    // A hidden tab or a minimised window: the game's clock stands still until it shows.
+                    if (e.window.event == SDL_WINDOWEVENT_HIDDEN || e.window.event == SDL_WINDOWEVENT_MINIMIZED) Suspend(true);
+                    if (e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED) Suspend(false);
                     break;
+                case SDL_APP_WILLENTERBACKGROUND: Suspend(true); break;
+                case SDL_APP_DIDENTERFOREGROUND: Suspend(false); break;
                 case SDL_TEXTINPUT: Input::QueueText(e.text.text); break;
                 case SDL_TEXTEDITING: Input::QueueComposition(e.edit.text, e.edit.start); break;
                 default: break;
@@ -488,6 +548,7 @@ private:
     }
 
     SDL_Window* m_Window = nullptr;
+    bool m_Suspended = false;
     std::unique_ptr<Renderer> m_Renderer;
     Gamepads m_Pads;
     Runtime* m_Runtime = nullptr;

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 #ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -37,6 +39,20 @@
 namespace eng {
 namespace {
 constexpr const char* kTag = "Fonts";
+
+#ifdef __EMSCRIPTEN__
+// Fetches fonts/NAME beside the page into the resource root at PATH, then tells the fonts.
+EM_JS(void, BrowserFetchFont, (const char* name, const char* path), {
+    const file = UTF8ToString(name), dest = UTF8ToString(path);
+    fetch("fonts/" + encodeURIComponent(file))
+        .then(function(r) { if (!r.ok) throw new Error("HTTP " + r.status); return r.arrayBuffer(); })
+        .then(function(bytes) {
+            FS.writeFile(dest, new Uint8Array(bytes));
+            Module.ccall("pomelade_fonts_arrived", null, [], []);
+        })
+        .catch(function(e) { console.warn("pomelade: the font " + file + " could not be fetched (" + e.message + ")"); });
+});
+#endif
 constexpr int kMaxTextureSide = 4096;
 constexpr size_t kMaxChainFaces = 48;
 constexpr size_t kMaxOpenFonts = 64;
@@ -173,6 +189,16 @@ public:
 
     /// Closes the fonts and hands fontconfig's memory back (at exit, so leak checkers stay quiet).
     void Shutdown() {
+        CloseFaces();
+#ifndef __EMSCRIPTEN__
+        if (m_InitOk) FcFini();
+#endif
+        m_InitOk = false;
+        m_InitTried = true;  // no fonts after this
+    }
+
+    /// Forgets every open font, chain and rendered string; the next text builds them again.
+    void CloseFaces() {
         ClearCache();
         for (auto& [key, f] : m_Open)
             if (f.font && TTF_WasInit()) TTF_CloseFont(f.font);
@@ -185,12 +211,26 @@ public:
                 if (face.charset) FcCharSetDestroy(face.charset);
 #endif
         m_Chains.clear();
-#ifndef __EMSCRIPTEN__
-        if (m_InitOk) FcFini();
-#endif
-        m_InitOk = false;
-        m_InitTried = true;  // no fonts after this
+        ++m_Generation;
     }
+    [[nodiscard]] uint32_t Generation() const { return m_Generation; }
+
+#ifdef __EMSCRIPTEN__
+    /// A glyph no loaded face has: when a face the page fetches on demand covers it, ask for it
+    /// (once); the texts take it when it has arrived (FacesArrived).
+    void WantGlyph(char32_t cp) {
+        for (LazyFace& lazy : m_Lazy) {
+            if (lazy.requested) continue;
+            for (const auto& [from, to] : lazy.ranges)
+                if (cp >= from && cp <= to) {
+                    lazy.requested = true;
+                    Log::Info(kTag, StrFormat("fetching font {0} for U+{1}", lazy.name, static_cast<unsigned>(cp)));
+                    BrowserFetchFont(lazy.name.c_str(), lazy.path.c_str());
+                    break;
+                }
+        }
+    }
+#endif
 
     std::string language = DefaultLanguage();
 
@@ -356,6 +396,21 @@ private:
             if (!f.is_object() || !f.contains("file") || !f["file"].is_string()) continue;
             Entry e;
             e.file = (dir / f["file"].get<std::string>()).string();
+            // Faces fetched on demand (the large CJK, Korean and Thai ones): left out until they are there.
+            if (f.contains("ranges") && f["ranges"].is_array()) {
+                std::error_code ec;
+                if (!std::filesystem::exists(e.file, ec)) {
+                    const std::string name = f["file"].get<std::string>();
+                    if (std::none_of(m_Lazy.begin(), m_Lazy.end(), [&](const LazyFace& l) { return l.name == name; })) {
+                        LazyFace lazy{name, e.file, {}, false};
+                        for (const nlohmann::json& r : f["ranges"])
+                            if (r.is_array() && r.size() == 2 && r[0].is_number_unsigned() && r[1].is_number_unsigned())
+                                lazy.ranges.emplace_back(r[0].get<char32_t>(), r[1].get<char32_t>());
+                        m_Lazy.push_back(std::move(lazy));
+                    }
+                    continue;
+                }
+            }
             e.bold = f.contains("bold") && f["bold"].is_boolean() && f["bold"].get<bool>();
             if (f.contains("languages") && f["languages"].is_array())
                 for (const nlohmann::json& l : f["languages"])
@@ -443,6 +498,17 @@ private:
     bool m_InitTried = false, m_InitOk = false, m_HookSet = false;
     uint64_t m_Clock = 0;
     std::map<std::string, Chain> m_Chains;
+    uint32_t m_Generation = 0;
+#ifdef __EMSCRIPTEN__
+    /// A face of the list that is not in the resource root yet: the page fetches it when a text
+    /// needs one of its ranges of code points.
+    struct LazyFace {
+        std::string name, path;
+        std::vector<std::pair<char32_t, char32_t>> ranges;
+        bool requested = false;
+    };
+    std::vector<LazyFace> m_Lazy;
+#endif
     std::unordered_map<std::string, OpenFont> m_Open;
     std::unordered_map<std::string, CacheEntry> m_Cache;
     std::list<std::string> m_Order;
@@ -477,6 +543,9 @@ bool Shape(FontService& svc, Chain& chain, std::string_view text, int size, Layo
             if (!chain.Has(current, cp)) {
                 const int f = chain.FaceFor(cp);
                 if (f >= 0) current = f;
+#ifdef __EMSCRIPTEN__
+                else if (!IsSpace(cp)) svc.WantGlyph(cp);
+#endif
             }
             g.face = current;
             if (OpenFont* f = svc.Get(chain, current, size)) {
@@ -925,6 +994,13 @@ std::string Fonts::PrimaryFontFile(const TextStyleDef& style) {
 }
 
 void Fonts::ClearCache() { Service().ClearCache(); }
+void Fonts::FacesChanged() { Service().CloseFaces(); }
+uint32_t Fonts::Generation() { return Service().Generation(); }
 size_t Fonts::CachedTextCount() { return Service().CachedCount(); }
 
 }  // namespace eng
+
+#ifdef __EMSCRIPTEN__
+/// The page wrote a font it fetched into the resource root: texts are laid out again with it.
+extern "C" EMSCRIPTEN_KEEPALIVE void pomelade_fonts_arrived() { eng::Fonts::FacesChanged(); }
+#endif

@@ -1,6 +1,7 @@
 #pragma once
 // Text drawing: fonts found through fontconfig for the current language, a fallback font per
 // glyph, and a cache of rendered strings.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,6 +70,10 @@ public:
     [[nodiscard]] static std::string PrimaryFontFile(const TextStyleDef& style = {});
     /// Drops the rendered strings (their textures go once nobody draws them).
     static void ClearCache();
+    /// Font files came or went (the page fetched one): the fonts are chosen again for every text.
+    static void FacesChanged();
+    /// Counts FacesChanged calls: a text that measured itself keeps its measure for one value.
+    [[nodiscard]] static uint32_t Generation();
     [[nodiscard]] static size_t CachedTextCount();
 };
 

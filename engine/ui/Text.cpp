@@ -116,7 +116,8 @@ const Text::Fitted& Text::FitAt(float scale, const Rect& r) {
     key += '\x1f' + std::to_string(r.width) + ',' + std::to_string(r.height) + ',' + std::to_string(scale) + ',' +
            std::to_string(lo) + ',' + std::to_string(hi) + ',' + std::to_string(static_cast<int>(fontStyle)) + font +
            std::to_string(lineSpacing) + std::to_string(static_cast<int>(horizontalOverflow)) +
-           std::to_string(static_cast<int>(verticalOverflow)) + (ellipsize ? "e" : "") + Fonts::Language();
+           std::to_string(static_cast<int>(verticalOverflow)) + (ellipsize ? "e" : "") + Fonts::Language() +
+           std::to_string(Fonts::Generation());
     if (key == m_FitKey) return m_Fit;
 
     const bool designedWrap = horizontalOverflow == HorizontalWrapMode::Wrap && !ellipsize;  // ellipsized: one line

@@ -154,6 +154,14 @@ bool ApplyServiceSettings(const LocalRanksStarter& start, std::shared_ptr<void>&
             std::string error;
             localRanks = start(eng::DataDir::Path(), kLocalRankHost, error);  // a failure is logged; the game plays without boards
             if (localRanks && !VantryRankHelper::SetHost(kLocalRankHost)) localRanks.reset();
+        } else if (host.empty()) {
+            // A program without boards of its own (the page): the service that served it keeps
+            // them (pomelade-rankd --web-root).
+            const std::string page = eng::PageAddress();
+            const size_t scheme = page.find("://");
+            const std::string origin = scheme == std::string::npos ? std::string() : page.substr(0, page.find('/', scheme + 3));
+            if (!origin.empty() && !VantryRankHelper::SetRankUrl(origin))
+                eng::Log::Warning("Launcher", eng::StrFormat("the page's own address {0} cannot take the boards", page));
         }
     }
     eng::HttpSettings http = eng::HttpClient::Settings();
@@ -371,6 +379,10 @@ int PomeladeMain(int argc, const char* const* argv, const LocalRanksStarter& sta
         }
         Settings::Set("rank_url", *url);
     }
+#ifdef __EMSCRIPTEN__
+    // What a player of the page shares is the page itself.
+    if (Settings::Get("download_link").empty()) Settings::Set("download_link", eng::PageAddress());
+#endif
     // A replay shows no boards and posts nothing.
     if (!played && !ApplyServiceSettings(startLocalRanks, localRanks, cli.Value("rank-url").has_value())) return 2;
     // Nobody reads the silent back end's record in a run of the program: a short tail is kept.

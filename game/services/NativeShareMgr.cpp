@@ -1,5 +1,6 @@
 #include "game/services/NativeShareMgr.h"
 
+#include "engine/app/Platform.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Input.h"
 #include "game/localization/LocalizationMgr.h"
@@ -18,8 +19,10 @@ ShareResult NativeShareMgr::MapOutcome(SheetOutcome outcome) {
     return ShareResult::Failed;
 }
 
-NativeShareMgr::SheetOutcome NativeShareMgr::ClipboardSheet(const std::string&, const std::string& text) {
+NativeShareMgr::SheetOutcome NativeShareMgr::ClipboardSheet(const std::string& subject, const std::string& text) {
     if (text.empty()) return SheetOutcome::NotShared;
+    // A system share sheet (a phone's browser) takes it when there is one; it tells nothing back.
+    if (eng::ShareWithSystem(subject, text)) return SheetOutcome::Shared;
     const bool copied = eng::Input::SetClipboardText(text) && eng::Input::GetClipboardText() == text;
     const char* key = copied ? "Copied to the clipboard: paste it anywhere to share it" : "The clipboard did not take the text";
     Panel_Note::Say(LocalizationMgr::GetString(key).value_or(key));

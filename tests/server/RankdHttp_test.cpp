@@ -328,4 +328,47 @@ TEST_F(RankdHttp, CorsForConfiguredOriginsAndTheWebRoot) {
     }
 }
 
+// The web root's files carry a tag: asked again with it, an unchanged file costs a 304 and no bytes,
+// a changed one comes whole. A browser that takes gzip gets the compressed copy the build left
+// beside a file, one that does not gets the file itself, and a stale copy is never sent.
+TEST_F(RankdHttp, TheWebRootsFilesAreTaggedAndSentCompressedWhereACopyIsBeside) {
+    fs::create_directories(dir / "web");
+    std::ofstream(dir / "web" / "index.wasm", std::ios::binary) << "the program";
+    std::ofstream(dir / "web" / "index.wasm.gz", std::ios::binary) << "compressed program";
+    rankdtest::RankdProcess rankd(Sqlite({"--web-root", (dir / "web").string()}), err);
+    ASSERT_GT(rankd.Port(), 0) << rankd.ErrorOutput();
+    httplib::Client c("127.0.0.1", rankd.Port());
+    c.set_decompress(false);
+
+    auto packed = c.Get("/index.wasm", {{"Accept-Encoding", "gzip, deflate"}});
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(packed->status, 200);
+    EXPECT_EQ(packed->body, "compressed program");
+    EXPECT_EQ(packed->get_header_value("Content-Encoding"), "gzip");
+    EXPECT_EQ(packed->get_header_value("Vary"), "Accept-Encoding");
+    const std::string tag = packed->get_header_value("ETag");
+    ASSERT_FALSE(tag.empty());
+
+    auto plain = c.Get("/index.wasm");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->body, "the program");
+    EXPECT_FALSE(plain->has_header("Content-Encoding"));
+    EXPECT_EQ(plain->get_header_value("ETag"), tag);
+
+    auto same = c.Get("/index.wasm", {{"If-None-Match", "\"other\", " + tag}});
+    ASSERT_TRUE(same);
+    EXPECT_EQ(same->status, 304);
+    EXPECT_TRUE(same->body.empty());
+
+    // A rebuilt file: a new tag, and its compressed copy, now older, is not sent for it.
+    std::this_thread::sleep_for(milliseconds(20));
+    std::ofstream(dir / "web" / "index.wasm", std::ios::binary | std::ios::trunc) << "the new program";
+    auto changed = c.Get("/index.wasm", {{"If-None-Match", tag}, {"Accept-Encoding", "gzip"}});
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->status, 200);
+    EXPECT_EQ(changed->body, "the new program");
+    EXPECT_FALSE(changed->has_header("Content-Encoding"));
+    EXPECT_NE(changed->get_header_value("ETag"), tag);
+}
+
 }  // namespace

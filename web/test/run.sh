@@ -17,4 +17,13 @@ fi
 newer=$(find "$root/engine" "$root/game" "$root/web/pre.js" "$root/web/index.html" "$root/web/Web.cmake" -newer "$page" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.js' -o -name '*.html' -o -name '*.cmake' \) | head -1)
 [[ -z $newer ]] || echo "note: $newer is newer than the page; make web rebuilds it"
 export CHROMIUM=$chromium
-exec node "$root/web/test/play.test.js" "$web/web" "$web/shots"
+# The desktop build's service serves the page for the phone's test (it needs its --web-root).
+rankd=${RANKD:-$root/build/server/pomelade-rankd}
+status=0
+node "$root/web/test/play.test.js" "$web/web" "$web/shots" || status=1
+if [[ -x $rankd ]] && "$rankd" --help 2>&1 | grep -q -- --web-root; then
+  node "$root/web/test/phone.test.js" "$web/web" "$rankd" "$web/shots-phone" || status=1
+else
+  echo "note: the phone's test is skipped: no pomelade-rankd with --web-root at $rankd (build the desktop build)"
+fi
+exit $status
