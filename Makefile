@@ -20,7 +20,7 @@ else
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release
 endif
 
-.PHONY: all deps configure configure-game build run test bench bench-rankd soak screenshots install package level-curve web web-deps serve-web bench-web clean
+.PHONY: all deps configure configure-game build run test bench bench-goals bench-rankd soak screenshots install package level-curve web web-deps serve-web bench-web clean
 
 all: build
 
@@ -56,6 +56,11 @@ endif
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+
+# The benchmarks that have goals, as one table (figure, goal, measured, status, and the machine's
+# load); fails when a goal is missed. Not part of `make test`: a few minutes, and noisy on a busy machine.
+bench-goals: build
+	@scripts/bench-goals $(BUILD)
 
 # The 1,000-game bot soak (several minutes): must finish, with flat resident memory.
 soak: build

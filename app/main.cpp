@@ -2,6 +2,9 @@
 // code run in-process over a file in the data folder (the game and the service know nothing of
 // each other; they meet here).
 #include <memory>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "game/core/Launcher.h"
 #ifndef POMELADE_NO_EMBEDDED_RANKS
@@ -9,6 +12,12 @@
 #endif
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Decoded pictures are big buffers let go once uploaded. glibc raises its threshold for
+    // mapping big blocks on its own after the first is freed, so the later ones would come from
+    // the heap and stay resident after they are freed; a fixed threshold gives them back.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
 #ifdef POMELADE_NO_EMBEDDED_RANKS
     // In the page the browser's frame loop takes over inside this call and never comes back: the
     // runtime lives on in PomeladeMain's frame. A temporary with a destructor here (a default

@@ -1,5 +1,7 @@
-// A full frame of the endless game with a 100-fruit pile, headless: the window, physics with the
-// pile in contact, the fruits' own components, input routing. Goal: at most 1 ms median.
+// A full frame of the endless game with a 100-fruit pile (and a 200-fruit one), headless: the
+// window, physics with the pile in contact, the fruits' own components, input routing. Goals: a
+// median of at most 10 us and a 99th percentile of at most 30 us with 100 fruits; 200 fruits at
+// most twice the 100-fruit median (nothing in a frame walks more than the fruits).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "engine/io/Resources.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/UiComponents.h"
@@ -35,7 +38,6 @@
 
 namespace {
 constexpr float kFrame = 1.f / 70;
-constexpr int kPile = 100;
 
 // The resource root is $POMELADE_ASSETS_DIR, or the build's "assets" folder above this program.
 std::filesystem::path AssetsDir() {
@@ -53,7 +55,15 @@ int PileCount(Panel_MainGame& game) {
     return n;
 }
 
+int AwakeCount(Panel_MainGame& game) {
+    int n = 0;
+    for (eng::GameObject* child : game.tra_wm->Children())
+        if (const auto* rb = child->GetComponent<eng::Rigidbody2D>()) n += rb->IsAwake();
+    return n;
+}
+
 void BM_MainGameFrame(benchmark::State& state) {
+    const int pileSize = static_cast<int>(state.range(0));
     eng::Log::SetEnabled(false);
     const std::filesystem::path data =
         std::filesystem::temp_directory_path() / ("pomelade-bench-maingame-" + std::to_string(::getpid()));
@@ -83,10 +93,10 @@ void BM_MainGameFrame(benchmark::State& state) {
             return;
         }
         // The pile stands taller than a real game allows: the losing line goes out of the way,
-        // and merging is off so that the count stays at 100.
+        // and merging is off so that the count stays as asked.
         if (eng::GameObject* line = game->Collider_lose.Get()) line->transform().SetLocalPosition({0, 5000, 0});
-        for (int wave = 0; PileCount(*game) < kPile && wave < 40; ++wave) {
-            for (int i = 0; i < 10 && PileCount(*game) < kPile; ++i) {
+        for (int wave = 0; PileCount(*game) < pileSize && wave < 4 * pileSize / 10; ++wave) {
+            for (int i = 0; i < 10 && PileCount(*game) < pileSize; ++i) {
                 Watermelon* wm = Watermelon::InstantiateFromTemplate(game->tra_wm.Get());
                 wm->Init();
                 wm->SetWatermelon(1 + (i + wave) % 2, true);
@@ -96,14 +106,20 @@ void BM_MainGameFrame(benchmark::State& state) {
             }
             for (int f = 0; f < 35; ++f) runtime->Frame(kFrame);
         }
-        for (int f = 0; f < 140; ++f) runtime->Frame(kFrame);  // settled
+        // Settled: asleep (Box2D's own test), or as near as 30 s of frames bring it.
+        for (int f = 0; f < 140 || (f < 2100 && AwakeCount(*game) > 0); ++f) runtime->Frame(kFrame);
 
         std::vector<double> us;
+        int awake = 0;  // fruits awake, summed over the frames (state.PauseTiming around the count)
         for (auto _ : state) {
             const auto t0 = std::chrono::steady_clock::now();
             runtime->Frame(kFrame);
             us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+            state.PauseTiming();
+            awake += AwakeCount(*game);
+            state.ResumeTiming();
         }
+        state.counters["awake_mean"] = us.empty() ? 0 : static_cast<double>(awake) / static_cast<double>(us.size());
         std::sort(us.begin(), us.end());
         if (!us.empty()) {
             state.counters["median_us"] = us[us.size() / 2];
@@ -124,7 +140,7 @@ void BM_MainGameFrame(benchmark::State& state) {
     }
     std::filesystem::remove_all(data);
 }
-BENCHMARK(BM_MainGameFrame)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_MainGameFrame)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // A settled pile of fruit-sized circles in a 700-wide container: the full engine frame (runtime,
 // physics system, bodies writing their transforms) against a bare Box2D world holding the same
-// bodies, stepped the same way (0.02 s, the world's iterations). The goal is engine / raw <= 1.5.
+// bodies, stepped the same way (0.02 s, the world's iterations). The goal is engine / raw <= 1.10,
+// asleep and awake.
 // "Native" is the engine's own b2World, after the same settling, stepped bare: the same bodies in
 // the same state; "raw" a world built by hand alike.
 //
@@ -194,9 +195,9 @@ void BM_RawPile(benchmark::State& state) {
 }
 
 // Arguments: fruits, sleeping allowed.
-BENCHMARK(BM_EnginePile)->Args({100, 1})->Args({200, 1})->Args({100, 0})->Args({200, 0})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_NativePile)->Args({100, 1})->Args({200, 1})->Args({100, 0})->Args({200, 0})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawPile)->Args({100, 1})->Args({200, 1})->Args({100, 0})->Args({200, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnginePile)->Args({100, 1})->Args({200, 1})->Args({400, 1})->Args({100, 0})->Args({200, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NativePile)->Args({100, 1})->Args({200, 1})->Args({400, 1})->Args({100, 0})->Args({200, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawPile)->Args({100, 1})->Args({200, 1})->Args({400, 1})->Args({100, 0})->Args({200, 0})->Unit(benchmark::kMicrosecond);
 
 /// Piles of 100 dropped at once (five layouts), for the velocity/position iterations given as
 /// the arguments: "settle_s" is the mean time from the drop until every fruit sleeps (60 when it

@@ -5,10 +5,14 @@
 // (current and peak) is reported with the game in progress.
 //
 // Needs a display: without DISPLAY, an Xvfb of its own is started for the run (and stopped).
-// Goal: the software renderer holds 70 fps (the game's frame rate) at the reference size.
+// Goals: the software renderer draws 120 fps at the reference size; the peak resident memory
+// stays within 80 MB.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/OwnDisplay.h"
 #include "engine/app/Platform.h"
 #include "engine/app/Runtime.h"
 #include "engine/audio/Audio.h"
@@ -73,37 +78,6 @@ double ResidentMiB(const char* field) {
     }
     return 0;
 }
-
-/// An Xvfb of our own while the benchmarks run, when there is no display.
-class OwnDisplay {
-public:
-    OwnDisplay() {
-        if (const char* d = std::getenv("DISPLAY"); d && *d) return;
-        for (int n = 90 + static_cast<int>(::getpid() % 50); n < 200; ++n) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-            const std::string name = ":" + std::to_string(n);
-            m_Pid = ::fork();
-            if (m_Pid == 0) {
-                ::execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "800x1400x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-            for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (std::filesystem::exists(socket)) ::setenv("DISPLAY", name.c_str(), 1);
-            return;
-        }
-    }
-    ~OwnDisplay() {
-        if (m_Pid > 0) {
-            ::kill(m_Pid, SIGTERM);
-            ::waitpid(m_Pid, nullptr, 0);
-        }
-    }
-
-private:
-    pid_t m_Pid = -1;
-};
 
 int PileCount(Panel_MainGame& game) {
     int n = 0;
@@ -188,6 +162,7 @@ void BM_WindowFrame(benchmark::State& state, const char* driver) {
             }
             state.counters["fruits"] = PileCount(*game);
             state.counters["draw_calls"] = renderer->DrawCallCount();
+            state.counters["kept_draw_calls"] = renderer->KeptDrawCallCount();
             state.counters["rss_MiB"] = ResidentMiB("VmRSS");
             state.counters["peak_MiB"] = ResidentMiB("VmHWM");
         }
@@ -206,6 +181,9 @@ BENCHMARK_CAPTURE(BM_WindowFrame, opengl, "opengl")->Unit(benchmark::kMicrosecon
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);  // as the program does (app/main.cpp)
+#endif
     OwnDisplay display;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

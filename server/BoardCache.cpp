@@ -126,6 +126,22 @@ std::shared_ptr<const CachedBoard> BoardCache::Get(const BoardKey& key) {
     return Read(key, *slot);
 }
 
+std::shared_ptr<const CachedBoard> BoardCache::Peek(const BoardKey& key) {
+    std::shared_ptr<Slot> slot = SlotFor(key, false);
+    if (!slot) return nullptr;
+    std::shared_ptr<const CachedBoard> stale;
+    {
+        std::shared_lock lock(m_Mutex);
+        const bool current = m_Enabled && slot->board && slot->builtFor == slot->generation;
+        if (!current) return nullptr;
+        if (!slot->stale || std::chrono::steady_clock::now() - slot->readAt < kStaleRefresh) return slot->board;
+        stale = slot->board;
+    }
+    // Due for a fresh read: answered from memory only while another request is reading it.
+    std::unique_lock building(slot->build, std::try_to_lock);
+    return building.owns_lock() ? nullptr : stale;
+}
+
 void BoardCache::Posted(const ScorePost& post) {
     const BoardKey world[] = {{Period::Day, post.dayKey, ""}, {Period::Month, post.monthKey, ""}, {Period::All, 0, ""}};
     for (const BoardKey& key : world) {

@@ -46,6 +46,9 @@ public:
 
     /// The board, from memory when it is there, else read. Nullptr when it cannot be read.
     std::shared_ptr<const CachedBoard> Get(const BoardKey& key);
+    /// The board when memory can answer it without waiting (current, or stale while another
+    /// request reads it again); else nullptr, and Get must be asked. Never reads the store.
+    std::shared_ptr<const CachedBoard> Peek(const BoardKey& key);
     /// A post of this process was stored.
     void Posted(const ScorePost& post);
     /// Another process posted to the day and month given: their boards (and all time) are stale.

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -85,7 +86,8 @@ struct Result {
 
 class PostgresRankStore final : public RankStore {
 public:
-    PostgresRankStore(std::string conninfo, int connections) : m_Conninfo(std::move(conninfo)), m_PoolSize(connections) {
+    PostgresRankStore(std::string conninfo, int connections, std::chrono::milliseconds timeout)
+        : m_Conninfo(std::move(conninfo)), m_PoolSize(connections), m_Timeout(timeout) {
         std::random_device rd;
         m_Origin = std::to_string(::getpid()) + "-" + std::to_string(rd());
     }
@@ -125,8 +127,8 @@ public:
                                 at.c_str(),          day.c_str(),           month.c_str()};
         Lease lease(*this);
         if (!lease.c) return Fail("no database connection", error);
-        Result r(PQexecPrepared(lease.c, "rankd_record", 7, values, nullptr, nullptr, 0));
-        if (!r.Ok()) return lease.Failed("cannot store a score", error);
+        Result r(Timed(lease.c, "rankd_record", 7, values));
+        if (!r.Ok()) return lease.Failed("PostgreSQL", error);
         {
             std::lock_guard lock(m_NoteMutex);
             m_Notes.insert({post.dayKey, post.monthKey});
@@ -152,8 +154,7 @@ public:
         const bool byCountry = !board.country.empty();
         Lease lease(*this);
         if (!lease.c) return Fail("no database connection", error);
-        Result r(PQexecPrepared(lease.c, byCountry ? "rankd_top_country" : "rankd_top", byCountry ? 4 : 3, values,
-                                nullptr, nullptr, 0));
+        Result r(Timed(lease.c, byCountry ? "rankd_top_country" : "rankd_top", byCountry ? 4 : 3, values));
         if (!r.Ok()) return lease.Failed("cannot read a board", error);
         const int rows = PQntuples(r.r);
         out.reserve(static_cast<size_t>(rows));
@@ -175,7 +176,7 @@ public:
         const char* values[] = {p.c_str(), key.c_str(), n.c_str()};
         Lease lease(*this);
         if (!lease.c) return Fail("no database connection", error);
-        Result r(PQexecPrepared(lease.c, "rankd_standing", 3, values, nullptr, nullptr, 0));
+        Result r(Timed(lease.c, "rankd_standing", 3, values));
         if (!r.Ok() || PQntuples(r.r) != 1) return lease.Failed("cannot count a board", error);
         players = std::strtoll(PQgetvalue(r.r, 0, 0), nullptr, 10);
         below = std::strtoll(PQgetvalue(r.r, 0, 1), nullptr, 10);
@@ -185,7 +186,7 @@ public:
     bool Ping(std::string& error) override {
         Lease lease(*this);
         if (!lease.c) return Fail("no database connection", error);
-        Result r(PQexec(lease.c, "SELECT 1"));
+        Result r(Timed(lease.c, nullptr, 0, nullptr));
         if (!r.Ok()) return lease.Failed("the database does not answer", error);
         return true;
     }
@@ -208,22 +209,75 @@ private:
             if (c) store.Give(c);
         }
         bool Failed(const std::string& what, std::string& error) {
-            error = what + ": " + ErrorOf(c);
-            if (PQstatus(c) == CONNECTION_BAD) {
-                PQreset(c);
-                std::string ignored;
-                if (PQstatus(c) == CONNECTION_OK) store.Prepare(c, ignored);
-            }
+            error = what + ": " + (PQstatus(c) == CONNECTION_BAD && store.TimedOut(c) ? store.TimeoutText() : ErrorOf(c));
             return false;
         }
     };
 
+    /// A pooled connection (repaired first when it broke), or nullptr when none is free within the
+    /// time-out or the database cannot be reached.
     PGconn* Take() {
         std::unique_lock lock(m_PoolMutex);
-        if (!m_PoolWake.wait_for(lock, std::chrono::seconds(10), [this] { return !m_Idle.empty(); })) return nullptr;
+        if (!m_PoolWake.wait_for(lock, m_Timeout, [this] { return !m_Idle.empty(); })) return nullptr;
         PGconn* c = m_Idle.back();
         m_Idle.pop_back();
+        lock.unlock();
+        if (PQstatus(c) == CONNECTION_BAD) {
+            PQreset(c);  // bounded by connect_timeout
+            std::string ignored;
+            if (PQstatus(c) != CONNECTION_OK || !Session(c) || !Prepare(c, ignored)) {
+                Give(c);
+                return nullptr;
+            }
+            std::lock_guard timedOut(m_PoolMutex);
+            m_TimedOut.erase(c);
+        }
         return c;
+    }
+
+    bool TimedOut(PGconn* c) {
+        std::lock_guard lock(m_PoolMutex);
+        return m_TimedOut.count(c) != 0;
+    }
+    std::string TimeoutText() const {
+        return "the database did not answer within " + std::to_string(m_Timeout.count()) + " ms";
+    }
+
+    /// A prepared statement (or "SELECT 1" when `name` is null) that gives up after the time-out.
+    /// PostgreSQL's own statement_timeout cannot help when the server itself hangs (stopped, cut
+    /// off): then the connection is shut and repaired the next time it is taken.
+    PGresult* Timed(PGconn* c, const char* name, int count, const char* const* values) {
+        const bool sent = name ? PQsendQueryPrepared(c, name, count, values, nullptr, nullptr, 0)
+                               : PQsendQuery(c, "SELECT 1");
+        if (!sent) return PQgetResult(c);
+        const auto until = std::chrono::steady_clock::now() + m_Timeout;
+        while (PQisBusy(c)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd p{PQsocket(c), POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) == 0) {
+                {
+                    std::lock_guard lock(m_PoolMutex);
+                    m_TimedOut.insert(c);
+                }
+                ::shutdown(PQsocket(c), SHUT_RDWR);
+                PQconsumeInput(c);
+                while (PGresult* r = PQgetResult(c)) PQclear(r);
+                return nullptr;
+            }
+            if (!PQconsumeInput(c)) break;
+        }
+        PGresult* result = PQgetResult(c);
+        // The one statement has one result; read to the end so the connection is free again.
+        while (PGresult* extra = PQgetResult(c)) PQclear(extra);
+        return result;
+    }
+
+    /// The settings of every connection: quiet notices, the server's own statement time-out.
+    bool Session(PGconn* c) {
+        Result quiet(PQexec(c, "SET client_min_messages = warning"));
+        const std::string timeout = "SET statement_timeout = " + std::to_string(m_Timeout.count());
+        Result limit(PQexec(c, timeout.c_str()));
+        return quiet.Ok() && limit.Ok();
     }
     void Give(PGconn* c) {
         {
@@ -239,7 +293,11 @@ private:
     }
 
     PGconn* Connect(std::string& error) {
-        PGconn* c = PQconnectdb(m_Conninfo.c_str());
+        // connect_timeout is in whole seconds, at least 2 (libpq's rule).
+        const std::string seconds = std::to_string(std::max<long long>(2, (m_Timeout.count() + 999) / 1000));
+        const char* keys[] = {"dbname", "connect_timeout", nullptr};
+        const char* values[] = {m_Conninfo.c_str(), seconds.c_str(), nullptr};
+        PGconn* c = PQconnectdbParams(keys, values, 1);
         if (PQstatus(c) != CONNECTION_OK) {
             error = "cannot connect to PostgreSQL: " + ErrorOf(c);
             PQfinish(c);
@@ -250,7 +308,7 @@ private:
             m_Description = "postgresql://" + (host.empty() || host[0] == '/' ? "" : host) + "/" + PQdb(c) +
                             (host.size() && host[0] == '/' ? "?host=" + host : "");
         }
-        Result quiet(PQexec(c, "SET client_min_messages = warning"));
+        Session(c);
         return c;
     }
 
@@ -396,12 +454,14 @@ private:
 
     std::string m_Conninfo;
     int m_PoolSize;
+    std::chrono::milliseconds m_Timeout;
     std::string m_Description;
     std::string m_Origin;  // tells our own notes from the others'
 
     std::mutex m_PoolMutex;
     std::condition_variable m_PoolWake;
     std::vector<PGconn*> m_Idle;
+    std::set<PGconn*> m_TimedOut;  // shut after a time-out, to be repaired
 
     std::atomic<int32_t> m_PrunedDay{0}, m_PrunedMonth{0};
 
@@ -419,8 +479,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RankStore> OpenPostgresRankStore(const std::string& conninfo, int connections, std::string& error) {
-    auto store = std::make_unique<PostgresRankStore>(conninfo, std::max(1, connections));
+std::unique_ptr<RankStore> OpenPostgresRankStore(const std::string& conninfo, int connections, std::string& error,
+                                                 std::chrono::milliseconds timeout) {
+    auto store = std::make_unique<PostgresRankStore>(conninfo, std::max(1, connections), timeout);
     if (!store->Open(error)) return nullptr;
     return store;
 }

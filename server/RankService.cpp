@@ -167,10 +167,8 @@ void RankService::Log(const std::string& line) const {
 ServiceResponse RankService::Refuse(const ServiceRequest& request, int status, const std::string& why) {
     Log("refused " + ForLog(request.method) + " " + ForLog(request.path) + " from " +
         (request.peer.empty() ? "?" : ForLog(request.peer)) + ": " + std::to_string(status) + " " + why);
-    std::string body = "{\"error\":";
-    AppendJsonString(body, why);
-    body += '}';
-    return Json(status, std::move(body));
+    // An answer of our own words, not the protocol's records: nlohmann writes it.
+    return Json(status, json{{"error", why}}.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 ServiceResponse RankService::Handle(const ServiceRequest& request) {
@@ -267,13 +265,14 @@ struct ServiceParts {
         return Json(200, "{\"Percent\":\"" + PercentText(below, players) + "\"}");
     }
 
-    static ServiceResponse Board(RankService& s, const ServiceRequest& request, const json& body) {
+    /// With `memoryOnly`, a request the boards in memory cannot answer gets status 0.
+    static ServiceResponse Board(RankService& s, const ServiceRequest& request, const json& body, bool memoryOnly = false) {
         const json& id = body["RankID"];
         if (!id.is_number_integer()) return s.Refuse(request, 400, "\"RankID\" must be a whole number");
         const int64_t value = id.is_number_unsigned() ? static_cast<int64_t>(std::min<uint64_t>(id.get<uint64_t>(), 99))
                                                       : id.get<int64_t>();
         const auto kind = static_cast<RankRequestType>(value);
-        if (value == kPercentRankID) return Percent(s, request, body);
+        if (value == kPercentRankID) return memoryOnly ? ServiceResponse{0, {}, {}} : Percent(s, request, body);
         if (value < 0 || value > kPercentRankID)
             return s.Refuse(request, 400, "\"RankID\" must be 0 to " + std::to_string(kPercentRankID));
         // The protocol has no request for one player's own places: an empty record.
@@ -289,7 +288,8 @@ struct ServiceParts {
             key.country = CleanText(country->get<std::string>(), s.m_Def.maxCountryLength);
             if (key.country.empty()) key.country = "Unknown";
         }
-        std::shared_ptr<const CachedBoard> board = s.m_Cache.Get(key);
+        std::shared_ptr<const CachedBoard> board = memoryOnly ? s.m_Cache.Peek(key) : s.m_Cache.Get(key);
+        if (!board && memoryOnly) return {0, {}, {}};
         if (!board) return Json(503, "{\"error\":\"the boards cannot be read now\"}");
         return Json(200, board->json);
     }
@@ -304,6 +304,19 @@ ServiceResponse RankService::HandleRankPost(const ServiceRequest& request) {
     if (body.contains("RankID")) return ServiceParts::Board(*this, request, body);
     if (body.contains("Score")) return ServiceParts::Post(*this, request, body);
     return Refuse(request, 400, "neither a score (\"Score\") nor a board (\"RankID\")");
+}
+
+std::optional<ServiceResponse> RankService::HandleFromMemory(const ServiceRequest& request) {
+    if (request.path != kRankPath || request.method != "POST" || request.body.size() > m_Def.maxBodyBytes) return {};
+    try {
+        const json body = json::parse(request.body, nullptr, false);
+        if (!body.is_object() || !body.contains("RankID")) return {};
+        ServiceResponse answer = ServiceParts::Board(*this, request, body, true);
+        if (answer.status == 0) return {};
+        return answer;
+    } catch (const std::exception&) {
+        return {};  // Handle() answers it, and logs why
+    }
 }
 
 std::shared_ptr<const CachedBoard> RankService::WorldBoard(Period period) {

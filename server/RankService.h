@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -69,6 +70,10 @@ public:
 
     /// Answers one request. Safe to call from several threads at once; never throws.
     ServiceResponse Handle(const ServiceRequest& request);
+
+    /// Answers a board request from memory alone, never waiting for the store (an event loop may
+    /// call it); nothing when the request needs the store or is not a board request.
+    std::optional<ServiceResponse> HandleFromMemory(const ServiceRequest& request);
 
     [[nodiscard]] const ServiceDef& Def() const { return m_Def; }
     [[nodiscard]] UtcTime Now() const;

@@ -282,7 +282,7 @@ private:
                 sqlite3_bind_int64(s, 6, post.score);
                 sqlite3_bind_int64(s, 7, post.postedAt);
                 if (sqlite3_step(s) != SQLITE_DONE) {
-                    Fail("cannot store a score", error);
+                    Fail("SQLite refused the write", error);
                     Rollback();
                     return false;
                 }

@@ -1,160 +1,223 @@
 // pomelade-rankd: the game's leaderboard service.
 //
 //   pomelade-rankd --db sqlite:ranks.sqlite3 --listen 127.0.0.1:8080
-//   pomelade-rankd --db postgresql://rankd@db.example.org/ranks --listen 0.0.0.0:8080
+//   pomelade-rankd --db postgresql://rankd@db.example.org/ranks --listen 127.0.0.1:8080 (behind nginx)
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <iterator>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "engine/app/CommandLine.h"
 #include "server/PostgresRankStore.h"
 #include "server/RankHttpServer.h"
+#include "server/RankLog.h"
+#include "server/RankMetrics.h"
 #include "server/RankService.h"
 #include "server/RankStore.h"
 
+#ifndef POMELADE_VERSION
+#define POMELADE_VERSION "0"
+#endif
+
 namespace {
 
-constexpr const char* kHelp = R"(pomelade-rankd: the Pomelade leaderboard service.
+constexpr const char* kSummary = R"(pomelade-rankd: the Pomelade leaderboard service.
 
-  --db sqlite:PATH           keep the scores in one SQLite file (default sqlite:pomelade-rankd.sqlite3)
-  --db postgresql://...      or in PostgreSQL (a libpq address); several pomelade-rankd processes
-                             may share one database behind any load balancer
-  --sqlite-sync full|normal  full (default): a post is on the disk before it is acknowledged;
-                             normal: safe from a crash of the service, not from a power cut, far quicker
-  --pg-connections N         database connections per process (PostgreSQL; default 16)
-  --listen ADDR:PORT         where to answer (default 127.0.0.1:8080; [::1]:8080 for IPv6; port 0: any)
-  --cert FILE --key FILE     answer HTTPS with this PEM certificate chain and key
-  --threads N                connections served at once (default 64; keep it above the keep-alive
-                             connections of your load balancer)
-  --top N                    places on a board (default 500)
-  --max-score N              higher scores are refused (default 1000000)
-  --name-length N            names are cut to N characters (default 24)
-  --post-rate N              posts per minute from one address after a burst (default 30; 0: no limit)
-  --post-burst N             posts one address may send at once (default 10)
-  --body-limit BYTES         longer requests are refused (default 8192)
-  --page-rows N              places per board on the web page (default 100)
-  --trust-forwarded          take the client's address from X-Forwarded-For (behind your own proxy only)
-  --help                     this text
+POST /tavrin-waterrank-user02 is the game's protocol; GET / the boards as a web page (/boards with
+--web-root); GET /livez answers while the process runs, GET /healthz while it can store scores
+(database answering, disk not full), GET /metrics the Prometheus metrics. SIGTERM or SIGINT stop
+it after the requests under way; SIGHUP reopens the log files and reloads the certificate.
+Put it behind a TLS-terminating proxy (see server/README.md) rather than on a public address.)";
 
-POST /tavrin-waterrank-user02 is the game's protocol; GET / the boards as a web page; GET /healthz
-answers "ok" while the storage answers. SIGTERM or SIGINT stop it after the requests under way.
-)";
-
-bool ParseNumber(const char* text, long long low, long long high, long long& out) {
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(text, &end, 10);
-    if (errno || end == text || *end != '\0' || value < low || value > high) return false;
-    out = value;
-    return true;
-}
-
-bool ParseListen(const std::string& text, std::string& host, int& port) {
-    size_t colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    host = text.substr(0, colon);
-    if (host.front() == '[') {
-        if (host.back() != ']') return false;
-        host = host.substr(1, host.size() - 2);
-    }
-    long long value = 0;
-    if (!ParseNumber(text.c_str() + colon + 1, 0, 65535, value)) return false;
-    port = static_cast<int>(value);
-    return !host.empty();
-}
+const std::vector<eng::FlagDef> kFlags = {
+    {"db", "DB", "sqlite:PATH (default sqlite:pomelade-rankd.sqlite3) or postgresql://... (a libpq address)"},
+    {"sqlite-sync", "MODE", "full (default): a post is on the disk when acknowledged; normal: quicker, not power-cut safe"},
+    {"pg-connections", "N", "database connections per process (PostgreSQL; default 16)"},
+    {"pg-timeout", "MS", "PostgreSQL connect and statement time-out (default 2000)"},
+    {"listen", "ADDR:PORT", "where to answer (default 127.0.0.1:8080; [::1]:8080 for IPv6; port 0: any)"},
+    {"reuse-port", "", "share the port with other processes (SO_REUSEPORT); by default a port in use is refused"},
+    {"cert", "FILE", "answer HTTPS with this PEM certificate chain (with --key; reloaded on SIGHUP)"},
+    {"key", "FILE", "the PEM private key of --cert"},
+    {"threads", "N", "threads answering requests that touch the store (default 16)"},
+    {"io-threads", "N", "threads running the connections (default 2)"},
+    {"max-connections", "N", "connections open at once; more are refused at once (default 20000)"},
+    {"max-per-address", "N", "connections open at once from one address (default 256; 0: no limit)"},
+    {"header-limit", "BYTES", "request line and headers; more get 431 (default 16384)"},
+    {"header-timeout", "MS", "time for a request to arrive once begun (default 10000)"},
+    {"idle-timeout", "MS", "a kept-alive connection without a request is closed after (default 60000)"},
+    {"top", "N", "places on a board (default 500)"},
+    {"max-score", "N", "higher scores are refused (default 1000000)"},
+    {"name-length", "N", "names are cut to N characters (default 24)"},
+    {"post-rate", "N", "posts per minute from one address after a burst (default 30; 0: no limit)"},
+    {"post-burst", "N", "posts one address may send at once (default 10)"},
+    {"body-limit", "BYTES", "longer request bodies get 413 (default 8192)"},
+    {"page-rows", "N", "places per board on the web page (default 100)"},
+    {"trust-forwarded", "", "take the client's address from X-Forwarded-For (behind your own proxy only)"},
+    {"allow-origin", "LIST", "origins (comma-separated, or *) whose pages may call the service (CORS; none by default)"},
+    {"web-root", "DIR", "also serve the files of DIR (the browser build) from the same origin"},
+    {"log", "FILE", "the service's log lines (default: standard error)"},
+    {"access-log", "FILE", "one line per request, Combined Log Format (default: standard error; off: none)"},
+    {"access-log-rate", "N", "access lines a second at most, the rest counted (default 1000)"},
+    {"help", "", "this text", 'h'},
+    {"version", "", "the version", 'V'},
+};
 
 int Usage(const std::string& message) {
     std::fprintf(stderr, "pomelade-rankd: %s (see --help)\n", message.c_str());
     return 2;
 }
 
+bool ParseListen(const std::string& text, std::string& host, int& port) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    host = text.substr(0, colon);
+    if (host.front() == '[') {
+        if (host.back() != ']') return false;
+        host = host.substr(1, host.size() - 2);
+    }
+    const std::string digits = text.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    port = std::stoi(digits);
+    return port <= 65535 && !host.empty();
+}
+
+std::vector<std::string> SplitList(const std::string& text) {
+    std::vector<std::string> out;
+    size_t from = 0;
+    while (from <= text.size()) {
+        const size_t comma = std::min(text.find(',', from), text.size());
+        std::string item = text.substr(from, comma - from);
+        while (!item.empty() && item.front() == ' ') item.erase(0, 1);
+        while (!item.empty() && item.back() == ' ') item.pop_back();
+        if (!item.empty()) out.push_back(item);
+        from = comma + 1;
+    }
+    return out;
+}
+
+/// An idle connection costs a file descriptor: take all the system lets us have.
+void RaiseFileLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string db = "sqlite:pomelade-rankd.sqlite3";
-    int pgConnections = 16;
-    bool sqliteSync = true;
-    rankd::ServiceDef service;
-    rankd::HttpServerDef http;
-
-    for (int i = 1; i < argc; ++i) {
-        const std::string flag = argv[i];
-        if (flag == "--help" || flag == "-h") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        if (flag == "--trust-forwarded") {
-            http.trustForwarded = true;
-            continue;
-        }
-        static const char* const kValueFlags[] = {"--db", "--sqlite-sync", "--listen", "--cert", "--key", "--threads", "--pg-connections",
-                                                  "--top", "--max-score", "--name-length", "--post-rate", "--post-burst",
-                                                  "--body-limit", "--page-rows"};
-        if (std::find(std::begin(kValueFlags), std::end(kValueFlags), flag) == std::end(kValueFlags))
-            return Usage("unknown flag '" + flag + "'");
-        if (i + 1 >= argc) return Usage("flag '" + flag + "' needs a value");
-        const char* value = argv[++i];
-        long long n = 0;
-        auto number = [&](long long low, long long high) {
-            if (ParseNumber(value, low, high, n)) return true;
-            Usage("flag '" + flag + "' needs a number from " + std::to_string(low) + " to " + std::to_string(high) +
-                  ", not '" + value + "'");
-            return false;
-        };
-        if (flag == "--db") db = value;
-        else if (flag == "--sqlite-sync") {
-            if (std::strcmp(value, "full") != 0 && std::strcmp(value, "normal") != 0)
-                return Usage("flag '--sqlite-sync' needs full or normal, not '" + std::string(value) + "'");
-            sqliteSync = std::strcmp(value, "full") == 0;
-        }
-        else if (flag == "--listen") {
-            if (!ParseListen(value, http.host, http.port)) return Usage("flag '--listen' needs ADDR:PORT, not '" + std::string(value) + "'");
-        } else if (flag == "--cert") http.certFile = value;
-        else if (flag == "--key") http.keyFile = value;
-        else if (flag == "--threads") { if (!number(1, 1024)) return 2; http.threads = static_cast<int>(n); }
-        else if (flag == "--pg-connections") { if (!number(1, 256)) return 2; pgConnections = static_cast<int>(n); }
-        else if (flag == "--top") { if (!number(1, 10000)) return 2; service.topPlaces = static_cast<int>(n); }
-        else if (flag == "--max-score") { if (!number(0, 2147483647)) return 2; service.maxScore = n; }
-        else if (flag == "--name-length") { if (!number(1, 200)) return 2; service.maxNameLength = static_cast<size_t>(n); }
-        else if (flag == "--post-rate") { if (!number(0, 1000000)) return 2; service.postsPerMinute = static_cast<double>(n); }
-        else if (flag == "--post-burst") { if (!number(1, 1000000)) return 2; service.postBurst = static_cast<int>(n); }
-        else if (flag == "--body-limit") { if (!number(64, 1 << 20)) return 2; service.maxBodyBytes = static_cast<size_t>(n); }
-        else if (flag == "--page-rows") { if (!number(1, 10000)) return 2; service.pageRows = static_cast<int>(n); }
-        else return Usage("unknown flag '" + flag + "'");
+    eng::CommandLine cli(kFlags);
+    if (!cli.Parse(argc, argv)) return Usage(cli.Error());
+    if (cli.Has("help")) {
+        std::fputs(cli.Help("pomelade-rankd", kSummary).c_str(), stdout);
+        return 0;
+    }
+    if (cli.Has("version")) {
+        std::printf("pomelade-rankd %s\n", POMELADE_VERSION);
+        return 0;
     }
 
-    // SIGTERM and SIGINT are taken by one thread that stops the server; every other thread blocks them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::string db = cli.Value("db").value_or("sqlite:pomelade-rankd.sqlite3");
+    rankd::ServiceDef service;
+    rankd::HttpServerDef http;
+    rankd::RankLogDef logDef;
+    const std::string sync = cli.Value("sqlite-sync").value_or("full");
+    if (sync != "full" && sync != "normal") return Usage("flag '--sqlite-sync' needs full or normal, not '" + sync + "'");
+    if (auto listen = cli.Value("listen"); listen && !ParseListen(*listen, http.host, http.port))
+        return Usage("flag '--listen' needs ADDR:PORT, not '" + *listen + "'");
+
+    bool bad = false;
+    auto integer = [&](const char* name, long long low, long long high, auto& out) {
+        if (!cli.Has(name) || bad) return;
+        if (const auto n = cli.Integer(name, low, high)) out = static_cast<std::decay_t<decltype(out)>>(*n);
+        else bad = true;
+    };
+    int pgConnections = 16;
+    long long pgTimeoutMs = 2000, headerMs = 10000, idleMs = 60000;
+    integer("pg-connections", 1, 256, pgConnections);
+    integer("pg-timeout", 100, 600000, pgTimeoutMs);
+    integer("threads", 1, 1024, http.workers);
+    integer("io-threads", 1, 64, http.ioThreads);
+    integer("max-connections", 1, 1000000, http.maxConnections);
+    integer("max-per-address", 0, 1000000, http.maxPerAddress);
+    integer("header-limit", 1024, 1 << 20, http.maxHeaderBytes);
+    integer("header-timeout", 100, 600000, headerMs);
+    integer("idle-timeout", 100, 3600000, idleMs);
+    integer("top", 1, 10000, service.topPlaces);
+    integer("max-score", 0, 2147483647, service.maxScore);
+    integer("name-length", 1, 200, service.maxNameLength);
+    integer("post-rate", 0, 1000000, service.postsPerMinute);
+    integer("post-burst", 1, 1000000, service.postBurst);
+    integer("body-limit", 64, 1 << 20, service.maxBodyBytes);
+    integer("page-rows", 1, 10000, service.pageRows);
+    integer("access-log-rate", 0, 1000000, logDef.accessPerSecond);
+    if (bad) return Usage(cli.Error());
+    http.headerTimeout = std::chrono::milliseconds(headerMs);
+    http.idleTimeout = std::chrono::milliseconds(idleMs);
+    http.certFile = cli.Value("cert").value_or("");
+    http.keyFile = cli.Value("key").value_or("");
+    http.reusePort = cli.Has("reuse-port");
+    http.trustForwarded = cli.Has("trust-forwarded");
+    http.allowOrigins = SplitList(cli.Value("allow-origin").value_or(""));
+    if (auto root = cli.Value("web-root")) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(*root, ec)) return Usage("flag '--web-root' needs a folder, not '" + *root + "'");
+        http.webRoot = *root;
+    }
+    logDef.file = cli.Value("log").value_or("");
+    logDef.accessFile = cli.Value("access-log").value_or("");
+
+    // SIGTERM, SIGINT and SIGHUP are taken by the main thread; every other thread blocks them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    RaiseFileLimit();
 
     std::string error;
+    rankd::RankLog log(logDef);
+    if (!log.Open(error)) {
+        std::fprintf(stderr, "pomelade-rankd: %s\n", error.c_str());
+        return 1;
+    }
+    service.log = [&log](const std::string& line) { log.Line(line); };
+
     std::unique_ptr<rankd::RankStore> store;
     if (db.rfind("sqlite:", 0) == 0) {
-        store = rankd::OpenSqliteRankStore(db.substr(7), error, sqliteSync);
+        const std::string path = db.substr(7);
+        store = rankd::OpenSqliteRankStore(path, error, sync == "full");
+        http.diskPath = std::filesystem::absolute(path).parent_path().string();
     } else if (db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0) {
-        store = rankd::OpenPostgresRankStore(db, pgConnections, error);
+        store = rankd::OpenPostgresRankStore(db, pgConnections, error, std::chrono::milliseconds(pgTimeoutMs));
     } else {
         return Usage("flag '--db' needs sqlite:PATH or postgresql://..., not '" + db + "'");
     }
     if (!store) {
+        // SQLite tells a full disk as "disk I/O error" when it cannot even create its journal.
+        struct statvfs disk {};
+        if (!http.diskPath.empty() && ::statvfs(http.diskPath.c_str(), &disk) == 0 &&
+            static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize < http.minFreeBytes)
+            error += " (the disk of " + http.diskPath + " is full)";
         std::fprintf(stderr, "pomelade-rankd: %s\n", error.c_str());
         return 1;
     }
 
-    auto rankService = std::make_unique<rankd::RankService>(*store, service);
+    rankd::MeteredStore metered(*store);
+    http.metered = &metered;
+    http.log = &log;
+    auto rankService = std::make_unique<rankd::RankService>(metered, service);
     rankd::RankHttpServer server(*rankService, http);
     if (!server.Bind(error)) {
         std::fprintf(stderr, "pomelade-rankd: %s\n", error.c_str());
@@ -168,8 +231,16 @@ int main(int argc, char** argv) {
 
     std::thread serving([&] { server.Run(); });
     int signal = 0;
-    sigwait(&stopSignals, &signal);
-    std::fprintf(stderr, "pomelade-rankd: %s, stopping\n", signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    for (;;) {
+        sigwait(&signals, &signal);
+        if (signal != SIGHUP) break;
+        // Log rotation and certificate renewal: both without dropping a connection.
+        std::string why;
+        if (!log.Open(why)) rankService->Log("SIGHUP: " + why + "; writing to the old file");
+        else if (!server.ReloadCertificate(why)) rankService->Log("SIGHUP: " + why + "; keeping the old certificate");
+        else rankService->Log(std::string("SIGHUP: log reopened") + (https ? ", certificate reloaded" : ""));
+    }
+    rankService->Log(signal == SIGTERM ? "SIGTERM, stopping" : "SIGINT, stopping");
     // No new requests; those under way are answered. Every post acknowledged is in the store.
     server.Stop();
     rankService.reset();
@@ -177,7 +248,7 @@ int main(int argc, char** argv) {
     std::printf("pomelade-rankd: stopped\n");
     std::fflush(stdout);
     std::fflush(stderr);
-    // Idle keep-alive connections would hold the server's threads for their time-out: leave them.
+    // Connections still open hold nothing of value now: leave them.
     serving.detach();
     std::_Exit(0);
 }

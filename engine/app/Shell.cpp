@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "engine/app/Haptics.h"
 #include "engine/app/Gamepads.h"
 #include "engine/app/Runtime.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/render/RenderSystem.h"
@@ -150,6 +152,12 @@ struct Mapping {
     [[nodiscard]] Vec2 FromTouch(float nx, float ny) const { return {nx * drawW, drawH - ny * drawH}; }
 };
 
+// When the program started, near enough: static initialisation, before main.
+const std::chrono::steady_clock::time_point g_programStart = std::chrono::steady_clock::now();
+double SecondsSinceStart() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_programStart).count();
+}
+
 class WindowShell {
 public:
     int Run(Runtime& runtime, const ShellDef& def, std::string* error) {
@@ -177,7 +185,6 @@ public:
             Shutdown();
             return 1;
         }
-        if (def.onWindowOpen) def.onWindowOpen();
         SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
         int width = def.width, height = def.height;
 #ifdef __EMSCRIPTEN__
@@ -209,6 +216,9 @@ public:
         m_WindowedH = std::max(1, def.height);
         m_Fullscreen = def.fullscreen;
         InstallRumble();
+        // After SDL's other parts are up: a device opened on another thread then starts SDL's
+        // audio while nothing else here starts a part of SDL.
+        if (def.onWindowOpen) def.onWindowOpen();
 
         // Members, not locals: in the browser this frame is gone once the loop below takes over.
         m_Events = std::make_unique<EventSystem>();
@@ -249,6 +259,7 @@ public:
     /// One frame: input, the runtime's frame, the screenshot when due. False once the loop ends.
     bool Step() {
         ++m_Frame;
+        Audio::Poll();  // a sound device opened in the background takes over
         m_Map.Update(m_Window, *m_Renderer);
         Screen::SetSize(m_Map.drawW, m_Map.drawH);
         if (!Pump()) {
@@ -256,6 +267,9 @@ public:
             return false;
         }
         m_Runtime->Frame(m_Dt);
+        if (m_Frame == 1)
+            Log::Info(kTag, StrFormat("first frame on screen {0} ms after the program started",
+                                      static_cast<int>(SecondsSinceStart() * 1000 + 0.5)));
         m_Seconds += m_Dt;
         if (m_Shot->Due(m_Frame, m_Seconds)) {
             m_ShotFailed = !m_Shot->Take(m_Runtime->GetScene(), m_Map.drawW, m_Map.drawH, m_Error);
@@ -346,6 +360,7 @@ private:
     }
 
     void Shutdown() {
+        Audio::FinishOpening();  // SDL's parts stop below: no thread may still be starting one
         Haptics::SetDevice({});
         Input::StopTextInput();
         Input::SetPlatform({});

@@ -19,8 +19,8 @@ struct ShellDef {
     std::string title = "Pomelade";
     bool vsync = true;
     float headlessFrameTime = 1.f / 70.f;  ///< seconds a headless frame counts as
-    /// Called once a display is known to be there, before the window opens (devices such as audio
-    /// open here, so a run without a display fails with one line and touches nothing else).
+    /// Called once the window is open, before the first frame (devices such as audio open here,
+    /// so a run without a display fails with one line and touches nothing else).
     std::function<void()> onWindowOpen;
     bool fullscreen = false;     ///< open the window full screen (F11 toggles it while running)
     /// Called as the window closes with its last windowed size (points) and whether it was full

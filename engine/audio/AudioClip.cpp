@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "engine/core/Log.h"
@@ -162,9 +163,66 @@ std::shared_ptr<AudioClip> AudioClip::Decode(std::string_view bytes, std::string
     return clip;
 }
 
+std::shared_ptr<AudioClip> AudioClip::OpenStream(const std::filesystem::path& file, std::string name, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot be read";
+        return nullptr;
+    }
+    auto u32 = [](const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; };
+    auto u16 = [](const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); };
+    unsigned char riff[12];
+    if (!in.read(reinterpret_cast<char*>(riff), 12) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) {
+        error = "not a WAV file";
+        return nullptr;
+    }
+    int format = 0, channels = 0, rate = 0, bits = 0;
+    for (;;) {
+        unsigned char head[8];
+        if (!in.read(reinterpret_cast<char*>(head), 8)) {
+            error = "no sample data";
+            return nullptr;
+        }
+        const uint32_t size = u32(head + 4);
+        if (std::memcmp(head, "fmt ", 4) == 0) {
+            unsigned char fmt[16];
+            if (size < 16 || !in.read(reinterpret_cast<char*>(fmt), 16)) {
+                error = "a short format chunk";
+                return nullptr;
+            }
+            format = u16(fmt), channels = u16(fmt + 2), rate = static_cast<int>(u32(fmt + 4)), bits = u16(fmt + 14);
+            in.seekg(size - 16 + (size & 1), std::ios::cur);
+        } else if (std::memcmp(head, "data", 4) == 0) {
+            if (format != 1 || (bits != 8 && bits != 16) || channels < 1 || channels > 8 || rate <= 0) {
+                error = "not plain 8- or 16-bit PCM";
+                return nullptr;
+            }
+            auto clip = std::make_shared<AudioClip>();
+            clip->m_Name = std::move(name);
+            clip->m_Frequency = rate;
+            clip->m_Channels = channels;
+            clip->m_Frames = static_cast<int>(std::min<uint64_t>(size / static_cast<uint32_t>(channels * bits / 8), INT32_MAX));
+            clip->m_StreamFile = file;
+            if (clip->m_Frames <= 0) {
+                error = "no sample data";
+                return nullptr;
+            }
+            return clip;
+        } else {
+            in.seekg(size + (size & 1), std::ios::cur);
+        }
+    }
+}
+
 std::shared_ptr<AudioClip> AudioClip::LoadResource(std::string_view resourcePath) {
     const std::filesystem::path file = Resources::Resolve(resourcePath, {".wav", ".ogg"});
     if (file.empty()) return nullptr;  // a missing sound is the caller's business, not an error
+    std::error_code ec;
+    if (file.extension() == ".wav" && std::filesystem::file_size(file, ec) > kStreamAbove && !ec) {
+        std::string error;
+        if (auto clip = OpenStream(file, LastPart(resourcePath), error)) return clip;
+        // Another kind of WAV is decoded whole, as a short one is.
+    }
     std::string bytes;
     if (!Resources::ReadFile(file, bytes)) {
         Log::Error("Audio", StrFormat("clip {0}: cannot read {1}", resourcePath, file.string()));

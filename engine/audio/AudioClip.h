@@ -1,6 +1,7 @@
 #pragma once
 // A sound held in memory: decoded 16-bit samples, loaded from a WAV (or Ogg Vorbis) resource.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,7 +17,8 @@ class AudioClip : public Asset {
 public:
     /// Loads "<path>.wav", else "<path>.ogg", from the resource root. A missing file gives nullptr
     /// without a log line (games look sound names up freely); a file that cannot be decoded gives
-    /// nullptr and one error line naming it.
+    /// nullptr and one error line naming it. A long plain PCM WAV (the music) is not decoded: the
+    /// clip is streamed from its file while it plays (see StreamFile).
     static std::shared_ptr<AudioClip> LoadResource(std::string_view resourcePath);
     /// Decodes a whole file held in memory: WAV (PCM 8/16/24/32-bit, float, ADPCM), or Ogg Vorbis
     /// while the SDL_mixer device is open. `name` becomes name(). nullptr with the reason in `error`.
@@ -36,7 +38,14 @@ public:
     [[nodiscard]] int channels() const { return m_Channels; }    ///< 1 mono, 2 stereo, ...
     [[nodiscard]] int samples() const { return m_Frames; }       ///< frames (samples per channel)
     [[nodiscard]] float length() const;                          ///< seconds; 0 once unloaded
-    /// Interleaved samples; empty once unloaded.
+    /// WAV files above this many bytes of samples are streamed rather than decoded whole.
+    static constexpr std::size_t kStreamAbove = 1 << 20;
+    /// Reads only the header of a plain PCM WAV file (8 or 16 bits): the clip then holds no
+    /// samples and plays from `file`. nullptr with the reason in `error` for any other file.
+    static std::shared_ptr<AudioClip> OpenStream(const std::filesystem::path& file, std::string name, std::string& error);
+    /// The file a streamed clip plays from; empty for a decoded one.
+    [[nodiscard]] const std::filesystem::path& StreamFile() const { return m_StreamFile; }
+    /// Interleaved samples; empty once unloaded, and for a streamed clip.
     [[nodiscard]] const std::vector<int16_t>& Data() const { return m_Data; }
     [[nodiscard]] bool IsLoaded() const { return !IsDestroyed() && m_Frames > 0; }
 
@@ -55,6 +64,7 @@ private:
     int m_Channels = 0;
     int m_Frames = 0;
     std::vector<int16_t> m_Data;
+    std::filesystem::path m_StreamFile;
     uint64_t m_BackendKey = 0;
     std::shared_ptr<void> m_Backend;
 };

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(__ANDROID__)
+#include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +33,14 @@ struct ChunkData {
     }
 };
 
+// A streamed clip's music for this device (SDL_mixer plays one music at a time, from the file).
+struct MusicData {
+    Mix_Music* music = nullptr;
+    ~MusicData() {
+        if (music) Mix_FreeMusic(music);  // halts it when it plays
+    }
+};
+
 int ToMixVolume(float volume) {
     return static_cast<int>(std::lround(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME));
 }
@@ -41,6 +52,7 @@ public:
 
     ~MixerAudio() override {
         Mix_HaltChannel(-1);
+        Mix_HaltMusic();
         m_Voices.clear();
         Mix_CloseAudio();
         Mix_Quit();
@@ -73,7 +85,7 @@ public:
 
     void CloseVoice(AudioVoice voice) override {
         if (Voice* v = Find(voice)) {
-            Mix_HaltChannel(voice);
+            Halt(voice);
             *v = Voice{};
         }
     }
@@ -81,9 +93,10 @@ public:
     bool Play(AudioVoice voice, std::shared_ptr<AudioClip> clip, float volume, bool loop) override {
         Voice* v = Find(voice);
         if (!CanPlay(voice, v != nullptr, clip.get())) return false;
+        if (!clip->StreamFile().empty()) return PlayMusic(voice, *v, std::move(clip), volume, loop);
         Mix_Chunk* chunk = ChunkOf(*clip);
         if (!chunk) return false;
-        Mix_HaltChannel(voice);
+        Halt(voice);
         Mix_Volume(voice, ToMixVolume(volume));
         if (Mix_PlayChannel(voice, chunk, loop ? -1 : 0) < 0) {
             Log::Error("Audio", StrFormat("cannot play {0}: {1}", clip->name(), Mix_GetError()));
@@ -97,21 +110,24 @@ public:
 
     void Stop(AudioVoice voice) override {
         if (Voice* v = Find(voice)) {
-            Mix_HaltChannel(voice);
+            Halt(voice);
             v->clip.reset();
         }
     }
 
     void SetVolume(AudioVoice voice, float volume) override {
-        if (Find(voice)) Mix_Volume(voice, ToMixVolume(volume));
+        if (!Find(voice)) return;
+        if (voice == m_MusicVoice) Mix_VolumeMusic(ToMixVolume(volume));
+        else Mix_Volume(voice, ToMixVolume(volume));
     }
 
     bool IsPlaying(AudioVoice voice) override {
         Voice* v = Find(voice);
         if (!v || !v->clip) return false;
+        const bool playing = voice == m_MusicVoice ? Mix_PlayingMusic() != 0 : Mix_Playing(voice) != 0;
         // Destroy() without Unload() leaves the chunk alive: such a clip stops here.
-        if (v->clip->IsDestroyed() || Mix_Playing(voice) == 0) {
-            Mix_HaltChannel(voice);
+        if (v->clip->IsDestroyed() || !playing) {
+            Halt(voice);
             v->clip.reset();
             return false;
         }
@@ -136,6 +152,46 @@ private:
         Uint64 startTicks = 0;
         bool open = false;
     };
+
+    /// Stops what the voice plays: its channel, and the music when it is the voice playing it.
+    void Halt(AudioVoice voice) {
+        Mix_HaltChannel(voice);
+        if (voice == m_MusicVoice) {
+            Mix_HaltMusic();
+            m_MusicVoice = -1;
+        }
+    }
+
+    // A streamed clip plays as SDL_mixer's one music: a voice that starts one takes it over from
+    // the voice that played the last.
+    bool PlayMusic(AudioVoice voice, Voice& v, std::shared_ptr<AudioClip> clip, float volume, bool loop) {
+        auto* data = static_cast<MusicData*>(clip->BackendData(m_Key));
+        if (!data) {
+            auto made = std::make_shared<MusicData>();
+            made->music = Mix_LoadMUS(clip->StreamFile().string().c_str());
+            if (!made->music) {
+                Log::Error("Audio", StrFormat("cannot play {0}: {1}", clip->name(), Mix_GetError()));
+                return false;
+            }
+            data = made.get();
+            clip->SetBackendData(m_Key, std::move(made));
+        }
+        Halt(voice);
+        if (m_MusicVoice >= 0 && m_MusicVoice != voice) {
+            Halt(m_MusicVoice);
+            if (Voice* other = Find(m_MusicVoice)) other->clip.reset();
+        }
+        Mix_VolumeMusic(ToMixVolume(volume));
+        if (Mix_PlayMusic(data->music, loop ? -1 : 0) != 0) {
+            Log::Error("Audio", StrFormat("cannot play {0}: {1}", clip->name(), Mix_GetError()));
+            v.clip.reset();
+            return false;
+        }
+        m_MusicVoice = voice;
+        v.clip = std::move(clip);
+        v.startTicks = SDL_GetTicks64();
+        return true;
+    }
 
     Voice* Find(AudioVoice voice) { return OpenSlot(m_Voices, voice); }
 
@@ -184,10 +240,33 @@ private:
     Uint16 m_Format;
     int m_OutputChannels;
     std::vector<Voice> m_Voices;  ///< index = mixer channel
+    AudioVoice m_MusicVoice = -1;  ///< the voice playing SDL_mixer's music, if any
 };
+/// ALSA writes its own lines to standard error when it finds no sound card ("ALSA lib ...",
+/// eight of them); the reason reaches the player as our one warning instead. SDL loads the
+/// library itself, so its error handler is set through the same, already loaded, copy.
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(__ANDROID__)
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+void QuietAlsa() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(__ANDROID__)
+    static const bool done = [] {
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);  // kept: SDL uses it from here on
+        if (!alsa) return false;
+        auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+        if (!set) return false;
+        set(IgnoreAlsaError);
+        return true;
+    }();
+    (void)done;
+#endif
+}
 }  // namespace
 
 std::unique_ptr<AudioBackend> OpenMixerAudio(std::string& error) {
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = StrFormat("SDL audio: {0}", SDL_GetError());
         return nullptr;

@@ -133,4 +133,29 @@ int SilentAudio::PlayingCount() {
     return playing;
 }
 
+bool SilentAudio::HandOver(AudioBackend& to) {
+    std::vector<AudioVoice> opened;
+    bool alike = true;
+    for (size_t i = 0; i < m_Slots.size() && alike; ++i) {
+        opened.push_back(to.OpenVoice());
+        alike = opened.back() == static_cast<AudioVoice>(i);
+    }
+    if (!alike) {
+        for (AudioVoice v : opened) to.CloseVoice(v);
+        return false;
+    }
+    for (size_t i = 0; i < m_Slots.size(); ++i) {
+        const auto voice = static_cast<AudioVoice>(i);
+        Slot& slot = m_Slots[i];
+        if (!slot.open) {
+            to.CloseVoice(voice);
+            continue;
+        }
+        NoticeEnd(voice, slot);
+        const VoiceState& st = slot.state;
+        if (st.playing && st.loop && st.clip && st.clip->IsLoaded()) to.Play(voice, st.clip, st.volume, true);
+    }
+    return true;
+}
+
 }  // namespace eng

@@ -63,6 +63,10 @@ public:
     [[nodiscard]] const VoiceState* Voice(AudioVoice voice) const;
     /// Voices playing at this moment.
     [[nodiscard]] int PlayingCount();
+    /// Opens on `to` (a fresh back end) the same voices, by number, and starts there the loops
+    /// playing here (music goes on when a device opens late; one-shots under way are let go).
+    /// False, with `to` as it was, when it does not number its voices alike.
+    bool HandOver(AudioBackend& to);
 
 private:
     struct Slot {

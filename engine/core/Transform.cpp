@@ -17,12 +17,14 @@ Rect Transform::rect() const {
 }
 
 void Transform::SetSize(Vec2 size) {
+    ++m_Edits;
     Vec2 parentSize{};
     if (Transform* p = parent()) parentSize = p->rect().Size();
     m_SizeDelta = size - parentSize.Scaled(m_AnchorMax - m_AnchorMin);
 }
 
 void Transform::StretchToParent(float left, float bottom, float right, float top) {
+    ++m_Edits;
     m_AnchorMin = {0, 0};
     m_AnchorMax = {1, 1};
     // With stretched anchors the rectangle is the parent's minus the insets; the anchored
@@ -32,6 +34,7 @@ void Transform::StretchToParent(float left, float bottom, float right, float top
 }
 
 void Transform::ResetLocal() {
+    ++m_Edits;
     SetLocalPosition({0, 0, 0});
     m_Rotation = 0;
     m_Scale = Vec3::One();
@@ -50,6 +53,7 @@ Vec2 Transform::AnchorReference() const {
 Vec3 Transform::localPosition() const { return Vec3(AnchorReference() + m_Anchored, m_Z); }
 
 void Transform::SetLocalPosition(Vec3 p) {
+    ++m_Edits;
     m_Anchored = p.XY() - AnchorReference();
     m_Z = p.z;
 }
@@ -74,6 +78,7 @@ Vec3 Transform::position() const {
 }
 
 void Transform::SetPosition(Vec3 world) {
+    ++m_Edits;
     Transform* p = parent();
     if (!p) {
         SetLocalPosition(world);
@@ -91,6 +96,7 @@ float Transform::rotation() const {
 }
 
 void Transform::SetRotation(float degrees) {
+    ++m_Edits;
     float parentRotation = 0;
     for (Transform* p = parent(); p; p = p->parent()) parentRotation += p->m_Rotation;
     m_Rotation = degrees - parentRotation;

@@ -1,5 +1,7 @@
 #pragma once
 // Position, rotation and scale of a scene object, with the rectangle of interface layout.
+#include <cstdint>
+
 #include "engine/core/Math.h"
 
 namespace eng {
@@ -24,9 +26,9 @@ public:
     [[nodiscard]] Vec3 localPosition() const;
     void SetLocalPosition(Vec3 p);
     [[nodiscard]] float localRotation() const { return m_Rotation; }  ///< z rotation, degrees
-    void SetLocalRotation(float degrees) { m_Rotation = degrees; }
+    void SetLocalRotation(float degrees) { m_Rotation = degrees, ++m_Edits; }
     [[nodiscard]] Vec3 localScale() const { return m_Scale; }
-    void SetLocalScale(Vec3 s) { m_Scale = s; }
+    void SetLocalScale(Vec3 s) { m_Scale = s, ++m_Edits; }
 
     // World space (the scene's root space), canvas units and degrees.
     [[nodiscard]] Vec3 position() const;
@@ -48,11 +50,11 @@ public:
     [[nodiscard]] Vec2 pivot() const { return m_Pivot; }
     [[nodiscard]] Vec2 sizeDelta() const { return m_SizeDelta; }
     [[nodiscard]] Vec2 anchoredPosition() const { return m_Anchored; }
-    void SetAnchorMin(Vec2 v) { m_AnchorMin = v; }
-    void SetAnchorMax(Vec2 v) { m_AnchorMax = v; }
-    void SetPivot(Vec2 v) { m_Pivot = v; }
-    void SetSizeDelta(Vec2 v) { m_SizeDelta = v; }
-    void SetAnchoredPosition(Vec2 v) { m_Anchored = v; }
+    void SetAnchorMin(Vec2 v) { m_AnchorMin = v, ++m_Edits; }
+    void SetAnchorMax(Vec2 v) { m_AnchorMax = v, ++m_Edits; }
+    void SetPivot(Vec2 v) { m_Pivot = v, ++m_Edits; }
+    void SetSizeDelta(Vec2 v) { m_SizeDelta = v, ++m_Edits; }
+    void SetAnchoredPosition(Vec2 v) { m_Anchored = v, ++m_Edits; }
     /// The rectangle in local space: its lower-left corner is -pivot * size.
     [[nodiscard]] Rect rect() const;
     /// Sets the size along both axes so that rect().Size() becomes `size` (anchors kept).
@@ -61,6 +63,9 @@ public:
     void StretchToParent(float left = 0, float bottom = 0, float right = 0, float top = 0);
     /// Resets local position, rotation and scale (not the rectangle).
     void ResetLocal();
+    /// Goes up with every change of the local values above (any setter, even to the same value):
+    /// the same count means nothing was changed since it was read.
+    [[nodiscard]] uint32_t edits() const { return m_Edits; }
 
 private:
     [[nodiscard]] Vec2 AnchorReference() const;
@@ -74,6 +79,7 @@ private:
     Vec2 m_AnchorMax{0.5f, 0.5f};
     Vec2 m_Pivot{0.5f, 0.5f};
     Vec2 m_SizeDelta{};
+    uint32_t m_Edits = 0;
 
     friend class GameObject;
 };

@@ -206,7 +206,8 @@ PoseCache::Pose PoseCache::WorldPose(const Transform& t) {
 PoseCache::Inputs PoseCache::InputsOf(const Transform& t) {
     const Frame& f = ParentFrame(t);
     const Vec3 s = t.localScale();
-    return {f.key, f.stamp, t.anchoredPosition(), t.anchorMin(), t.anchorMax(), t.pivot(), t.localRotation(), {s.x, s.y}};
+    return {f.key, f.stamp, t.anchoredPosition(), t.anchorMin(), t.anchorMax(), t.pivot(), t.localRotation(), {s.x, s.y},
+            t.edits()};
 }
 
 PoseCache::Pose PoseCache::Write(Transform& t, Vec2 position, float rotation) {
@@ -650,10 +651,19 @@ void PhysicsBridge::SyncRecord(Record& r) {
     if (body->GetType() != b2_staticBody) body->SetAwake(true);
 }
 
+bool PhysicsBridge::AnyAwake() const {
+    for (const b2Body* b = m_World.GetBodyList(); b; b = b->GetNext())
+        if (b->GetType() != b2_staticBody && b->IsAwake() && b->IsEnabled()) return true;
+    return false;
+}
+
 void PhysicsBridge::Step(float dt, int velocityIterations, int positionIterations) {
     Sync();
     m_Events.clear();
-    m_World.Step(dt, velocityIterations, positionIterations);
+    // With every body asleep (a settled pile, nothing moved by code: Sync wakes what it moves)
+    // Box2D's step would move nothing and report nothing; it would only walk its lists. Contacts
+    // of shapes made since are found at the next step that runs, before anything can touch.
+    if (AnyAwake()) m_World.Step(dt, velocityIterations, positionIterations);
     FlushDeferred();
     WriteBack();
     Deliver();

@@ -48,18 +48,25 @@ public:
         Vec2 anchored, anchorMin, anchorMax, pivot;
         float rotation = 0;
         Vec2 scale;
+        uint32_t edits = 0;  ///< the transform's edit count then
     };
 
     void BeginPass();
     [[nodiscard]] Pose WorldPose(const Transform& t);
     [[nodiscard]] Inputs InputsOf(const Transform& t);
     /// True when the transform's own values and its parent's frame are still those of `inputs`.
-    [[nodiscard]] bool Unchanged(const Transform& t, const Inputs& in) {
+    /// Untouched since (a sleeping body nobody moved) costs one comparison; set again to the same
+    /// values (a drawn pose put back) is found equal and noted in `inputs`.
+    [[nodiscard]] bool Unchanged(const Transform& t, Inputs& in) {
         const Frame& f = ParentFrame(t);
+        if (f.key != in.parent || f.stamp != in.stamp) return false;
+        if (t.edits() == in.edits) return true;
         const Vec3 s = t.localScale();
-        return f.key == in.parent && f.stamp == in.stamp && t.anchoredPosition() == in.anchored &&
-               t.localRotation() == in.rotation && s.x == in.scale.x && s.y == in.scale.y && t.pivot() == in.pivot &&
-               t.anchorMin() == in.anchorMin && t.anchorMax() == in.anchorMax;
+        if (!(t.anchoredPosition() == in.anchored && t.localRotation() == in.rotation && s.x == in.scale.x &&
+              s.y == in.scale.y && t.pivot() == in.pivot && t.anchorMin() == in.anchorMin && t.anchorMax() == in.anchorMax))
+            return false;
+        in.edits = t.edits();
+        return true;
     }
     /// Sets the world position (z kept) and rotation; returns the pose as read back.
     Pose Write(Transform& t, Vec2 position, float rotation);
@@ -192,6 +199,8 @@ private:
     void CreateOwnBody(Collider2D& c);
     void UpdateOnlyOwnObject(Rigidbody2D& rb);
     void SyncRecord(Record& r);
+    /// True when a body that moves (not static, enabled) is awake.
+    [[nodiscard]] bool AnyAwake() const;
     void Resolve(Collider2D& c);
     /// Local canvas units of the collider to metres in its body's frame.
     Affine2 ToBody(const Collider2D& c, const Rigidbody2D& rb, const physics_detail::PoseCache::Pose& bodyPose);

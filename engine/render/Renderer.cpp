@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -67,6 +68,48 @@ void SplitTriangle(std::vector<SDL_Vertex>& vertices, std::vector<int>& indices,
     SplitTriangle(vertices, indices, m, b, c, maxDoubleArea, depth + 1);
 }
 
+/// One drawing call of a frame, as SDL gets it (y down), kept to compare frames.
+struct Command {
+    enum class Kind : uint8_t { Quad, Mesh, Clip } kind = Kind::Quad;
+    std::shared_ptr<Texture> texture;  ///< nullptr: plain white (a quad) or untextured (a mesh)
+    uint32_t revision = 0;
+    SDL_Rect src{};
+    SDL_FRect dst{};
+    SDL_Color color{};
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+    bool clipped = false;  ///< a Clip: whether there is a clip rectangle
+    SDL_Rect clip{};
+
+    bool operator==(const Command& o) const {
+        auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+        if (kind != o.kind || texture != o.texture || revision != o.revision) return false;
+        switch (kind) {
+            case Kind::Quad: return same(src, o.src) && same(dst, o.dst) && same(color, o.color);
+            case Kind::Mesh:
+                return vertices.size() == o.vertices.size() && indices == o.indices &&
+                       std::memcmp(vertices.data(), o.vertices.data(), vertices.size() * sizeof(SDL_Vertex)) == 0;
+            case Kind::Clip: return clipped == o.clipped && (!clipped || same(clip, o.clip));
+        }
+        return false;
+    }
+};
+
+/// Whether the machine shows a graphics device to draw with (Linux: a DRM node). Elsewhere,
+/// assumed so.
+bool HasGpu() {
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
 struct CachedTexture {
     std::weak_ptr<Texture> source;
     SDL_Texture* texture = nullptr;
@@ -91,7 +134,20 @@ struct Renderer::Impl {
     std::vector<int> scratchIndices;
     std::vector<uint8_t> converted;  ///< pixels in the renderer's format, during an upload
 
+    // The kept static layers (software renderer): this frame's calls are recorded, not issued, and
+    // run at Present against the last frame's.
+    bool keepStatic = false;
+    std::vector<Command> commands, lastCommands;
+    size_t lastCommon = 0;          ///< calls the last two frames shared from their start
+    SDL_Texture* kept = nullptr;    ///< the first keptCount calls of lastCommands, drawn
+    size_t keptCount = 0;
+    int keptW = 0, keptH = 0;
+    SDL_Color clearColor{}, keptClear{};
+    int keptDrawCalls = 0;
+    bool flushed = false;  ///< this frame's calls have run (read back before Present)
+
     ~Impl() {
+        if (kept) SDL_DestroyTexture(kept);
         for (auto& [key, entry] : cache)
             if (entry.texture) SDL_DestroyTexture(entry.texture);
         if (white) SDL_DestroyTexture(white);
@@ -157,16 +213,116 @@ struct Renderer::Impl {
             ReportOnce(key, StrFormat("cannot upload texture \"{0}\": {1}", texture->ResourcePath(), SDL_GetError()));
             return nullptr;
         }
-        converted.resize(static_cast<size_t>(w) * h * 4);
-        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, pixels.data(), w * 4, kFormat, converted.data(), w * 4);
-        SDL_UpdateTexture(t, nullptr, converted.data(), w * 4);
-        // The scratch copy is as big as the atlas: not kept between uploads.
+        // Converted a band of rows at a time: a whole converted copy would be as big as the atlas,
+        // beside the decoded pixels and the renderer's own copy, at the peak of start-up.
+        constexpr int kBandRows = 64;
+        converted.resize(static_cast<size_t>(w) * std::min(h, kBandRows) * 4);
+        for (int y = 0; y < h; y += kBandRows) {
+            const int rows = std::min(kBandRows, h - y);
+            SDL_ConvertPixels(w, rows, SDL_PIXELFORMAT_RGBA32, pixels.data() + static_cast<size_t>(y) * w * 4, w * 4, kFormat,
+                              converted.data(), w * 4);
+            const SDL_Rect band{0, y, w, rows};
+            SDL_UpdateTexture(t, &band, converted.data(), w * 4);
+        }
         converted = std::vector<uint8_t>();
         if (releaseAfterUpload) texture->ReleasePixels();
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
         cache[key] = CachedTexture{texture, t, texture->Revision(), w, h};
         return t;
+    }
+
+    bool Recording() const { return keepStatic && software; }
+
+    void SetClipNow(bool clipped, const SDL_Rect& rect) { SDL_RenderSetClipRect(renderer, clipped ? &rect : nullptr); }
+
+    void Issue(const Command& c) {
+        switch (c.kind) {
+            case Command::Kind::Quad: {
+                SDL_Texture* t = Upload(c.texture);
+                if (!t) return;
+                SDL_SetTextureColorMod(t, c.color.r, c.color.g, c.color.b);
+                SDL_SetTextureAlphaMod(t, c.color.a);
+                SDL_RenderCopyF(renderer, t, &c.src, &c.dst);
+                return;
+            }
+            case Command::Kind::Mesh: {
+                SDL_Texture* t = c.texture ? Upload(c.texture) : nullptr;
+                if (c.texture && !t) return;
+                if (t) {
+                    SDL_SetTextureColorMod(t, 255, 255, 255);
+                    SDL_SetTextureAlphaMod(t, 255);
+                }
+                SDL_RenderGeometry(renderer, t, c.vertices.data(), static_cast<int>(c.vertices.size()), c.indices.data(),
+                                   static_cast<int>(c.indices.size()));
+                return;
+            }
+            case Command::Kind::Clip: SetClipNow(c.clipped, c.clip); return;
+        }
+    }
+
+    /// The clip in force after the first `count` calls of `list`.
+    static std::pair<bool, SDL_Rect> ClipAfter(const std::vector<Command>& list, size_t count) {
+        for (size_t i = count; i-- > 0;)
+            if (list[i].kind == Command::Kind::Clip) return {list[i].clipped, list[i].clip};
+        return {false, SDL_Rect{}};
+    }
+
+    /// Draws `count` calls of `commands` into the kept picture.
+    bool Keep(size_t count, int w, int h) {
+        if (kept && (keptW != w || keptH != h)) {
+            SDL_DestroyTexture(kept);
+            kept = nullptr;
+        }
+        if (!kept) {
+            kept = SDL_CreateTexture(renderer, kFormat, SDL_TEXTUREACCESS_TARGET, w, h);
+            if (!kept) {
+                Log::Warning(kTag, StrFormat("cannot keep the static layers: {0}", SDL_GetError()));
+                keepStatic = false;
+                return false;
+            }
+            SDL_SetTextureBlendMode(kept, SDL_BLENDMODE_NONE);
+            keptW = w, keptH = h;
+        }
+        if (SDL_SetRenderTarget(renderer, kept) != 0) return false;
+        SDL_RenderSetClipRect(renderer, nullptr);
+        SDL_SetRenderDrawColor(renderer, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+        SDL_RenderClear(renderer);
+        for (size_t i = 0; i < count; ++i) Issue(commands[i]);
+        SDL_RenderSetClipRect(renderer, nullptr);
+        SDL_SetRenderTarget(renderer, nullptr);
+        keptCount = count;
+        keptClear = clearColor;
+        return true;
+    }
+
+    /// Runs the frame's recorded calls: the part it shares with the kept picture is copied.
+    void Flush() {
+        if (!Recording() || flushed) return;
+        flushed = true;
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer, &w, &h);
+        size_t common = 0;
+        while (common < commands.size() && common < lastCommands.size() && commands[common] == lastCommands[common]) ++common;
+        const auto same = [](SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
+        if (keptCount > common || keptW != w || keptH != h || !same(keptClear, clearColor)) keptCount = 0;
+        // The shared part is kept once it held for two frames in a row (a part that changes
+        // every frame is not worth drawing twice).
+        if (common > 0 && common != keptCount && common == lastCommon && !Keep(common, w, h)) keptCount = 0;
+        size_t from = 0;
+        if (keptCount > 0) {
+            SDL_RenderSetClipRect(renderer, nullptr);
+            SDL_RenderCopy(renderer, kept, nullptr, nullptr);
+            const auto [clipped, rect] = ClipAfter(commands, keptCount);
+            SetClipNow(clipped, rect);
+            from = keptCount;
+        }
+        for (size_t i = from; i < commands.size(); ++i) Issue(commands[i]);
+        keptDrawCalls = 0;
+        for (size_t i = 0; i < from; ++i) keptDrawCalls += commands[i].kind != Command::Kind::Clip;
+        lastCommon = common;
+        lastCommands.swap(commands);
+        commands.clear();
     }
 
     void Sweep() {
@@ -214,6 +370,16 @@ std::unique_ptr<Renderer> Renderer::CreateForWindow(void* sdlWindow, bool vsync)
     // keeps Mesa and its compiler loaded (60 MB resident) for a renderer that never uses them.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     Uint32 flags = SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    if (!HasGpu()) {
+        // OpenGL would run on Mesa's software rasterizer: about 90 MB more for Mesa and LLVM,
+        // and no faster than SDL's own software renderer with its kept layers. SDL_RENDER_DRIVER
+        // still picks one by name.
+        const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+        if (!(asked && *asked)) {
+            Log::Info(kTag, "no graphics device (/dev/dri): drawing with the software renderer");
+            flags = SDL_RENDERER_SOFTWARE;
+        }
+    }
     impl->renderer = SDL_CreateRenderer(window, -1, flags);
     if (!impl->renderer) {
         Log::Warning(kTag, StrFormat("no accelerated renderer ({0}); drawing in software", SDL_GetError()));
@@ -224,6 +390,7 @@ std::unique_ptr<Renderer> Renderer::CreateForWindow(void* sdlWindow, bool vsync)
         return nullptr;
     }
     if (!impl->Init()) return nullptr;
+    impl->keepStatic = impl->software;
     return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
 }
 
@@ -248,9 +415,23 @@ void Renderer::BeginFrame(Color clear) {
     const SDL_Color c = ToSdl(clear);
     SDL_SetRenderDrawColor(m->renderer, c.r, c.g, c.b, c.a);
     SDL_RenderClear(m->renderer);
+    m->clearColor = c;
+    m->commands.clear();  // a frame begun again without Present starts afresh
+    m->flushed = false;
 }
 
+void Renderer::SetKeepStaticLayers(bool keep) {
+    m->keepStatic = keep;
+    m->commands.clear();
+    m->lastCommands.clear();
+    m->keptCount = 0;
+    m->lastCommon = 0;
+}
+
+int Renderer::KeptDrawCallCount() const { return m->keptDrawCalls; }
+
 void Renderer::Present() {
+    m->Flush();
     if (m->surface)
         SDL_RenderFlush(m->renderer);  // offscreen: run the queued drawing now
     else
@@ -262,6 +443,7 @@ std::vector<uint8_t> Renderer::ReadPixels() const {
     SDL_GetRendererOutputSize(m->renderer, &w, &h);
     std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4);
     if (out.empty()) return out;
+    m->Flush();  // recorded calls not yet run
     if (m->surface) {
         // The software renderer draws straight into the surface; flush its queued commands first.
         SDL_RenderFlush(m->renderer);
@@ -337,9 +519,19 @@ void Renderer::DrawMesh(const std::shared_ptr<Texture>& texture, std::span<const
             drawn = m->scratchIndices;
         }
     }
+    ++m->drawCalls;
+    if (m->Recording()) {
+        Command c;
+        c.kind = Command::Kind::Mesh;
+        c.texture = texture;
+        c.revision = texture ? texture->Revision() : 0;
+        c.vertices = m->scratch;
+        c.indices.assign(drawn.begin(), drawn.end());
+        m->commands.push_back(std::move(c));
+        return;
+    }
     SDL_RenderGeometry(m->renderer, t, m->scratch.data(), static_cast<int>(m->scratch.size()), drawn.data(),
                        static_cast<int>(drawn.size()));
-    ++m->drawCalls;
 }
 
 void Renderer::DrawQuad(const std::shared_ptr<Texture>& texture, const Vec2 corners[4], Rect uv, Color color) {
@@ -366,15 +558,34 @@ void Renderer::DrawQuad(const std::shared_ptr<Texture>& texture, const Vec2 corn
     const float h = static_cast<float>(m->Height());
     const SDL_FRect dst{corners[0].x, h - corners[3].y, corners[1].x - corners[0].x, corners[3].y - corners[0].y};
     const SDL_Color c = ToSdl(color);
+    ++m->drawCalls;
+    if (m->Recording()) {
+        Command cmd;
+        cmd.kind = Command::Kind::Quad;
+        cmd.texture = texture;
+        cmd.revision = texture ? texture->Revision() : 0;
+        cmd.src = src;
+        cmd.dst = dst;
+        cmd.color = c;
+        m->commands.push_back(std::move(cmd));
+        return;
+    }
     SDL_SetTextureColorMod(t, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(t, c.a);
     SDL_RenderCopyF(m->renderer, t, &src, &dst);
-    ++m->drawCalls;
 }
 
 void Renderer::SetClip(std::optional<Rect> r) {
+    auto set = [this](bool clipped, const SDL_Rect& rect) {
+        if (!m->Recording()) return m->SetClipNow(clipped, rect);
+        Command c;
+        c.kind = Command::Kind::Clip;
+        c.clipped = clipped;
+        c.clip = rect;
+        m->commands.push_back(std::move(c));
+    };
     if (!r) {
-        SDL_RenderSetClipRect(m->renderer, nullptr);
+        set(false, SDL_Rect{});
         return;
     }
     const float h = static_cast<float>(m->Height());
@@ -385,7 +596,7 @@ void Renderer::SetClip(std::optional<Rect> r) {
     // An empty clip rectangle means "no clip" to SDL; a one-pixel rectangle off screen hides all.
     SDL_Rect rect{x0, yTop, std::max(0, x1 - x0), std::max(0, yBottom - yTop)};
     if (rect.w == 0 || rect.h == 0) rect = SDL_Rect{-10, -10, 1, 1};
-    SDL_RenderSetClipRect(m->renderer, &rect);
+    set(true, rect);
 }
 
 }  // namespace eng

@@ -44,6 +44,14 @@ public:
     /// which are made for one picture.
     void SetReleasePixelsAfterUpload(bool release);
 
+    /// With the software renderer, the drawing that a frame shares with the one before, from its
+    /// start (the background, the panels under the play field), is kept in a picture of its own
+    /// and copied in whole the next frames instead of drawn again; only what follows is drawn.
+    /// On for a window's software renderer, off otherwise (no effect on an accelerated one).
+    void SetKeepStaticLayers(bool keep);
+    /// Draw calls of the last frame that were copied from the kept picture (for tests, benchmarks).
+    [[nodiscard]] int KeptDrawCallCount() const;
+
     /// Number of textures currently uploaded (for tests).
     [[nodiscard]] size_t CachedTextureCount() const;
     /// Draw calls issued since BeginFrame.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/core/GameObject.h"
@@ -167,23 +168,86 @@ void DrawCanvases(Scene& scene, Painter& painter) {
 }
 
 std::vector<RaycastResult> RaycastGraphics(Scene& scene, Vec2 screen) {
-    std::vector<RaycastResult> hits;
-    int depth = 0;
-    WalkGraphics(scene, [&](const GraphicVisit& v) {
-        ++depth;
-        if (!v.graphic->raycastTarget || !v.blocksRaycasts || !v.hittable) return;
-        if (v.clip && !v.clip->Contains(screen)) return;
-        const Affine2& m = v.toScreen;
+    // Over the graphics that take hits (they note themselves), not a walk of the whole scene: each
+    // one is placed by walking up from it, as the draw walk would have met it.
+    std::vector<Graphic*> targets;
+    Graphic::RaycastTargetsOf(scene, targets);
+    if (targets.empty()) return {};
+    std::vector<Canvas*> all;
+    Canvas::CanvasesOf(scene, all);
+    std::unordered_map<const GameObject*, Canvas*> canvasOf;  // an object's first canvas speaks for it
+    for (Canvas* c : all)
+        if (!canvasOf.count(&c->gameObject())) canvasOf.emplace(&c->gameObject(), c->gameObject().GetComponent<Canvas>());
+
+    struct Hit {
+        RaycastResult result;
+        int layer = 0, order = 0;
+        std::vector<int> unitPath, innerPath;  ///< sibling indices from the top to the unit, then on to the graphic
+        int component = 0;
+    };
+    std::vector<Hit> hits;
+    std::vector<GameObject*> chain;  // the graphic's object, then its parents
+    std::vector<Affine2> toScreen;   // per chain entry, from the top canvas down
+    for (Graphic* g : targets) {
+        chain.clear();
+        int top = -1, unit = -1, nearest = -1;
+        bool hidden = false;
+        for (GameObject* o = &g->gameObject(); o; o = o->GetParent()) {
+            chain.push_back(o);
+            auto it = canvasOf.find(o);
+            if (it == canvasOf.end()) continue;
+            const int i = static_cast<int>(chain.size()) - 1;
+            if (!it->second->enabled()) hidden = true;
+            if (nearest < 0) nearest = i;
+            if (unit < 0 && it->second->overrideSorting) unit = i;
+            top = i;
+        }
+        if (hidden || top < 0) continue;
+        if (unit < 0) unit = top;
+        toScreen.assign(chain.size(), Affine2{});
+        toScreen[top] = canvasOf[chain[top]]->CanvasToScreen();
+        for (int i = top - 1; i >= 0; --i) toScreen[i] = toScreen[i + 1] * chain[i]->transform().LocalMatrix();
+        const Affine2& m = toScreen[0];
         // A graphic scaled to nothing (an opening animation's first frame) covers no point.
-        if (std::fabs(m.a * m.d - m.b * m.c) < 1e-9f) return;
-        const Rect r = v.graphic->transform().rect();
-        if (r.width <= 0 || r.height <= 0) return;
+        if (std::fabs(m.a * m.d - m.b * m.c) < 1e-9f) continue;
+        const Rect r = g->transform().rect();
+        if (r.width <= 0 || r.height <= 0) continue;
         const Vec2 local = m.Inverse().Apply(screen);
-        if (!r.Contains(local) || !v.graphic->IsRaycastLocationValid(local)) return;
-        hits.push_back(RaycastResult{Handle<GameObject>(&v.graphic->gameObject()), v.graphic, v.rootCanvas, depth});
+        if (!r.Contains(local)) continue;
+        // The dearer checks only for the few under the point: the raycaster, the groups, the masks.
+        if (!HasRaycaster(canvasOf[chain[nearest]]) || !GroupStateOf(g->gameObject()).blocksRaycasts) continue;
+        bool clipped = false;
+        for (int i = unit; i >= 0 && !clipped; --i)
+            if (const auto* mask = chain[i]->GetComponent<RectMask2D>(); mask && mask->enabled())
+                clipped = !ScreenBounds(toScreen[i], chain[i]->transform().rect()).Contains(screen);
+        if (clipped || !g->IsRaycastLocationValid(local)) continue;
+        Hit hit;
+        Canvas* unitCanvas = canvasOf[chain[unit]];
+        hit.result = RaycastResult{Handle<GameObject>(&g->gameObject()), g, canvasOf[chain[top]], 0};
+        hit.layer = unitCanvas->sortingLayerIndex();
+        hit.order = unitCanvas->sortingOrder;
+        for (size_t i = chain.size(); i-- > 0;)
+            (static_cast<int>(i) >= unit ? hit.unitPath : hit.innerPath).push_back(chain[i]->GetSiblingIndex());
+        const auto& components = g->gameObject().Components();
+        for (size_t i = 0; i < components.size(); ++i)
+            if (components[i].get() == g) hit.component = static_cast<int>(i);
+        hits.push_back(std::move(hit));
+    }
+    // Draw order, then front first.
+    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        if (a.layer != b.layer) return a.layer < b.layer;
+        if (a.order != b.order) return a.order < b.order;
+        if (a.unitPath != b.unitPath) return a.unitPath < b.unitPath;
+        if (a.innerPath != b.innerPath) return a.innerPath < b.innerPath;
+        return a.component < b.component;
     });
-    std::reverse(hits.begin(), hits.end());
-    return hits;
+    std::vector<RaycastResult> out;
+    out.reserve(hits.size());
+    for (size_t i = hits.size(); i-- > 0;) {
+        out.push_back(hits[i].result);
+        out.back().depth = static_cast<int>(i) + 1;
+    }
+    return out;
 }
 
 bool LocalToScreenMatrix(const Transform& t, Affine2& out) {

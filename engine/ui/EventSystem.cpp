@@ -85,6 +85,7 @@ void EventSystem::Input() {
 }
 
 void EventSystem::Process(const InputEvent& e) {
+    m_Raycasts.clear();  // the event may open or close what lies under a point
     Scene* scene = Scene::Active();
     if (!scene) return;
     switch (e.type) {
@@ -134,6 +135,20 @@ const PointerEventData* EventSystem::GetPointer(int pointerId) const {
 std::vector<RaycastResult> EventSystem::RaycastAll(Vec2 screen) const {
     Scene* scene = Scene::Active();
     return scene ? RaycastGraphics(*scene, screen) : std::vector<RaycastResult>{};
+}
+
+std::vector<RaycastResult> EventSystem::RaycastThisFrame(Vec2 screen) const {
+    constexpr size_t kPoints = 4;  // the field's centre, the pointer, a few buttons
+    const int frame = Time::frameCount();
+    auto gone = [](const CachedRaycast& c) {
+        return std::any_of(c.hits.begin(), c.hits.end(), [](const RaycastResult& r) { return !r.gameObject.Get(); });
+    };
+    for (const CachedRaycast& c : m_Raycasts)
+        if (c.frame == frame && c.screen == screen && !gone(c)) return c.hits;
+    std::erase_if(m_Raycasts, [&](const CachedRaycast& c) { return c.frame != frame || c.screen == screen; });
+    if (m_Raycasts.size() >= kPoints) m_Raycasts.erase(m_Raycasts.begin());
+    m_Raycasts.push_back(CachedRaycast{frame, screen, RaycastAll(screen)});
+    return m_Raycasts.back().hits;
 }
 
 void EventSystem::Move(Scene& scene, PointerEventData& d, Vec2 position) {

@@ -43,6 +43,10 @@ public:
     [[nodiscard]] const PointerEventData* GetPointer(int pointerId) const;
     /// The graphics under a screen point in the active scene, topmost first.
     [[nodiscard]] std::vector<RaycastResult> RaycastAll(Vec2 screen) const;
+    /// RaycastAll, answered once a frame for a point: asked again for the same point in the same
+    /// frame, the first answer is given (several parts of the game ask every frame). Routing an
+    /// event, or a hit object that has gone since, starts afresh.
+    [[nodiscard]] std::vector<RaycastResult> RaycastThisFrame(Vec2 screen) const;
 
 private:
     void PointerDown(Scene& scene, int id, Vec2 position, PointerButton button);
@@ -54,7 +58,14 @@ private:
     void HandleEnterExit(PointerEventData& data, GameObject* target);
     void DeselectIfSelectionChanged(GameObject* over);
 
+    struct CachedRaycast {
+        int frame = -1;
+        Vec2 screen;
+        std::vector<RaycastResult> hits;
+    };
+
     std::map<int, PointerEventData> m_Pointers;
+    mutable std::vector<CachedRaycast> m_Raycasts;  ///< this frame's answers, a few points
     Handle<GameObject> m_Selected;
     bool m_Selecting = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 // Base of everything drawn on a canvas: colour, pointer hits, and the paint call.
+#include <vector>
+
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/tween/TweenTargets.h"
@@ -8,6 +10,7 @@ namespace eng {
 
 class Canvas;
 class Painter;
+class Scene;
 
 /// What a graphic draws with.
 struct PaintContext {
@@ -23,8 +26,17 @@ struct PaintContext {
 /// is not drawn but still takes hits.
 class Graphic : public Component, public IAlphaTarget, public IColorTarget {
 public:
+    Graphic();
+    Graphic(const Graphic& other);
+    Graphic& operator=(const Graphic&) = default;
+    ~Graphic() override;
+
     Color color = Color::White();
     bool raycastTarget = true;
+
+    /// Appends the graphics of `scene` that take pointer hits now (raycastTarget on, active and
+    /// enabled), in no particular order. Every graphic notes itself, so this walks no tree.
+    static void RaycastTargetsOf(const Scene& scene, std::vector<Graphic*>& out);
 
     [[nodiscard]] Color GetColor() const override { return color; }
     void SetColor(Color c) override { color = c; }

@@ -301,7 +301,8 @@ int PomeladeMain(int argc, const char* const* argv, const LocalRanksStarter& sta
     shell.frames = frames ? static_cast<int>(*frames) : -1;
     shell.headlessFrameTime = kHeadlessFrameTime;
     shell.onWindowOpen = [] {
-        eng::Audio::Open(false);
+        // The first frame does not wait for the sound device: the silent back end plays until it is open.
+        eng::Audio::OpenInBackground();
         if (eng::SilentAudio* record = eng::Audio::Recorder()) record->SetRecordLimit(kAudioRecordLimit);
     };
     if (auto file = cli.Value("screenshot")) shell.screenshot = *file;

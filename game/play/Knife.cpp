@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/physics/Physics2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Image.h"
@@ -34,11 +35,21 @@ void Knife::OnTriggerEnter2D(eng::Collider2D& other) {
             if (Panel_MainGame* game = data->mainGame.Get()) game->AddKnifeAction(&go);
         eng::Destroy(&go);
     }
-    if (go.GetName() == kFloorName) ReachFloor();
+    // The container's own bottom (a shape's ridge or steps), else the box under it.
+    if (go.GetName() == Watermelon::kBottomName || go.GetName() == kFloorName) ReachFloor(go);
 }
 
-void Knife::ReachFloor() {
+void Knife::ReachFloor(const eng::GameObject& floor) {
     m_OnFloor = true;
+    // A fast knife is found well inside the floor a step after it met it: it is set back on top,
+    // where a ray down its middle meets the floor's layer.
+    eng::Transform& t = transform();
+    const float half = t.rect().height * 0.5f * t.lossyScale().y;
+    const eng::Vec3 at = t.position();
+    if (const eng::RaycastHit2D hit = eng::Physics2D::Raycast({at.x, at.y + half}, {0, -1}, eng::Physics2D::kInfinity,
+                                                              1u << floor.layer());
+        hit && hit.point.y > at.y - half)
+        t.SetPosition({at.x, hit.point.y + half, at.z});
     eng::Haptics::Vibrate();
     SoundManager::Instance().PlaySound2D(SoundDefine::knife_floor, 1);
     if (auto* body = gameObject().GetComponent<eng::Rigidbody2D>()) {

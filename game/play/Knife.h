@@ -6,13 +6,15 @@
 
 namespace eng {
 class Collider2D;
+class GameObject;
 class Rigidbody2D;
 }  // namespace eng
 
 class Knife : public eng::Component {
 public:
     static constexpr const char* kPrefabPath = "UIPrefabs/Common/Knife";
-    /// The floor the knife stops on (a solid box under the container's bottom).
+    /// The knife stops on the container's bottom ("coll_buttom", whatever its shape) or, failing
+    /// that, on this solid box under it.
     static constexpr const char* kFloorName = "tra_coll_down";
     static constexpr float kFadeTime = 1.f;  ///< seconds of the fade on the floor
 
@@ -29,7 +31,7 @@ protected:
     void Update() override;
 
 private:
-    void ReachFloor();
+    void ReachFloor(const eng::GameObject& floor);
 
     bool m_Dropped = false;
     bool m_OnFloor = false;

@@ -233,6 +233,11 @@ void Panel_MainGame::OnInit() {
     for (const auto& overlay : {tra_pause, tra_lose, tra_stepLose, tra_challengeLose})
         if (eng::GameObject* go = overlay.Get()) go->SetActive(false);
     if (eng::GameObject* warn = img_lose.Get()) warn->SetActive(false);
+    // The background reaches past the window's edges, so that a shake never uncovers them.
+    if (eng::GameObject* bg = root.Find("img_bg")) {
+        const eng::Vec2 size = bg->transform().sizeDelta();
+        bg->transform().SetSizeDelta({size.x + 2 * kBackgroundBleed, size.y + 2 * kBackgroundBleed});
+    }
 }
 
 void Panel_MainGame::OnBeforeShow(UIWindowContextData* showData) {
@@ -353,8 +358,10 @@ void Panel_MainGame::UpdateStepShow() {
 
 void Panel_MainGame::_UpdateScore(int score) {
     if (txt_score) txt_score->text = std::to_string(score);
-    // Once passed, the best on the top bar follows the score.
-    if (txt_HighestScore) txt_HighestScore->text = std::to_string(std::max(score, GlobalDataManager::Instance().highest_score()));
+    // Once passed, the best on the top bar follows an endless game's score. A level's score is
+    // never kept: there the bar shows the stored endless best as it stands.
+    const int best = GlobalDataManager::Instance().highest_score();
+    if (txt_HighestScore) txt_HighestScore->text = std::to_string(isChallenge ? std::max(score, best) : best);
 }
 
 Watermelon* Panel_MainGame::GetCurWM() const { return _watermelon.Get(); }
@@ -513,6 +520,13 @@ void Panel_MainGame::_UpdatePieline() {
 }
 
 void Panel_MainGame::RestartGame() {
+    // A level won while its last goal fruit still flies to its icon: the restart shows the win
+    // first (its window restarts or moves on from there).
+    if (IsCheckPointWon() && !m_CPWinShown) {
+        eng::Log::Info(kTag, "restart asked while the win was on its way: the win shows");
+        ShowCheckPointWin();
+        return;
+    }
     GlobalDataManager& data = GlobalDataManager::Instance();
     data.score(0);
     data.curMaxLevel = 1;
@@ -538,6 +552,7 @@ void Panel_MainGame::RestartGame() {
     _chaWaitMax = 0;
     ++m_GameSerial;
     revivalsThisGame = 0;
+    refillsThisGame = 0;
     knivesUsed = 0;
     ReturnHeldKnife();
     // A knife still falling would cut the new game's first fruits.

@@ -137,6 +137,8 @@ protected:
 
 private:
     void MoveTo(float localX);
+    /// No key, stick, joystick, pending step or pointer move asks the dropper to move this frame.
+    [[nodiscard]] bool Idle() const;
     std::vector<std::string> m_LayerNames;
     eng::Vec2 m_LastPointer{-1e9f, -1e9f};
     bool m_PointerSeen = false;
@@ -199,6 +201,10 @@ public:
     /// Revivals of an endless game: the free one and one by video; after that the sweep.
     static constexpr int kMaxRevivals = 2;
     int revivalsThisGame = 0;
+    /// Refills of ten fruits in one play of a check point: the first free, the second after a
+    /// break; after that running out of fruits fails the level.
+    static constexpr int kMaxRefills = 2;
+    int refillsThisGame = 0;
 
     eng::Handle<Watermelon> _watermelon;
     int _bubbleNextLvl = 1;
@@ -318,8 +324,13 @@ public:
     [[nodiscard]] bool CardShowing() const;
     /// Runs `then` now, or once the card (or the finale) has closed.
     void ContinueAfterCard(std::function<void()> then);
-    /// The warning band's colour while it shows solid.
-    static constexpr eng::Color kWarnColor{1.f, 0.45f, 0.36f, 0.9f};
+    /// The warning band's colour at the top of its pulse: red.
+    static constexpr eng::Color kWarnColor{0.94f, 0.12f, 0.1f, 0.9f};
+    /// The tint of the pile's highest fruit while it is in the warning band.
+    static constexpr eng::Color kDangerFruitTint{1.f, 0.55f, 0.5f, 1.f};
+    /// Seconds between two looks of the warning's watch at the pile, and of each half of a pulse.
+    static constexpr float kWarnWatchStep = 0.1f;
+    static constexpr float kWarnPulse = 0.2f;
     /// The watermelon's finale: a big burst, the fruit and its name for a moment; holds the game.
     void ShowFinale();
     /// Writes the seconds left on a countdown ring's badge (made the first time).
@@ -347,8 +358,11 @@ public:
     [[nodiscard]] static bool GuideShowing();
     /// The revival: clears every pile fruit up to curMaxLevel - 2, adding their levels to the score.
     void Live();
+    /// Pulses the warning band while runImageLoseAction is set (started by the warning's watch).
     void ImageLoseAction();
     void StopImageLoseAction();
+    /// The highest fruit of a pile in the warning band (none: no fruit is in danger).
+    [[nodiscard]] eng::GameObject* DangerFruit() const { return m_DangerFruit.Get(); }
     /// Opens the revival offer with its 6 s countdown; running out sweeps the game away.
     void Alive();
 
@@ -359,8 +373,12 @@ public:
     /// Pops an overlay out; when it is gone it is hidden, the block ends and `done` runs.
     /// Ignored while it is popping out already, or when it is hidden.
     void HideTransAnimation(eng::GameObject* overlay, std::function<void()> done = {});
-    /// Shakes the window for 0.6 s (the knife's fall); it ends at local (0, 0, 0).
+    /// Shakes the window for 0.6 s (the knife's fall), at most kShakeReach off its rest each way;
+    /// it ends at local (0, 0, 0).
     void ShakeScreen();
+    static constexpr float kShakeReach = 2;
+    /// Canvas units the background reaches past each edge of the window, more than a shake moves it.
+    static constexpr float kBackgroundBleed = 8;
     [[nodiscard]] float GetX(float change_x) const;
     [[nodiscard]] float GetY(float change_y) const;
     /// A fruit of `level` was made by a merge: endless mode counts levels 8 and up and shows the
@@ -400,6 +418,9 @@ private:
     eng::Routine _CreateWatermelon();
     eng::Routine _CheckCanDeath(eng::Handle<eng::GameObject> wm);
     eng::Routine _CheckShowImg();
+    /// Tints `fruit` as the one in danger and gives the one tinted before its own colours back.
+    void MarkDangerFruit(eng::GameObject* fruit);
+    eng::Handle<eng::GameObject> m_DangerFruit;
     eng::Routine _Alive();
     eng::Routine _StepCheckLose();
     eng::Routine _StepAlive();
@@ -412,8 +433,11 @@ private:
     void ClickKnifeButton();
     /// The waiting knife falls; false when there is none.
     bool DropKnife();
-    /// A knife granted and not yet dropped goes back into the store (a restart, leaving).
+    /// A knife in hand (granted, being made or waiting) is disarmed: a restart, leaving. The store
+    /// keeps it, as a knife leaves the store only when it falls.
     void ReturnHeldKnife();
+    /// The knife button or K pressed with a knife in hand: it goes back and the fruit hangs again.
+    void PutKnifeBack();
     /// Halves that fell off the screen and finished knives go.
     void SweepKnifeLeftovers();
     /// A revival or refill asked for in game `game` may still be granted: same game, offer up.

@@ -35,7 +35,7 @@ constexpr const char* kGoalAtlas = "Target";
 constexpr float kShapeLowering = 88;   // canvas units a new shape sits below its template place
 constexpr float kFlyTime = 0.3f;       // a goal fruit's flight into its icon
 constexpr float kShrinkTime = 0.3f;    // and its shrinking there
-constexpr float kGoalSpacing = 130;    // centre to centre of two goal entries
+constexpr float kGoalSpacing = 112;    // centre to centre of two goal entries: three fit beside the preview
 constexpr int kFlyingLayer = 5;        // a goal fruit on its way out leaves the pile's layer
 
 bool ReadInt(std::string_view s, int& out) {

@@ -156,8 +156,11 @@ eng::Routine Panel_MainGame::_ShakeScreen() {
 }
 
 eng::Routine Panel_MainGame::ShowComboAction() {
-    constexpr float d = 2;
+    constexpr float d = kShakeReach;
     for (;;) {
+        // Each jolt is drawn around the window's rest, not added to the last one: a walk of jolts
+        // carried the window off its place and showed the black behind its edge.
+        transform().SetLocalPosition({0, 0, 0});
         transform().SetLocalPosition({GetX(d), GetY(d), 0});
         co_await eng::WaitForSeconds(0.01f);
     }

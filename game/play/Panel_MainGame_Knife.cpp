@@ -61,8 +61,12 @@ bool Panel_MainGame::CanUseKnife(bool duringBreak) const {
 
 void Panel_MainGame::ClickKnifeButton() {
     if (curClickBtnName == "btn_knife") return;
-    if (!CanUseKnife() || KnifeHeld() || _lockBtnKnife) return;  // not accepted: no guard
-    _ClickKnife("prop2", false);
+    if (KnifeHeld()) {
+        PutKnifeBack();
+    } else {
+        if (!CanUseKnife() || _lockBtnKnife) return;  // not accepted: no guard
+        _ClickKnife("prop2", false);
+    }
     curClickBtnName = "btn_knife";
     // Real time: a reward break holds game time, and the guard must not outlast it.
     eng::Handle<Panel_MainGame> self(this);
@@ -80,9 +84,8 @@ void Panel_MainGame::_ClickKnife(const std::string& prop, bool isAccumulate) {
     if (!isAccumulate && (KnifeHeld() || !CanUseKnife())) return;
     _lockBtnKnife = true;
     GlobalDataManager& data = GlobalDataManager::Instance();
+    // A stored knife is taken from the store only when it falls: armed, it can still go back.
     if (!isAccumulate && data.knife() > 0) {
-        data.knife(data.knife() - 1);
-        _UpdateKnife();
         isReady = true;
         SetKnifeState(play::KnifeState::Granted);
         _lockBtnKnife = false;
@@ -99,13 +102,12 @@ void Panel_MainGame::_ClickKnife(const std::string& prop, bool isAccumulate) {
             return;
         }
         GlobalDataManager& d = GlobalDataManager::Instance();
-        // A knife earned for later, or one that can no longer be used now, is kept in the store.
-        // The reward comes while the break still holds the game; that hold does not count.
-        if (isAccumulate || game->KnifeHeld() || !game->CanUseKnife(true)) {
-            d.knife(d.knife() + 1);
-            game->_UpdateKnife();
-            return;
-        }
+        // Every knife a video pays goes into the store; one asked for to use now is armed from
+        // there, unless it can no longer be used now. The reward comes while the break still
+        // holds the game; that hold does not count.
+        d.knife(d.knife() + 1);
+        game->_UpdateKnife();
+        if (isAccumulate || game->KnifeHeld() || !game->CanUseKnife(true)) return;
         game->isReady = true;
         game->SetKnifeState(play::KnifeState::Granted);
     };
@@ -150,6 +152,11 @@ void Panel_MainGame::AddKinfe() {
     go->transform().SetLocalPosition({0, y, 0});
     _knife = knife;
     SetKnifeState(play::KnifeState::Waiting);
+    // The dropper goes to where the knife waits: that is where it falls.
+    if (cloud) {
+        const eng::Vec3 c = cloud->transform().position();
+        cloud->transform().SetPosition({go->transform().position().x, c.y, c.z});
+    }
 }
 
 bool Panel_MainGame::DropKnife() {
@@ -157,6 +164,9 @@ bool Panel_MainGame::DropKnife() {
     _knife = {};
     if (!knife) return false;
     SetKnifeState(play::KnifeState::None);
+    GlobalDataManager& data = GlobalDataManager::Instance();
+    data.knife(std::max(0, data.knife() - 1));
+    _UpdateKnife();
     const float lowest = -_screenRealSize.y * 0.5f - kOffScreenMargin;
     if (knife->Drop({0, startSpeed}, startgravity, lowest)) {
         SoundManager::Instance().PlaySound2D(SoundDefine::knife_down, 1);
@@ -173,15 +183,21 @@ bool Panel_MainGame::DropKnife() {
 }
 
 void Panel_MainGame::ReturnHeldKnife() {
+    // The knife in hand was never taken from the store: disarming it is all.
     eng::StopCoroutine(m_CreateKnife);
     m_CreateKnife = {};
     if (Knife* knife = _knife.Get()) eng::Destroy(&knife->gameObject());
     _knife = {};
-    const bool held = KnifeHeld();
     SetKnifeState(play::KnifeState::None);
-    if (!held) return;
-    // Never through Instance(): this also runs while the scene is torn down.
-    if (GlobalDataManager* data = GlobalDataManager::InstanceNotAutoCreate()) data->knife(data->knife() + 1);
+}
+
+void Panel_MainGame::PutKnifeBack() {
+    if (!KnifeHeld()) return;
+    ReturnHeldKnife();
+    isReady = false;
+    // The fruit the knife stood in for hangs again.
+    if (Watermelon* wm = _watermelon.Get()) wm->gameObject().SetActive(true);
+    eng::Log::Info(kTag, "knife put back");
 }
 
 void Panel_MainGame::AddKnifeAction(eng::GameObject* wm) {

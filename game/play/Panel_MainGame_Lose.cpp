@@ -61,9 +61,9 @@ void Lose::OnTriggerEnter2D(eng::Collider2D& other) {
 
 void Panel_MainGame::CheckCanDeath(eng::GameObject* wm) {
     if (!wm) return;
+    // The warning is the watch's: a fruit passing the line on its way down does not raise it, and
+    // one that stays there keeps it pulsing.
     _showLoseImg = true;
-    // Solid if it shows; a fruit passing the line on its way down does not raise the warning.
-    StopImageLoseAction();
     for (const auto& h : canLose)
         if (h.Get() == wm) return;
     canLose.emplace_back(wm);
@@ -180,7 +180,8 @@ eng::Routine Panel_MainGame::_StepCheckLose() {
     _stepCheckLose = {};
     if (IsCheckPointWon()) co_return;
     eng::GameObject* offer = tra_stepLose.Get();
-    if (!offer || !SetOfferState(play::OfferState::Refill)) {
+    if (refillsThisGame >= kMaxRefills) eng::Log::Info(kTag, "no refill left in this play: the level is failed");
+    if (!offer || refillsThisGame >= kMaxRefills || !SetOfferState(play::OfferState::Refill)) {
         ShowWinOrLose(ResultType::Lose);
         co_return;
     }
@@ -188,7 +189,7 @@ eng::Routine Panel_MainGame::_StepCheckLose() {
     ShowTransAnimation(offer);
     eng::StopCoroutine(_stepAlive);
     _stepAlive = eng::StartCoroutine(this, _StepAlive());
-    const bool free = GlobalDataManager::Instance().isStepFreeAlive() == 0;
+    const bool free = refillsThisGame == 0;
     if (eng::GameObject* b = offer->FindDeep("btn_stepAlive")) {
         if (eng::GameObject* n = b->Find("notFree")) n->SetActive(!free);
         if (eng::GameObject* f = b->Find("Free")) f->SetActive(free);
@@ -236,8 +237,8 @@ void Panel_MainGame::ClickStepAlive() {
     if (_lockBtnStepAlive) return;
     _lockBtnStepAlive = true;
     GlobalDataManager& data = GlobalDataManager::Instance();
-    if (data.isStepFreeAlive() == 0) {
-        data.isStepFreeAlive(data.isStepFreeAlive() + 1);
+    if (refillsThisGame == 0) {
+        data.isStepFreeAlive(data.isStepFreeAlive() + 1);  // the stored count of free refills taken
         StepGranted();
         return;
     }
@@ -276,6 +277,7 @@ void Panel_MainGame::StepGranted() {
     timeStart = eng::Time::time();
     ++aliveNum;
     step(_step + 10);
+    ++refillsThisGame;
     SetOfferState(play::OfferState::None);
     eng::StopCoroutine(_stepAlive);
     _stepAlive = {};
@@ -350,6 +352,13 @@ void Panel_MainGame::ShowWinOrLose(ResultType resultType) {
         if (const LevelDataDefine* row = GlobalDataManager::Instance().GetLevelInfo(m_PlayedCP))
             ParseGoals(row->Success_condition, goals, nullptr);
         context.Set(Panel_Result::kGoalsName, goals);
+        // A lost level says how close it came: what each goal still missed, in the same order.
+        if (resultType == ResultType::Lose && goals.size() == m_Goals.size()) {
+            std::vector<int> left;
+            for (size_t i = 0; i < goals.size(); ++i)
+                left.push_back(m_Goals[i].level == goals[i].first ? m_Goals[i].left : goals[i].second);
+            context.Set(Panel_Result::kGoalsLeftName, left);
+        }
     }
     if (!UIManager::Instance().ShowWindow<Panel_Result>(&context))
         eng::Log::Warning(kTag, "the result window did not open");
@@ -370,40 +379,48 @@ void Panel_MainGame::Live() {
     data.islose = false;
 }
 
-// --- the warning ------------------------------------------------------------------------------
+// --- the warning ---------------------------------------------------------------------------
 
 eng::Routine Panel_MainGame::_CheckShowImg() {
     for (;;) {
-        co_await eng::WaitForSeconds(2.f);
-        eng::GameObject* warn = img_lose.Get();
-        const eng::GameObject* highest = nullptr;
+        co_await eng::WaitForSeconds(kWarnWatchStep);
+        eng::GameObject* highest = nullptr;
+        float top = -1e9f;
         if (eng::GameObject* pile = tra_wm.Get()) {
             for (eng::GameObject* child : pile->Children()) {
                 if (child->layer() != Watermelon::kPileLayer || child->IsDestroying()) continue;
                 const auto* col = child->GetComponent<eng::CircleCollider2D>();
                 if (!col || !col->enabled()) continue;
-                if (!highest || child->transform().localPosition().y > highest->transform().localPosition().y)
-                    highest = child;
+                const Watermelon* wm = child->GetComponent<Watermelon>();
+                const float height = wm && wm->rectTransform ? wm->rectTransform->rect().height : child->transform().rect().height;
+                // The pile reaches as high as its highest fruit's top, not its centre.
+                const float y = child->transform().localPosition().y + height * 0.5f * child->transform().localScale().y;
+                if (y > top) top = y, highest = child;
             }
         }
-        if (!highest) {
-            if (warn) warn->SetActive(false);
-            runImageLoseAction = false;
-        } else if (GlobalDataManager::Instance().islose) {
-            if (warn) warn->SetActive(false);
-        } else if (highest->transform().localPosition().y > _losePos.y - loseTipOffset) {
-            if (_showLoseImg) {
-                runImageLoseAction = false;
-            } else if (!runImageLoseAction || !warn || !warn->activeSelf()) {
-                // One blink loop at a time: a loop that runs already goes on by itself.
+        const bool danger = highest && !GlobalDataManager::Instance().islose && !IsCheckPointWon() &&
+                            top > _losePos.y - loseTipOffset;
+        if (danger) {
+            MarkDangerFruit(highest);
+            if (!runImageLoseAction) {
                 runImageLoseAction = true;
                 ImageLoseAction();
             }
         } else {
-            if (warn) warn->SetActive(false);
-            runImageLoseAction = false;
+            MarkDangerFruit(nullptr);
+            if (eng::GameObject* warn = img_lose.Get()) warn->SetActive(false);
+            if (runImageLoseAction) StopImageLoseAction();
         }
     }
+}
+
+void Panel_MainGame::MarkDangerFruit(eng::GameObject* fruit) {
+    if (m_DangerFruit.Get() == fruit) return;
+    if (eng::GameObject* was = m_DangerFruit.Get())
+        if (auto* wm = was->GetComponent<Watermelon>(); wm && wm->img_wm) wm->img_wm->color = {1, 1, 1, 1};
+    m_DangerFruit = fruit;
+    if (fruit)
+        if (auto* wm = fruit->GetComponent<Watermelon>(); wm && wm->img_wm) wm->img_wm->color = kDangerFruitTint;
 }
 
 void Panel_MainGame::ImageLoseAction() {
@@ -414,18 +431,19 @@ void Panel_MainGame::ImageLoseAction() {
     // the warning up after the pile has settled low.
     if (!runImageLoseAction) return;
     warn->SetActive(true);
+    img->color = kWarnColor;
     eng::Handle<Panel_MainGame> self(this);
-    eng::Tweens::Fade(img, 0.15f, 0.2f).SetId("hide").OnComplete([self, img] {
+    eng::Tweens::Fade(img, 0.15f, kWarnPulse).SetId("hide").OnComplete([self, img] {
         Panel_MainGame* game = self.Get();
         if (!game) return;
-        eng::Tweens::Fade(img, kWarnColor.a, 0.2f).SetId("show").OnComplete([self] {
+        eng::Tweens::Fade(img, kWarnColor.a, kWarnPulse).SetId("show").OnComplete([self] {
             if (Panel_MainGame* g = self.Get()) g->ImageLoseAction();
         });
     });
 }
 
 void Panel_MainGame::StopImageLoseAction() {
-    // The watch starts the blink again when the pile is still high.
+    // The watch starts the pulse again while the pile is still high.
     runImageLoseAction = false;
     if (eng::GameObject* warn = img_lose.Get())
         if (eng::Image* img = warn->GetComponent<eng::Image>()) img->color = kWarnColor;

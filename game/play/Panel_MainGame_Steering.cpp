@@ -72,8 +72,22 @@ void Cloud::FollowPointer() {
     MoveTo(local.x);
 }
 
+bool Cloud::Idle() const {
+    if (m_Pending != 0 || m_HeldDir != 0 || LeftHeld() || RightHeld() || TapDirection() != 0) return false;
+    if (eng::Input::GetPadAxis(eng::PadAxis::LeftX) != 0) return false;
+    if (floatingJoystick_Watermelon && floatingJoystick_Watermelon->Horizontal() != 0) return false;
+    const eng::EventSystem* events = eng::EventSystem::current();
+    const eng::PointerEventData* mouse = followMouse && events ? events->GetPointer(-1) : nullptr;
+    return !mouse || mouse->position == m_LastPointer;
+}
+
 void Cloud::Move() {
     if (floatingJoystick_Watermelon) floatingJoystick_Watermelon->acceptMouse = !followMouse;
+    // Nothing asks to move it: whether play is open (a raycast) does not matter then.
+    if (Idle()) {
+        MoveTo(transform().localPosition().x);
+        return;
+    }
     if (isHeld && isHeld()) {
         // Nothing steers behind an overlay, and what the keys or the pointer did there is not
         // replayed once it closes.
@@ -147,7 +161,7 @@ bool Panel_MainGame::AnyOverlayShown() const {
 bool Panel_MainGame::OverField(eng::Vec2 screen) const {
     const eng::EventSystem* events = eng::EventSystem::current();
     if (!events) return false;
-    const std::vector<eng::RaycastResult> hits = events->RaycastAll(screen);
+    const std::vector<eng::RaycastResult> hits = events->RaycastThisFrame(screen);
     if (hits.empty()) return false;
     for (const eng::GameObject* go = hits.front().gameObject.Get(); go; go = go->GetParent()) {
         if (go == &gameObject()) return true;
@@ -183,8 +197,10 @@ void Panel_MainGame::TogglePause() {
 void Panel_MainGame::DesktopInput() {
     using eng::Input;
     using eng::Key;
-    if (PlayOpen() && (Input::GetKeyDown(Key::Space) || Input::GetKeyDown(Key::Return) ||
-                       Input::GetKeyDown(Key::KeypadEnter) || Input::GetPadButtonDown(eng::PadButton::A)))
+    // The keys first: whether play is open costs a raycast.
+    if ((Input::GetKeyDown(Key::Space) || Input::GetKeyDown(Key::Return) || Input::GetKeyDown(Key::KeypadEnter) ||
+         Input::GetPadButtonDown(eng::PadButton::A)) &&
+        PlayOpen())
         Fire();
     const bool pauseKey = Input::GetKeyDown(Key::Escape) || Input::GetKeyDown(Key::P) ||
                           Input::GetPadButtonDown(eng::PadButton::Start);

@@ -34,7 +34,7 @@ std::vector<eng::Button*> PadFocus::Reachable() {
         if (!b->isActiveAndEnabled() || !b->IsInteractable() || b->gameObject().GetComponent<NoFocus>()) continue;
         eng::Vec2 centre;
         if (!CentreOf(*b, centre)) continue;
-        const std::vector<eng::RaycastResult> hits = events->RaycastAll(centre);
+        const std::vector<eng::RaycastResult> hits = events->RaycastThisFrame(centre);
         if (hits.empty()) continue;
         // Topmost there: a button under an overlay or another window is out of reach.
         for (const eng::GameObject* go = hits.front().gameObject.Get(); go; go = go->GetParent())

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -84,6 +85,55 @@ TEST(RankPageBrowser, ChromiumShowsTheThreeBoardsWithTheirRows) {
         fs::copy_file(png, shots / name, fs::copy_options::overwrite_existing, ignored);
     }
     rankd.Stop(SIGTERM);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A page served by one pomelade-rankd (--web-root) reads a board from its own origin and, through
+// CORS, from a second pomelade-rankd that allows the first one's origin, as the browser build does.
+TEST(RankPageBrowser, APageFromTheWebRootReadsBoardsHereAndFromAnAllowedOrigin) {
+    const std::string chromium = FindChromium();
+    if (chromium.empty()) GTEST_SKIP() << "Chromium is not installed (scripts/install-deps installs it)";
+    const fs::path dir = fs::temp_directory_path() / ("rankd-browser-cors-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "web");
+    rankdtest::RankdProcess home({"--db", "sqlite:" + (dir / "home.sqlite3").string(), "--web-root", (dir / "web").string()},
+                                 (dir / "home.txt").string());
+    ASSERT_GT(home.Port(), 0) << home.ErrorOutput();
+    const std::string origin = "http://127.0.0.1:" + std::to_string(home.Port());
+    rankdtest::RankdProcess other({"--db", "sqlite:" + (dir / "other.sqlite3").string(), "--allow-origin", origin},
+                                  (dir / "other.txt").string());
+    ASSERT_GT(other.Port(), 0) << other.ErrorOutput();
+    for (const auto* rankd : {&home, &other}) {
+        auto c = rankd->Client();
+        const std::string name = rankd == &home ? "Here" : "There";
+        auto r = c->Post("/tavrin-waterrank-user02", R"({"UserID":"u","Username":")" + name + R"(","Score":9,"Country":"English"})",
+                         "application/json;charset=utf-8");
+        ASSERT_TRUE(r && r->status == 200);
+    }
+    std::ofstream(dir / "web" / "index.html") << R"(<!DOCTYPE html><html><body><pre id="here">-</pre><pre id="there">-</pre>
+<script>
+function board(url, id) {
+  fetch(url, {method: "POST", headers: {"Content-Type": "application/json;charset=utf-8"}, body: '{"RankID":5}'})
+    .then(r => r.json()).then(j => { document.getElementById(id).textContent = j.Rank[0].Username; })
+    .catch(e => { document.getElementById(id).textContent = "failed: " + e; });
+}
+board("/tavrin-waterrank-user02", "here");
+board(")" + other.Url() + R"(", "there");
+</script></body></html>)";
+
+    const std::string browser = chromium + " --headless --disable-gpu --disable-background-networking " +
+                                "--disable-component-update --disable-sync --no-first-run --no-proxy-server " +
+                                (::geteuid() == 0 ? "--no-sandbox " : "") + "--user-data-dir=" + (dir / "profile").string() +
+                                " --virtual-time-budget=5000 --dump-dom " + origin + "/";
+    const RunResult dom = RunCommand(browser);
+    ASSERT_EQ(dom.status, 0) << dom.out;
+    EXPECT_NE(dom.out.find(R"(<pre id="here">Here</pre>)"), std::string::npos) << dom.out;
+    EXPECT_NE(dom.out.find(R"(<pre id="there">There</pre>)"), std::string::npos) << dom.out << other.ErrorOutput();
+    home.Stop(SIGTERM);
+    other.Stop(SIGTERM);
     fs::remove_all(dir);
 }
 

@@ -234,6 +234,29 @@ TEST_F(ServiceTest, BoardsComeFromMemoryAndTakeEachPostThere) {
     EXPECT_EQ(misses.load(), 0);
 }
 
+// The event loop asks memory first: it must never reach the store, and must answer what Handle would.
+TEST_F(ServiceTest, AnswersFromMemoryOnlyWhatIsInMemory) {
+    rankd::ServiceDef def;
+    def.postsPerMinute = 0;
+    Start(def);
+    auto fromMemory = [&](const std::string& body) { return service->HandleFromMemory({"POST", rankd::kRankPath, body, "10.0.0.1"}); };
+    EXPECT_FALSE(fromMemory(R"({"RankID":3})"));  // never read yet
+    EXPECT_EQ(store->reads.load(), 0);
+    ASSERT_EQ(Score("a", "Ann", 10).status, 200);
+    const std::string board = BoardText(3);
+    const int reads = store->reads.load();
+    const auto quick = fromMemory(R"({"RankID":3})");
+    ASSERT_TRUE(quick);
+    EXPECT_EQ(quick->status, 200);
+    EXPECT_EQ(quick->body, board);
+    // Needs the store, or is no board request: left to Handle.
+    for (const char* body : {R"({"RankID":6,"Score":5})", R"({"Country":"German","RankID":1})",
+                             R"({"UserID":"b","Username":"Bo","Score":3,"Country":"English"})", "not json"})
+        EXPECT_FALSE(fromMemory(body)) << body;
+    EXPECT_EQ(store->reads.load(), reads);
+    EXPECT_EQ(LogCount("Bo"), 0u);
+}
+
 TEST_F(ServiceTest, ThePageShowsTheThreeWorldBoardsEscaped) {
     rankd::ServiceDef def;
     def.pageRows = 2;

@@ -56,6 +56,7 @@ public:
     RankdProcess& operator=(const RankdProcess&) = delete;
 
     [[nodiscard]] int Port() const { return m_Port; }
+    [[nodiscard]] pid_t Pid() const { return m_Pid; }
     [[nodiscard]] std::string Url(const std::string& path = "/tavrin-waterrank-user02") const {
         return "http://127.0.0.1:" + std::to_string(m_Port) + path;
     }

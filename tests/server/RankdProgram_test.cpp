@@ -122,11 +122,13 @@ TEST_F(RankdProgram, TellsTheShareOfPlayersAScoreBeatsFromTheirAllTimeBests) {
     EXPECT_EQ(rankd.Stop(SIGTERM), 0);
 }
 
-TEST_F(RankdProgram, AnswersHttpsWithTheGivenCertificate) {
+TEST_F(RankdProgram, AnswersHttpsWithTheGivenCertificateAndTakesARenewedOneOnSighup) {
     const std::string key = (dir / "k.pem").string(), cert = (dir / "c.pem").string();
     const std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -keyout " +
                              key + " -out " + cert + " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1";
     ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::string oldCert = (dir / "old.pem").string();
+    fs::copy_file(cert, oldCert);
     rankdtest::RankdProcess rankd({"--db", "sqlite:" + (dir / "r.sqlite3").string(), "--cert", cert, "--key", key}, err);
     ASSERT_GT(rankd.Port(), 0) << rankd.ErrorOutput();
     httplib::SSLClient c("127.0.0.1", rankd.Port());
@@ -137,6 +139,23 @@ TEST_F(RankdProgram, AnswersHttpsWithTheGivenCertificate) {
     EXPECT_EQ(r->body, "ok\n");
     httplib::Client plain("127.0.0.1", rankd.Port());
     EXPECT_FALSE(plain.Get("/healthz") && plain.Get("/healthz")->status == 200);
+
+    // Renewed in place: after SIGHUP new connections get the new pair, trusted by the new certificate only.
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    ::kill(rankd.Pid(), SIGHUP);
+    auto trusts = [&](const std::string& ca) {
+        httplib::SSLClient fresh("127.0.0.1", rankd.Port());
+        fresh.set_ca_cert_path(ca.c_str());
+        fresh.enable_server_certificate_verification(true);
+        auto answer = fresh.Get("/livez");
+        return answer && answer->status == 200;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!trusts(cert) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(trusts(cert)) << rankd.ErrorOutput();
+    EXPECT_FALSE(trusts(oldCert));
+    EXPECT_NE(rankd.ErrorOutput().find("certificate reloaded"), std::string::npos) << rankd.ErrorOutput();
+    EXPECT_EQ(rankd.Stop(SIGTERM), 0);
 }
 
 TEST_F(RankdProgram, TwoBotsSeeEachOthersScores) {
@@ -175,22 +194,25 @@ TEST_F(RankdProgram, FlagsAreCheckedBeforeAnythingStarts) {
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         return r;
     };
-    const RunResult help = run("--help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--db postgresql://"), std::string::npos);
     struct Case {
         std::string args;
         int status;
         std::string says;
     };
     const Case cases[] = {
+        {"-h", 0, "--allow-origin LIST"},
+        {"-V", 0, "pomelade-rankd 0."},
         {"--nope", 2, "unknown flag '--nope'"},
+        {"--reuse-port=yes", 2, "takes no value"},
+        {"--web-root " + (dir / "none").string(), 2, "--web-root"},
         {"--listen 127.0.0.1", 2, "ADDR:PORT"},
         {"--top 0", 2, "--top"},
         {"--db mysql://x", 2, "sqlite:PATH or postgresql://"},
         {"--db sqlite:" + (dir / "no" / "such" / "r.db").string(), 1, "cannot open the SQLite file"},
         {"--db postgresql:///x?host=" + dir.string(), 1, "cannot connect to PostgreSQL"},
         {"--db sqlite:" + (dir / "r.db").string() + " --cert " + (dir / "none.pem").string(), 1, "both a certificate"},
+        {"--db sqlite:" + (dir / "r.db").string() + " --cert " + (dir / "none.pem").string() + " --key " +
+             (dir / "none.pem").string(), 1, "cannot read the certificate"},
     };
     for (const Case& c : cases) {
         const RunResult r = run(c.args);

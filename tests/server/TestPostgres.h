@@ -33,6 +33,8 @@ public:
 
     [[nodiscard]] bool Running() const { return m_Running; }
     [[nodiscard]] const std::string& Why() const { return m_Why; }
+    /// The postmaster's process id (its backends are its children).
+    [[nodiscard]] pid_t Pid() const { return m_Pid; }
 
     /// A fresh, empty database; its libpq address ("postgresql:///NAME?host=DIR").
     std::string NewDatabase() {

@@ -1,11 +1,12 @@
-// pomelade-levelcurve: plays every check point with the game's bot under several seeds and
-// writes what it measured, the win rate and the drops left per level, as a table
-// (<out>/level_curve.md) and a plot (<out>/level_curve.png).
+// pomelade-levelcurve: plays every check point with the game's bot under several seeds, in two
+// styles (skilled: it looks at the pile; blind: a fixed cycle of places, as a player mashing keys),
+// and writes what it measured, the win rates and the drops left per level, as a table
+// (<out>/level_curve.md) and a plot of both curves (<out>/level_curve.png).
 //
 //   pomelade-levelcurve --game build/pomelade --levels data/tables/levels.json --out data/tables
 //                       [--seeds 6] [--jobs 3] [--from 1] [--to 300]
 //
-// Each game is one run of `pomelade --headless --checkpoint N --autoplay 1 --seed S` in a data
+// Each game is one run of `pomelade --headless --checkpoint N --autoplay 1 --seed S --bot-style B` in a data
 // folder of its own, at most --jobs at a time. Everything is deterministic: the same game and
 // level table give the same numbers.
 #include <cairo.h>
@@ -37,9 +38,12 @@ struct Level {
     int steps = 0;
 };
 
+const char* kStyles[] = {"skilled", "blind"};
+
 struct Game {
     int level = 0;
     int seed = 0;
+    int style = 0;  // into kStyles
     bool ran = false;
     bool won = false;
     int stepsLeft = 0;
@@ -81,13 +85,18 @@ std::vector<Level> readLevels(const std::string& path) {
 }
 
 // Starts one game; returns its process id.
+fs::path gameDir(const fs::path& work, const Game& g) {
+    return work / (std::to_string(g.level) + "-" + std::to_string(g.seed) + "-" + kStyles[g.style]);
+}
+
 pid_t start(const Options& o, const fs::path& work, const Game& g) {
-    const fs::path dir = work / (std::to_string(g.level) + "-" + std::to_string(g.seed));
+    const fs::path dir = gameDir(work, g);
     fs::create_directories(dir);
     const std::string report = (dir / "report.json").string();
     const std::vector<std::string> args = {o.game,      "--headless", "--checkpoint", std::to_string(g.level),
                                            "--autoplay", "1",         "--seed",       std::to_string(g.seed),
-                                           "--report",  report,       "--data-dir",   dir.string()};
+                                           "--report",  report,       "--data-dir",   dir.string(),
+                                           "--bot-style", kStyles[g.style]};
     const pid_t pid = fork();
     if (pid == 0) {
         std::vector<char*> argv;
@@ -102,7 +111,7 @@ pid_t start(const Options& o, const fs::path& work, const Game& g) {
 }
 
 void readResult(const fs::path& work, Game& g) {
-    std::ifstream in(work / (std::to_string(g.level) + "-" + std::to_string(g.seed)) / "report.json");
+    std::ifstream in(gameDir(work, g) / "report.json");
     if (!in) return;
     try {
         const nlohmann::json doc = nlohmann::json::parse(in);
@@ -138,26 +147,53 @@ void playAll(const Options& o, const fs::path& work, std::vector<Game>& games) {
 struct Row {
     Level level;
     int games = 0, wins = 0;
-    double meanLeft = 0;  // drops left, over the games won
+    double meanLeft = 0;  // drops left, over the games won (skilled)
+    int blindGames = 0, blindWins = 0;
+    [[nodiscard]] double rate() const { return games ? double(wins) / games : 0; }
+    [[nodiscard]] double blindRate() const { return blindGames ? double(blindWins) / blindGames : 0; }
 };
 
 const char* kShapeNames[] = {"", "classic box", "wide tub", "bowl", "funnel", "split basin", "staircase",
                              "narrow tower", "hourglass"};
 
+// The figures the level table is tuned to: the skilled win rate at the start and the end, the blind
+// win rate from check point 11 on, and the levels the skilled bot never won.
+std::string summary(const std::vector<Row>& rows) {
+    auto rate = [&](int from, int to, bool blind) {
+        int g = 0, w = 0;
+        for (const Row& r : rows)
+            if (r.level.list >= from && r.level.list <= to) g += blind ? r.blindGames : r.games, w += blind ? r.blindWins : r.wins;
+        return g ? 100.0 * w / g : -1.0;
+    };
+    const int first = rows.front().level.list, last = rows.back().level.list;
+    int never = 0;
+    for (const Row& r : rows) never += r.games && !r.wins;
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "Skilled: %.0f %% won at check points %d-%d, %.0f %% at %d-%d, %d check points never won. "
+                  "Blind: %.0f %% won from check point %d to %d.",
+                  rate(first, first + 9, false), first, first + 9, rate(last - 9, last, false), last - 9, last, never,
+                  rate(std::max(first, 11), last, true), std::max(first, 11), last);
+    return text;
+}
+
 void writeTable(const fs::path& file, const std::vector<Row>& rows, const Options& o) {
     std::ofstream out(file);
     out << "# Measured difficulty of the check points\n\n"
         << "Written by `make level-curve` (tools/levelcurve): the game's bot played every check point under "
-        << o.seeds << " seeds (1 to " << o.seeds << "). Win rate: the share of those games it won; drops left: "
-        << "the mean over the games won. The level numbers themselves come from gen_levels.py.\n\n"
-        << "| Check point | Goals | Shape | Drops | Win rate | Drops left |\n|---|---|---|---|---|---|\n";
+        << o.seeds << " seeds (1 to " << o.seeds << ") in two styles: skilled (it looks at the pile) and blind (a "
+        << "fixed cycle of places, as a player mashing keys). Win rate: the share of those games it won; drops "
+        << "left: the mean over the skilled games won. The level numbers themselves come from gen_levels.py.\n\n"
+        << summary(rows) << "\n\n"
+        << "| Check point | Goals | Shape | Drops | Win rate | Drops left | Blind win rate |\n|---|---|---|---|---|---|---|\n";
     for (const Row& r : rows) {
-        char rate[16], left[16];
-        std::snprintf(rate, sizeof rate, "%.0f %%", r.games ? 100.0 * r.wins / r.games : 0.0);
+        char rate[16], left[16], blind[16];
+        std::snprintf(rate, sizeof rate, "%.0f %%", 100.0 * r.rate());
         std::snprintf(left, sizeof left, "%.1f", r.meanLeft);
+        std::snprintf(blind, sizeof blind, "%.0f %%", 100.0 * r.blindRate());
         out << "| " << r.level.list << " | " << r.level.goals << " | "
             << (r.level.shape >= 1 && r.level.shape <= 8 ? kShapeNames[r.level.shape] : "?") << " | "
-            << r.level.steps << " | " << rate << " | " << (r.wins ? left : "-") << " |\n";
+            << r.level.steps << " | " << rate << " | " << (r.wins ? left : "-") << " | " << blind << " |\n";
     }
 }
 
@@ -200,7 +236,9 @@ void writePlot(const fs::path& file, const std::vector<Row>& rows) {
     label(W / 2.0, H - 15, "check point", 0.5);
     cairo_set_font_size(cr, 16);
     cairo_set_source_rgb(cr, 0.15, 0.35, 0.75);
-    label(L, 28, "win rate of the bot", 0);
+    label(L, 28, "win rate: skilled bot", 0);
+    cairo_set_source_rgb(cr, 0.8, 0.12, 0.12);
+    label(L + 210, 28, "blind bot", 0);
     cairo_set_source_rgb(cr, 0.8, 0.4, 0.1);
     label(W - R, 28, "drops left when won (mean)", 1);
     // Drops left as bars, win rate as a line with a 5-level moving mean over it.
@@ -218,16 +256,19 @@ void writePlot(const fs::path& file, const std::vector<Row>& rows) {
         i == 0 ? cairo_move_to(cr, x(rows[i].level.list), yRate(v)) : cairo_line_to(cr, x(rows[i].level.list), yRate(v));
     }
     cairo_stroke(cr);
-    cairo_set_source_rgb(cr, 0.15, 0.35, 0.75);
-    cairo_set_line_width(cr, 2.5);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        double sum = 0;
-        int n = 0;
-        for (size_t j = i >= 2 ? i - 2 : 0; j <= std::min(rows.size() - 1, i + 2); ++j, ++n)
-            sum += rows[j].games ? double(rows[j].wins) / rows[j].games : 0;
-        i == 0 ? cairo_move_to(cr, x(rows[i].level.list), yRate(sum / n)) : cairo_line_to(cr, x(rows[i].level.list), yRate(sum / n));
+    // Each style's win rate as a 5-level moving mean.
+    for (const bool blind : {false, true}) {
+        blind ? cairo_set_source_rgb(cr, 0.8, 0.12, 0.12) : cairo_set_source_rgb(cr, 0.15, 0.35, 0.75);
+        cairo_set_line_width(cr, 2.5);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            double sum = 0;
+            int n = 0;
+            for (size_t j = i >= 2 ? i - 2 : 0; j <= std::min(rows.size() - 1, i + 2); ++j, ++n)
+                sum += blind ? rows[j].blindRate() : rows[j].rate();
+            i == 0 ? cairo_move_to(cr, x(rows[i].level.list), yRate(sum / n)) : cairo_line_to(cr, x(rows[i].level.list), yRate(sum / n));
+        }
+        cairo_stroke(cr);
     }
-    cairo_stroke(cr);
     cairo_destroy(cr);
     cairo_surface_write_to_png(s, file.string().c_str());
     cairo_surface_destroy(s);
@@ -253,7 +294,8 @@ int main(int argc, char** argv) {
         const fs::path work = tmpl;
         std::vector<Game> games;
         for (const Level& l : levels)
-            for (int s = 1; s <= o->seeds; ++s) games.push_back({l.list, s});
+            for (int s = 1; s <= o->seeds; ++s)
+                for (int style = 0; style < 2; ++style) games.push_back({l.list, s, style});
         std::fprintf(stderr, "pomelade-levelcurve: %zu games, %d at a time\n", games.size(), o->jobs);
         playAll(*o, work, games);
         fs::remove_all(work);
@@ -267,6 +309,11 @@ int main(int argc, char** argv) {
                 if (g.level != l.list) continue;
                 if (!g.ran) {
                     ++failed;
+                    continue;
+                }
+                if (g.style == 1) {
+                    ++r.blindGames;
+                    r.blindWins += g.won;
                     continue;
                 }
                 ++r.games;
@@ -284,7 +331,7 @@ int main(int argc, char** argv) {
         writePlot(fs::path(o->out) / "level_curve.png", rows);
         std::fprintf(stderr, "pomelade-levelcurve: wrote level_curve.md and level_curve.png in %s", o->out.c_str());
         if (failed) std::fprintf(stderr, "; %d games did not report", failed);
-        std::fprintf(stderr, "; %d check points never won\n", neverWon);
+        std::fprintf(stderr, "; %d check points never won\n%s\n", neverWon, summary(rows).c_str());
         return failed || neverWon ? 1 : 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pomelade-levelcurve: %s\n", e.what());

@@ -138,6 +138,7 @@ void Panel_MapCheckPoint::BuildMap() {
                 if (locked && lockedSprite) disc->sprite = lockedSprite;
             }
             if (current) tra_passCP = slot;
+            if (b == maxCP) m_LastSlot = slot;
             // The keys and the pad move between the slots that can be played.
             if (locked && !slot->GetComponent<NoFocus>()) slot->AddComponent<NoFocus>();
         }
@@ -177,8 +178,9 @@ void Panel_MapCheckPoint::Pulse() {
 
 float Panel_MapCheckPoint::CurrentScrollPosition() const {
     eng::GameObject* content = srv_cont.Get();
-    eng::GameObject* slot = tra_passCP.Get();
-    if (!slot || !content || !srv_map) return 1.f;  // all passed: the top of the map
+    // With every check point passed the map opens on the last ones.
+    eng::GameObject* slot = tra_passCP ? tra_passCP.Get() : m_LastSlot.Get();
+    if (!slot || !content || !srv_map) return 1.f;
     const eng::Transform& ct = content->transform();
     const float contentHeight = ct.rect().height;
     const float viewHeight = srv_map->transform().rect().height;

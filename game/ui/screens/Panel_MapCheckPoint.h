@@ -34,6 +34,7 @@ public:
     int passCP = 1;
     int maxCP = 300;
     eng::Handle<eng::GameObject> tra_passCP;  ///< the current slot, when there is one
+    eng::Handle<eng::GameObject> m_LastSlot;  ///< the last check point's slot
     eng::Vec2 _screenRealSize{750, 1334};
 
     /// The check point a slot's name stands for: a whole number 1 to `maxCP` written plainly

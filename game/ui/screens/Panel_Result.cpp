@@ -1,5 +1,6 @@
 #include "game/ui/screens/Panel_Result.h"
 
+#include <algorithm>
 #include <any>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 #include "engine/app/Platform.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/io/Template.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -75,8 +77,64 @@ void Panel_Result::OnBeforeShow(UIWindowContextData* showData) {
     if (eng::GameObject* node = gameObject().FindDeep("txt_lvl"))
         if (auto* text = node->GetComponent<eng::Text>())
             text->text = LocalizationMgr::GetString("Level").value_or("Level") + " " + std::to_string(cp);
-    ShowGoals(_isWin && showData ? showData->GetAs<std::vector<std::pair<int, int>>>(kGoalsName) : nullptr);
+    const auto* goals = showData ? showData->GetAs<std::vector<std::pair<int, int>>>(kGoalsName) : nullptr;
+    ShowGoals(tra_win ? tra_win->FindDeep("tra_goals") : nullptr, _isWin ? goals : nullptr);
+    if (!_isWin) ShowHowClose(goals, showData ? showData->GetAs<std::vector<int>>(kGoalsLeftName) : nullptr);
     if (_isWin) RecordWin(cp);
+    if (_isWin && !data.GetLevelInfo(cp + 1)) ShowEveryLevelPassed();
+}
+
+void Panel_Result::ShowHowClose(const std::vector<std::pair<int, int>>* goals, const std::vector<int>* left) {
+    eng::GameObject* lose = tra_lose.Get();
+    if (!lose) return;
+    const bool known = goals && left && left->size() == goals->size() && !goals->empty();
+    // The strip takes the picture's place; without the goals the picture stays.
+    if (eng::GameObject* fruit = lose->Find("img_fruit")) fruit->SetActive(!known);
+    eng::GameObject* strip = lose->Find("tra_goals");
+    if (!strip && known)
+        if (eng::GameObject* model = tra_win ? tra_win->FindDeep("tra_goals") : nullptr) {
+            strip = eng::Instantiate(*model, lose);
+            strip->SetName("tra_goals");
+            strip->transform().SetAnchoredPosition({0, -330});
+            eng::GameObject* caption = lose->scene().CreateGameObject("txt_reached", lose);
+            caption->SetLayer(lose->layer());
+            caption->transform().SetAnchorMin({0.5f, 1});
+            caption->transform().SetAnchorMax({0.5f, 1});
+            caption->transform().SetSize({560, 56});
+            caption->transform().SetAnchoredPosition({0, -222});
+            auto* text = caption->AddComponent<eng::Text>();
+            text->fontSize = 40;
+            text->fontStyle = eng::FontStyle::Bold;
+            text->alignment = eng::TextAnchor::MiddleCenter;
+            text->color = {0.55f, 0.3f, 0.12f, 1};
+            text->raycastTarget = false;
+        }
+    if (eng::GameObject* caption = lose->Find("txt_reached")) caption->SetActive(known);
+    if (!strip) return;
+    strip->SetActive(known);
+    if (!known) return;
+    ShowGoals(strip, goals, left);
+    int reached = 0;
+    for (int l : *left) reached += l <= 0;
+    if (eng::GameObject* caption = lose->Find("txt_reached"))
+        if (auto* text = caption->GetComponent<eng::Text>())
+            text->text = eng::StrFormat(
+                LocalizationMgr::GetString("Goals reached: {0} of {1}").value_or("Goals reached: {0} of {1}"), reached,
+                static_cast<int>(goals->size()));
+}
+
+void Panel_Result::ShowEveryLevelPassed() {
+    eng::GameObject* win = tra_win.Get();
+    if (!win) return;
+    const std::string title = LocalizationMgr::GetString("Every level passed!").value_or("Every level passed!");
+    for (const char* name : {"txt_title", "txt_title_shadow"})
+        if (eng::GameObject* node = win->FindDeep(name))
+            if (auto* text = node->GetComponent<eng::Text>()) {
+                text->text = title;
+                text->horizontalOverflow = eng::HorizontalWrapMode::Overflow;
+            }
+    // Nothing comes after the last check point: no "next", which would only play it again.
+    if (eng::GameObject* next = win->FindDeep("btn_next")) next->SetActive(false);
 }
 
 void Panel_Result::RecordWin(int won) {
@@ -90,8 +148,8 @@ void Panel_Result::RecordWin(int won) {
     if (data.passCP() == won) data.passCP(won + 1);
 }
 
-void Panel_Result::ShowGoals(const std::vector<std::pair<int, int>>* goals) {
-    eng::GameObject* holder = gameObject().FindDeep("tra_goals");
+void Panel_Result::ShowGoals(eng::GameObject* holder, const std::vector<std::pair<int, int>>* goals,
+                             const std::vector<int>* left) {
     if (!holder) return;
     for (eng::GameObject* child : holder->Children())
         if (child->GetName() != "goal") eng::DestroyImmediate(child);
@@ -107,8 +165,11 @@ void Panel_Result::ShowGoals(const std::vector<std::pair<int, int>>* goals) {
         entry->transform().SetLocalPosition({first + kSpacing * static_cast<float>(i), 0, 0});
         if (eng::GameObject* img = entry->Find("img"))
             if (auto* image = img->GetComponent<eng::Image>()) image->sprite = SpTools::GetSprite(std::to_string(level), "Target");
+        const int missing = left && i < left->size() ? std::clamp((*left)[i], 0, count) : 0;
         if (eng::GameObject* num = entry->Find("txt_num"))
-            if (auto* text = num->GetComponent<eng::Text>()) text->text = eng::StrFormat("x{0}", count);
+            if (auto* text = num->GetComponent<eng::Text>())
+                text->text = left ? eng::StrFormat("{0}/{1}", count - missing, count) : eng::StrFormat("x{0}", count);
+        if (eng::GameObject* tick = entry->Find("img_zero"); tick && left) tick->SetActive(missing == 0);
         entry->SetActive(true);
     }
 }

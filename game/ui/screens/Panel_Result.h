@@ -16,6 +16,8 @@ public:
     /// Show data entries: the check point played (int) and its goals (pairs of level and count).
     static constexpr const char* kCheckPointName = "cp";
     static constexpr const char* kGoalsName = "goals";
+    /// For a lost game: how many of each goal's fruits were still missing (ints, in goal order).
+    static constexpr const char* kGoalsLeftName = "goalsLeft";
 
     eng::Handle<eng::GameObject> tra_win;   ///< shown for a won game
     eng::Handle<eng::GameObject> tra_lose;  ///< shown for a lost one
@@ -38,5 +40,12 @@ public:
 
 private:
     void GoHome();
-    void ShowGoals(const std::vector<std::pair<int, int>>* goals);
+    /// The goal strip `holder` filled with `goals`; with `left` (a lost game) each shows how many
+    /// were made of how many, with a tick when it was reached.
+    void ShowGoals(eng::GameObject* holder, const std::vector<std::pair<int, int>>* goals,
+                   const std::vector<int>* left = nullptr);
+    /// The lost variant shows how close the game came: the goals reached of the goals.
+    void ShowHowClose(const std::vector<std::pair<int, int>>* goals, const std::vector<int>* left);
+    /// The last check point won: the window says every level is passed and offers no next one.
+    void ShowEveryLevelPassed();
 };

@@ -99,6 +99,33 @@ TEST_F(AudioClipResources, MissingIsSilentDamagedIsNamedWavComesFirst) {
     EXPECT_NEAR(clip->length(), 0.25f, 1e-4);
 }
 
+TEST_F(AudioClipResources, LongPlainWavsStreamFromTheirFileOthersAreDecoded) {
+    // 8 s of 16-bit stereo at 44.1 kHz (1.4 MB): music. Same length as 32-bit float: decoded.
+    const int rate = 44100, frames = 8 * rate;
+    const std::string music(static_cast<size_t>(frames) * 4, '\x01');
+    Write("Sounds/bgm.wav", wavtest::Wav(1, 2, rate, 16, music));
+    Write("Sounds/float.wav", wavtest::Wav(3, 1, rate, 32, music));
+    Write("Sounds/short.wav", wavtest::Tone(0.25));
+    auto bgm = AudioClip::LoadResource("Sounds/bgm");
+    ASSERT_NE(bgm, nullptr) << Lines();
+    EXPECT_FALSE(bgm->StreamFile().empty());
+    EXPECT_TRUE(bgm->Data().empty()) << "no samples held";
+    EXPECT_TRUE(bgm->IsLoaded());
+    EXPECT_EQ(bgm->channels(), 2);
+    EXPECT_EQ(bgm->frequency(), rate);
+    EXPECT_NEAR(bgm->length(), 8.f, 1e-4);
+    for (const char* decoded : {"Sounds/float", "Sounds/short"}) {
+        auto clip = AudioClip::LoadResource(decoded);
+        ASSERT_NE(clip, nullptr) << decoded << Lines();
+        EXPECT_TRUE(clip->StreamFile().empty()) << decoded;
+        EXPECT_FALSE(clip->Data().empty()) << decoded;
+    }
+    std::string error;
+    EXPECT_EQ(AudioClip::OpenStream(root / "Sounds/short.wav.missing", "x", error), nullptr);
+    EXPECT_EQ(AudioClip::OpenStream(root / "Sounds/float.wav", "x", error), nullptr);
+    EXPECT_NE(error.find("PCM"), std::string::npos) << error;
+}
+
 TEST_F(AudioClipResources, ListFolderWalksSubFoldersAndKeepsEveryFile) {
     Write("Sounds/merge.wav", "");
     Write("Sounds/merge.ogg", "");

@@ -2,9 +2,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "engine/app/Runtime.h"
 #include "engine/audio/Audio.h"
@@ -94,4 +98,84 @@ TEST(MixerAudio, ADeviceThatCannotOpenLeavesTheSilentBackEndAndALine) {
     EXPECT_NE(Audio::Recorder(), nullptr);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("going on without sound"), std::string::npos) << lines[0];
+}
+
+TEST(MixerAudio, ADeviceOpenedInTheBackgroundTakesOverTheMusicAndItsVoices) {
+    AudioDriver driver("dummy");
+    Runtime runtime;
+    std::string error;
+    auto clip = AudioClip::Decode(wavtest::Tone(0.15, 22050), "tone", error);
+    ASSERT_NE(clip, nullptr) << error;
+    Audio::OpenInBackground();
+    ASSERT_NE(Audio::Recorder(), nullptr) << "the silent back end plays until the device is open";
+    // Before the device: the music (a loop), a one-shot, and a source that let its voice go.
+    auto* music = runtime.GetScene().CreateGameObject("music")->AddComponent<AudioSource>();
+    music->SetClip(clip);
+    music->SetLoop(true);
+    music->SetVolume(0.4f);
+    music->Play();
+    auto* gone = runtime.GetScene().CreateGameObject("gone")->AddComponent<AudioSource>();
+    gone->PlayOneShot(clip);
+    auto* shot = runtime.GetScene().CreateGameObject("shot")->AddComponent<AudioSource>();
+    shot->PlayOneShot(clip);
+    runtime.GetScene().DestroyImmediate(&gone->gameObject());  // voice 1 is free again
+
+    Audio::FinishOpening();
+    if (Audio::Backend().IsSilent()) GTEST_SKIP() << "SDL_mixer could not open the dummy audio device here";
+    EXPECT_TRUE(music->isPlaying()) << "the loop goes on on the device";
+    EXPECT_FALSE(shot->isPlaying()) << "a one-shot under way is let go";
+    EXPECT_EQ(Audio::Backend().OpenVoiceCount(), 2) << "the voices of the living sources, no more";
+    shot->PlayOneShot(clip);
+    EXPECT_TRUE(shot->isPlaying());
+    EXPECT_FALSE(Audio::Poll()) << "installed once";
+    Audio::Close();
+}
+
+TEST(MixerAudio, ADeviceThatCannotOpenInTheBackgroundSaysSoOnce) {
+    AudioDriver driver("no-such-driver");
+    std::vector<std::string> lines;
+    Log::SetEnabled(true);
+    Log::SetSink([&](LogLevel level, std::string_view, std::string_view message) {
+        if (level >= LogLevel::Warning) lines.emplace_back(message);
+    });
+    Runtime runtime;
+    Audio::OpenInBackground();
+    Audio::FinishOpening();
+    EXPECT_FALSE(Audio::Poll());
+    Log::SetSink({});
+    EXPECT_TRUE(Audio::Backend().IsSilent());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("going on without sound"), std::string::npos) << lines[0];
+}
+
+TEST(MixerAudio, StreamedClipsPlayAsTheOneMusicFromTheirFile) {
+    AudioDriver driver("dummy");
+    Runtime runtime;
+    AudioBackend& backend = Audio::Open(false);
+    if (backend.IsSilent()) GTEST_SKIP() << "SDL_mixer could not open the dummy audio device here";
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / ("pomelade-music-" + std::to_string(::getpid()) + ".wav");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << wavtest::Tone(2, 22050);
+    }
+    std::string error;
+    auto music = AudioClip::OpenStream(file, "music", error);
+    auto other = AudioClip::OpenStream(file, "other", error);
+    ASSERT_TRUE(music && other) << error;
+    auto* a = runtime.GetScene().CreateGameObject("a")->AddComponent<AudioSource>();
+    auto* b = runtime.GetScene().CreateGameObject("b")->AddComponent<AudioSource>();
+    a->SetClip(music);
+    a->SetLoop(true);
+    a->Play();
+    EXPECT_TRUE(a->isPlaying());
+    a->SetVolume(0.3f);
+    // A second streamed clip takes the music over; the first voice is silent then.
+    b->SetClip(other);
+    b->Play();
+    EXPECT_TRUE(b->isPlaying());
+    EXPECT_FALSE(a->isPlaying());
+    b->Stop();
+    EXPECT_FALSE(b->isPlaying());
+    Audio::Close();
+    std::filesystem::remove(file);
 }

@@ -71,6 +71,27 @@ TEST_F(PhysicsScene, BallComesToRestOnAStaticFloor) {
     EXPECT_FALSE(rb->IsAwake());  // asleep after resting
     EXPECT_EQ(CountFor("ball", "floor"), 1u);
     EXPECT_EQ(CountFor("floor", "ball"), 1u);
+
+    // Everything asleep: a velocity given wakes it, and the world steps again.
+    const Vec3 rest = ball->transform().position();
+    rb->SetVelocity({0, 2});
+    Steps(1);
+    EXPECT_GT(ball->transform().position().y, rest.y + 1);
+    Steps(150);
+    ASSERT_FALSE(rb->IsAwake());
+    EXPECT_NEAR(ball->transform().position().y, rest.y, 1.f);
+
+    // Put back where it lies (a drawn pose undone), it sleeps on; put elsewhere, it goes there awake.
+    const Vec3 lies = ball->transform().position();
+    ball->transform().SetPosition(lies);
+    ball->transform().SetLocalRotation(ball->transform().localRotation());
+    Steps(1);
+    EXPECT_FALSE(rb->IsAwake());
+    ball->transform().SetPosition({lies.x + 100, lies.y + 300, 0});
+    Steps(1);
+    EXPECT_TRUE(rb->IsAwake());
+    EXPECT_NEAR(rb->position().x, lies.x + 100, 1e-3f);
+    EXPECT_GT(rb->position().y, lies.y + 290);
 }
 
 TEST_F(PhysicsScene, ZeroGravityScaleKeepsAVelocitySetBeforeTheBodyExists) {

@@ -300,3 +300,40 @@ TEST_F(RenderTest, AWindowsRendererLetsGoOfDecodedPixelsAndOthersReadTheFileAgai
     EXPECT_EQ(made->Pixels().size(), 4u);
     std::filesystem::remove(file);
 }
+
+TEST_F(RenderTest, KeptStaticLayersDrawWhatDrawingEverythingDraws) {
+    // Under the moving part: a textured, a half-clear and a clipped layer; over it, a static one.
+    GameObject* canvas = MakeCanvas("C", 0);
+    Image* back = Full(canvas, Color{1, 1, 1, 1});
+    back->sprite = Sprite::FromTexture(Solid(16, 16, [](int x, int y) { return Pixel{x * 16, y * 16, 128, 255}; }));
+    Full(canvas, Color{0, 0, 1, 0.5f});
+    GameObject* masked = scene.CreateGameObject("masked", canvas);
+    masked->transform().SetSizeDelta({100, 100});
+    masked->AddComponent<RectMask2D>();
+    MakeImage("inMask", masked, {300, 40})->color = Color{0, 1, 0, 1};
+    Image* mover = MakeImage("mover", canvas, {40, 40});
+    mover->color = Color{1, 0, 0, 0.75f};
+    MakeImage("over", canvas, {60, 20})->color = Color{1, 1, 0, 1};
+
+    auto kept = Renderer::CreateOffscreen(200, 160);
+    auto plain = Renderer::CreateOffscreen(200, 160);
+    ASSERT_TRUE(kept && plain);
+    kept->SetKeepStaticLayers(true);
+    auto frame = [&](Renderer& r) {
+        r.BeginFrame(Color{0.2f, 0.2f, 0.2f, 1});
+        FitRootCanvases(scene, {200, 160});
+        DrawCanvases(scene, r);
+        std::vector<uint8_t> px = r.ReadPixels();
+        r.Present();
+        return px;
+    };
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        mover->transform().SetAnchoredPosition({-60.f + 15.f * static_cast<float>(i), 10});
+        if (i == 5) back->color = Color{1, 0.5f, 0.5f, 1};  // a change under the kept part
+        ASSERT_EQ(frame(*kept), frame(*plain));
+        // Kept from the third frame (the part held twice), again two frames after the change.
+        EXPECT_EQ(kept->KeptDrawCallCount() > 0, i >= 2 && i != 5 && i != 6);
+        EXPECT_EQ(plain->KeptDrawCallCount(), 0);
+    }
+}

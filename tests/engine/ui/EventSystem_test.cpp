@@ -189,3 +189,21 @@ TEST_F(EventSystemTest, KeysHoldForTheFrameAfterTheirEvents) {
     EXPECT_FALSE(Input::GetKeyDown(Key::D));
     EXPECT_TRUE(Input::GetKey(Key::D));
 }
+
+TEST_F(EventSystemTest, RaycastThisFrameAnswersOncePerFrameUntilAHitGoes) {
+    GameObject* canvas = MakeCanvas("C", 0);
+    MakeImage("under", canvas);
+    auto top = [&] {
+        const auto hits = events.RaycastThisFrame(S({0, 0}));
+        return hits.empty() ? std::string() : hits.front().gameObject->GetName();
+    };
+    EXPECT_EQ(top(), "under");
+    Image* over = MakeImage("over", canvas);
+    EXPECT_EQ(top(), "under") << "the same frame keeps its answer";
+    EXPECT_EQ(TopAt(S({0, 0})), "over") << "RaycastAll always looks afresh";
+    Frame();
+    EXPECT_EQ(top(), "over");
+    // A hit that has gone is never handed out: the point is cast again.
+    scene.DestroyImmediate(&over->gameObject());
+    EXPECT_EQ(top(), "under");
+}

@@ -108,7 +108,7 @@ TEST_F(RewardBreak, AStepRefillComesAfterABreak) {
     ASSERT_NE(ui.ShowWindow<Panel_MainGame>(&context), nullptr);
     RunFor(0.3f);
     game = Gdm().mainGame.Get();
-    Gdm().isStepFreeAlive(1);
+    game->refillsThisGame = 1;  // the free one was taken
     game->step(1);
     Tap(FieldPoint(0));
     RunFor(4.5f);

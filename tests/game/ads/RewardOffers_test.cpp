@@ -1,5 +1,6 @@
 // The revival and refill offers with videos: how often an endless game may be revived, and what a
 // video that pays too late or cannot be shown leaves behind.
+#include "game/ui/screens/Panel_Result.h"
 #include "tests/game/ads/VideoFixture.h"
 
 namespace {
@@ -42,6 +43,46 @@ TEST_F(RewardOffers, AnEndlessGameIsRevivedAtMostTwice) {
     RunFor(0.3f);
     LoseNow();
     EXPECT_TRUE(OfferShown());
+}
+
+TEST_F(RewardOffers, ACheckPointIsRefilledAtMostTwicePerPlayFirstFreeThenByVideo) {
+    auto runOut = [&] {
+        game->step(1);
+        Tap(FieldPoint(0));
+        RunFor(4.5f);
+    };
+    auto offered = [&] { return game->tra_stepLose->activeSelf(); };
+    auto resultShown = [] {
+        auto* r = UIManager::Instance().GetWindow<Panel_Result>(false, false);
+        return r && r->IsShown();
+    };
+    for (int play = 0; play < 2; ++play) {
+        SCOPED_TRACE(play == 0 ? "the first play" : "a retry: two refills again");
+        OpenCheckPoint(1);
+        runOut();
+        ASSERT_TRUE(offered());
+        EXPECT_TRUE(Node("btn_stepAlive")->Find("Free")->activeInHierarchy());
+        Click("btn_stepAlive");
+        RunFor(0.5f);
+        ASSERT_EQ(game->step(), 10);
+        EXPECT_EQ(provider->Count("show"), 0) << "the first is free";
+
+        runOut();
+        ASSERT_TRUE(offered());
+        EXPECT_TRUE(Node("btn_stepAlive")->Find("notFree")->activeInHierarchy());
+        Click("btn_stepAlive");
+        ASSERT_EQ(provider->Count("show"), 1);
+        WatchVideo();
+        RunFor(0.5f);
+        ASSERT_EQ(game->step(), 10);
+
+        runOut();
+        EXPECT_FALSE(offered()) << "a third refill";
+        EXPECT_TRUE(resultShown()) << "the level is failed";
+        EXPECT_EQ(game->offerState(), play::OfferState::Lost);
+        UIManager::Instance().DestroyWindow<Panel_Result>();
+        provider->calls.clear();
+    }
 }
 
 TEST_F(RewardOffers, AVideoThatPaysAfterItsOfferIsGoneGrantsNothing) {
@@ -96,6 +137,7 @@ TEST_F(RewardOffers, WhenNoVideoIsReadyEveryAskerOpensTheTip) {
     game->RestartGame();
     RunFor(0.5f);
     game->isChallenge = false;  // the refill offer belongs to the check-point mode
+    game->refillsThisGame = 1;  // the second, which takes a video
     game->tra_stepLose->SetActive(true);
     game->OnClickCollider(Node("btn_stepAlive"), {});
     EXPECT_TRUE(TipShown());

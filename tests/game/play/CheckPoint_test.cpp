@@ -203,6 +203,52 @@ TEST_F(CheckPointGame, NothingUndoesAWin) {
     }
 }
 
+TEST_F(CheckPointGame, ARestartWhileTheLastGoalFliesStillShowsTheWin) {
+    PlayerPrefs::SetInt("PassCP", 40);
+    SetRow(40, "5,1", 1, 30);
+    Open(40);
+    Made(5);
+    ASSERT_TRUE(game->IsCheckPointWon());
+    game->OnClickCollider(Node("btn_restart"), {});  // from the pause overlay, mid-flight
+    RunFor(kFlight);
+    EXPECT_TRUE(ResultShown(ResultType::Win));
+    EXPECT_EQ(Gdm().passCP(), 41);
+}
+
+TEST_F(CheckPointGame, ALostLevelSaysWhichGoalsWereReachedAndTheLastWinEndsThePlay) {
+    SetRow(40, "5,2,4,1", 1, 30);
+    Open(40);
+    Made(4);
+    Made(5);
+    RunFor(kFlight);
+    game->ShowWinOrLose(ResultType::Lose);
+    auto* result = UIManager::Instance().GetWindow<Panel_Result>(false, false);
+    ASSERT_NE(result, nullptr);
+    eng::GameObject* lose = result->tra_lose.Get();
+    ASSERT_TRUE(lose->activeInHierarchy());
+    EXPECT_FALSE(lose->Find("img_fruit")->activeSelf()) << "no picture unrelated to the goals";
+    EXPECT_EQ(lose->Find("txt_reached")->GetComponent<eng::Text>()->text, "Goals reached: 1 of 2");
+    eng::GameObject* strip = lose->Find("tra_goals");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->Find("5")->Find("txt_num")->GetComponent<eng::Text>()->text, "1/2");
+    EXPECT_FALSE(strip->Find("5")->Find("img_zero")->activeSelf());
+    EXPECT_EQ(strip->Find("4")->Find("txt_num")->GetComponent<eng::Text>()->text, "1/1");
+    EXPECT_TRUE(strip->Find("4")->Find("img_zero")->activeSelf());
+    UIManager::Instance().DestroyWindow<Panel_Result>();
+
+    // The last check point won: every level is passed, and nothing offers to play it again.
+    const int last = Gdm().maxCP;
+    PlayerPrefs::SetInt("PassCP", last);
+    SetRow(last, "5,1", 1, 30);
+    Open(last);
+    Made(5);
+    RunFor(kFlight);
+    ASSERT_TRUE(ResultShown(ResultType::Win));
+    result = UIManager::Instance().GetWindow<Panel_Result>(false, false);
+    EXPECT_EQ(result->tra_win->FindDeep("txt_title")->GetComponent<eng::Text>()->text, "Every level passed!");
+    EXPECT_FALSE(result->tra_win->FindDeep("btn_next")->activeSelf());
+}
+
 TEST_F(CheckPointGame, AGameBeingLostCountsNoGoalAndARestartStartsTheGoalsOver) {
     SetRow(40, "5,2", 1, 30);
     Open(40);

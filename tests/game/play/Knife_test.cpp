@@ -3,7 +3,9 @@
 #include "engine/app/Haptics.h"
 #include "engine/audio/SilentAudio.h"
 #include "engine/render/SpriteAtlas.h"
+#include "engine/physics/Physics2D.h"
 #include "engine/ui/Image.h"
+#include "game/data/ExcelDataMgr.h"
 #include "game/play/Knife.h"
 #include "game/ui/screens/Panel_Confirm.h"
 #include "tests/game/ads/VideoFixture.h"
@@ -52,9 +54,7 @@ TEST_F(KnifeGame, ANewPlayersKnifeCutsThroughAStackAndTheHiddenFruitComesBack) {
     Gdm().score(7);
 
     Click("btn_knife");
-    EXPECT_EQ(Gdm().knife(), 0);
-    EXPECT_FALSE(Shown("img_free"));
-    EXPECT_TRUE(Shown("img_spend"));
+    EXPECT_EQ(Gdm().knife(), 1) << "armed, not spent";
     EXPECT_EQ(provider->Count("show"), 0) << "a stored knife needs no video";
     RunFor(0.2f);
     Knife* knife = game->_knife.Get();
@@ -70,6 +70,9 @@ TEST_F(KnifeGame, ANewPlayersKnifeCutsThroughAStackAndTheHiddenFruitComesBack) {
     EXPECT_EQ(knife->transform().localPosition().y, at.y) << "a waiting knife does not fall";
 
     PressSpace();
+    EXPECT_EQ(Gdm().knife(), 0) << "spent as it falls";
+    EXPECT_FALSE(Shown("img_free"));
+    EXPECT_TRUE(Shown("img_spend"));
     RunFor(1.f);
     EXPECT_EQ(Played("knife_down"), 1);
     EXPECT_EQ(Played("knife_fruit"), 3);
@@ -120,6 +123,8 @@ TEST_F(KnifeGame, WithoutAStoredKnifeAPressAsksForAVideo) {
     EXPECT_FALSE(game->_lockBtnKnife);
     RunFor(0.3f);
     EXPECT_NE(game->_knife.Get(), nullptr) << "the reward places a knife at once";
+    EXPECT_EQ(Gdm().knife(), 1) << "the paid knife is kept until it falls";
+    PressSpace();
     EXPECT_EQ(Gdm().knife(), 0);
 }
 
@@ -136,7 +141,7 @@ TEST_F(KnifeGame, ASecondPressWithinASecondOfAnAcceptedOneIsIgnored) {
     EXPECT_EQ(game->_knife.Get(), nullptr);
     RunFor(0.4f);
     PressK();
-    EXPECT_EQ(Gdm().knife(), 1) << "a press after the second works";
+    EXPECT_TRUE(game->KnifeHeld()) << "a press after the second works";
 }
 
 TEST_F(KnifeGame, AStoredKnifeIsNeverSpentWhileNoDropIsPossible) {
@@ -171,7 +176,7 @@ TEST_F(KnifeGame, AStoredKnifeIsNeverSpentWhileNoDropIsPossible) {
     }
 }
 
-TEST_F(KnifeGame, AKnifeInHandGoesBackIntoTheStoreWhenTheGameIsRestartedOrLeft) {
+TEST_F(KnifeGame, AKnifeInHandIsNotSpentWhenTheGameIsRestartedOrLeft) {
     struct Case {
         const char* name;
         float wait;  // after the press: still on its way, or waiting
@@ -183,7 +188,7 @@ TEST_F(KnifeGame, AKnifeInHandGoesBackIntoTheStoreWhenTheGameIsRestartedOrLeft) 
         ASSERT_EQ(Gdm().knife(), 1);
         PressK();
         RunFor(c.wait);
-        EXPECT_EQ(Gdm().knife(), 0);
+        ASSERT_TRUE(game->KnifeHeld());
         if (c.leave) {
             game->OnClickCollider(Node("btn_main"), {});
             Frame();  // the question's buttons answer from its first frame on
@@ -213,13 +218,90 @@ TEST_F(KnifeGame, AFireWhileTheKnifeIsOnItsWayDropsNeitherKnifeNorFruit) {
     EXPECT_EQ(game->GetCurWM(), hanging);
     EXPECT_TRUE(Pile().empty()) << "the knife's fire was turned into a fruit drop";
     ASSERT_NE(game->_knife.Get(), nullptr);
-    EXPECT_EQ(Gdm().knife(), 0);
     PressSpace();
     RunFor(0.1f);
     EXPECT_EQ(Played("knife_down"), 1);
 }
 
+TEST_F(KnifeGame, PressingAgainPutsTheKnifeBackAndTheDropperWaitsWhereTheKnifeDoes) {
+    Watermelon* hanging = game->GetCurWM();
+    for (float wait : {0.05f, 0.4f}) {  // on its way, then waiting
+        SCOPED_TRACE(wait);
+        game->cloud->transform().SetPosition({game->cloud->transform().position().x + 150, game->cloud->transform().position().y, 0});
+        PressK();
+        RunFor(wait);
+        ASSERT_TRUE(game->KnifeHeld());
+        if (game->_knife) {
+            EXPECT_NEAR(game->cloud->transform().position().x, game->_knife->transform().position().x, 0.5f)
+                << "the dropper moved to the knife";
+        }
+        RunFor(1.f);  // past the double-press guard
+        PressK();
+        EXPECT_FALSE(game->KnifeHeld());
+        EXPECT_EQ(Gdm().knife(), 1);
+        RunFor(0.4f);
+        EXPECT_EQ(KnivesInThePile(), 0);
+        EXPECT_EQ(game->GetCurWM(), hanging);
+        EXPECT_TRUE(hanging->gameObject().activeSelf()) << "the fruit hangs again";
+        RunFor(1.f);
+    }
+    PressSpace();
+    EXPECT_EQ(Played("knife_down"), 0);
+    EXPECT_NE(game->GetCurWM(), hanging) << "the next fire drops the fruit";
+    EXPECT_EQ(Gdm().knife(), 1);
+}
+
+TEST_F(KnifeGame, TheShakeOfAFallingKnifeNeverUncoversTheWindowsEdge) {
+    const eng::GameObject* bg = game->gameObject().Find("img_bg");
+    ASSERT_NE(bg, nullptr);
+    const eng::Rect window = game->transform().rect();
+    float reach = 0;
+    game->ShakeScreen();
+    for (int i = 0; i < 70; ++i) {
+        Frame();
+        const eng::Vec3 p = game->transform().localPosition();
+        reach = std::max({reach, std::fabs(p.x), std::fabs(p.y)});
+        // The background, carried with the window, still covers the whole screen.
+        const eng::Rect r = bg->transform().rect();
+        EXPECT_LE(r.x + p.x, window.x);
+        EXPECT_GE(r.x + r.width + p.x, window.x + window.width);
+        EXPECT_LE(r.y + p.y, window.y);
+        EXPECT_GE(r.y + r.height + p.y, window.y + window.height);
+    }
+    EXPECT_GT(reach, 0) << "it shook";
+    EXPECT_LE(reach, Panel_MainGame::kShakeReach);
+    EXPECT_EQ(game->transform().localPosition(), eng::Vec3(0, 0, 0));
+}
+
+TEST_F(KnifeGame, AKnifeStopsOnTheRealFloorOfEachContainerShape) {
+    for (int shape : {1, 5, 6}) {  // a flat box, the split basin's ridge, the staircase's steps
+        SCOPED_TRACE(shape);
+        auto& rows = const_cast<Table&>(ExcelDataMgr::Instance().Config()).LevelData;
+        for (LevelDataDefine& row : rows)
+            if (row.List == 1) row.Level_map = shape;
+        OpenCheckPoint(20);
+        RunFor(1.2f);
+        PressK();
+        RunFor(0.4f);
+        Knife* knife = game->_knife.Get();
+        ASSERT_NE(knife, nullptr);
+        // Where the floor is under the knife: the first thing a ray straight down meets.
+        const eng::Vec2 from = knife->transform().position().XY();
+        const eng::RaycastHit2D hit = eng::Physics2D::Raycast(from, {0, -1}, eng::Physics2D::kInfinity, ~0u);
+        ASSERT_TRUE(hit);
+        PressSpace();
+        RunFor(0.8f);
+        ASSERT_TRUE(knife->onFloor());
+        const float bottom = knife->transform().position().y - knife->transform().rect().height * 0.5f *
+                                                                   knife->transform().lossyScale().y;
+        EXPECT_NEAR(bottom, hit.point.y, 3.f) << "stopped on the floor, not sunk into it or short of it";
+        RunFor(Knife::kFadeTime + 0.2f);
+        Gdm().knife(1);
+    }
+}
+
 TEST_F(KnifeGame, AKnifeWithNoFloorToStopItGoes) {
+    game->tra_Colliders->Find("coll_buttom")->SetActive(false);
     Node("tra_coll_down")->SetActive(false);
     PressK();
     RunFor(0.3f);
@@ -253,11 +335,11 @@ TEST_F(KnifeGame, TheAchievementsKnifeIsEarnedForTheStore) {
     Click("btn_chaKnife");
     ASSERT_EQ(provider->Count("show"), 1) << "it always asks for a video";
     EXPECT_EQ(Ads()._prop, "prop5");
-    EXPECT_EQ(Gdm().knife(), 1);
+    EXPECT_EQ(Gdm().knife(), 2) << "the knife in hand is still in the store";
     WatchVideo();
     RunFor(0.5f);
-    EXPECT_EQ(Gdm().knife(), 2);
-    EXPECT_EQ(Count(), "x2");
+    EXPECT_EQ(Gdm().knife(), 3);
+    EXPECT_EQ(Count(), "x3");
     EXPECT_FALSE(game->tra_challengeLose->activeSelf());
     EXPECT_EQ(game->GetCurWM(), hanging) << "earning a knife drops nothing";
     EXPECT_NE(game->_knife.Get(), nullptr) << "the knife in hand still waits";

@@ -1,5 +1,6 @@
 // The main game window: drops, steering, losing, restarts, the pause overlay.
 #include "engine/tween/Tween.h"
+#include "engine/ui/Image.h"
 #include "tests/game/play/MainGameFixture.h"
 
 namespace {
@@ -244,29 +245,44 @@ TEST_F(MainGame, ALostEndlessGameEndsOnTheLoseWindowWhoseRestartPlaysAgain) {
     EXPECT_EQ(game->GetCurWM(), nullptr) << "the new game takes drops";
 }
 
-TEST_F(MainGame, TheWarningBlinksWhileThePileComesCloseToTheLine) {
+TEST_F(MainGame, TheWarningPulsesRedWithinHalfASecondOfThePileReachingTheBandAndStopsWhenClear) {
     eng::GameObject* warn = Node("img_lose");
-    // Level 1 (size 60) 40 under the line: inside the warning margin, not touching the line.
-    Watermelon* wm = PlaceFruit(1, {0, game->_losePos.y - 40});
-    RunFor(2.1f);
-    EXPECT_TRUE(game->canLose.empty());
-    EXPECT_TRUE(game->runImageLoseAction);
-    EXPECT_TRUE(warn->activeSelf());
-    wm->transform().SetLocalPosition({0, -500, 0});
-    RunFor(2.1f);
-    EXPECT_FALSE(warn->activeSelf());
-    EXPECT_FALSE(game->runImageLoseAction);
+    auto pulsing = [] {
+        return eng::TweenManager::Current()->IsTweening(std::string_view("hide")) ||
+               eng::TweenManager::Current()->IsTweening(std::string_view("show"));
+    };
+    // Level 1 (size 60): its top 20 under the line, inside the band of loseTipOffset (50); its
+    // centre is not (the pile reaches as high as its top).
+    const float inBand = game->_losePos.y - 50;
+    Watermelon* low = PlaceFruit(2, {-200, -500});
+    Watermelon* wm = PlaceFruit(1, {0, inBand});
+    RunFor(0.5f);
+    ASSERT_TRUE(warn->activeSelf());
+    EXPECT_TRUE(pulsing());
+    const eng::Color c = warn->GetComponent<eng::Image>()->color;
+    EXPECT_GT(c.r, 0.8f);
+    EXPECT_LT(c.g, 0.3f) << "red";
+    EXPECT_EQ(game->DangerFruit(), &wm->gameObject());
+    EXPECT_LT(wm->img_wm->color.g, 1.f) << "the fruit in danger shows it";
+    EXPECT_EQ(low->img_wm->color.g, 1.f);
 
-    // A drop passing the line stops the blink for its check; the watch starts it again after.
-    wm->transform().SetLocalPosition({0, game->_losePos.y - 40, 0});
-    RunFor(2.1f);
-    ASSERT_TRUE(game->runImageLoseAction);
-    game->StopImageLoseAction();  // as the check of a passing drop does, between two watches
-    RunFor(2.1f);
-    EXPECT_TRUE(game->runImageLoseAction);
-    EXPECT_TRUE(eng::TweenManager::Current()->IsTweening(std::string_view("hide")) ||
-                eng::TweenManager::Current()->IsTweening(std::string_view("show")))
-        << "the warning blinks again";
+    // A fruit staying on the line keeps it pulsing through its check.
+    game->CheckCanDeath(&wm->gameObject());
+    RunFor(0.5f);
+    EXPECT_TRUE(pulsing());
+
+    wm->transform().SetLocalPosition({0, -400, 0});
+    RunFor(0.5f);
+    EXPECT_FALSE(warn->activeSelf());
+    EXPECT_FALSE(pulsing());
+    EXPECT_EQ(game->DangerFruit(), nullptr);
+    EXPECT_EQ(wm->img_wm->color.g, 1.f) << "its colours back";
+
+    // A fruit on its way down (not yet on the pile's layer) passing the band raises nothing.
+    Watermelon* falling = PlaceFruit(3, {100, inBand});
+    falling->gameObject().SetLayer(5);
+    RunFor(0.5f);
+    EXPECT_FALSE(warn->activeSelf());
 }
 
 TEST_F(MainGame, OpenedWithContextDataItCountsStepsFromTheLevelTable) {

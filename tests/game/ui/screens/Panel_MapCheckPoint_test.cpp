@@ -104,8 +104,8 @@ TEST_F(MapScreen, WithEveryCheckPointPassedOrAProgressBelowOneTheMapStillOpens) 
     EXPECT_EQ(map->tra_passCP.Get(), nullptr);
     EXPECT_EQ(State(Slot(map, 300)), "passed 300");
     EXPECT_FALSE(map->img_hand->activeInHierarchy());
-    EXPECT_FLOAT_EQ(map->srv_map->verticalNormalizedPosition(), 1.f);
     Frames(3);
+    EXPECT_LT(std::fabs(WindowY(map, Slot(map, 300))), map->_screenRealSize.y / 2) << "the last slots are in view";
 
     map = OpenMap(0);
     ASSERT_NE(map, nullptr);
