@@ -1,9 +1,9 @@
-// libFuzzer target of the sprite atlas table reader. Built by fuzz/build.sh, not by the normal
-// build.
+// libFuzzer target of the sprite atlas table reader. Built with POMELADE_FUZZ
+// (fuzz/CMakeLists.txt); its seeds are replayed by the tests.
 //
-// The input is the atlas table; textures are read from $POMELADE_FUZZ_TEXTURES (build.sh puts
-// one small picture there). A table is refused or gives an atlas whose every sprite lies inside
-// its texture.
+// The input is the atlas table; textures are read from $POMELADE_FUZZ_TEXTURES (one small
+// picture in fuzz/corpus/atlas-textures). A table is refused or gives an atlas whose every sprite
+// lies inside its texture.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,8 +19,10 @@ std::filesystem::path g_textureDir;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     eng::Log::SetEnabled(false);
+    // Warnings and errors pass the switch; every bad input has some, so they go nowhere.
+    eng::Log::SetSink([](eng::LogLevel, std::string_view, std::string_view) {});
     const char* dir = std::getenv("POMELADE_FUZZ_TEXTURES");
-    g_textureDir = dir ? dir : "/tmp/pomelade-fuzz/atlas-textures";  // build.sh prints the path to set
+    g_textureDir = dir ? dir : "fuzz/corpus/atlas-textures";  // from the source tree
     return 0;
 }
 

@@ -1,5 +1,5 @@
-// libFuzzer target of the stored personal record reader ("playerData"). Built by fuzz/build.sh,
-// not by the normal build.
+// libFuzzer target of the stored personal record reader ("playerData"). Built with POMELADE_FUZZ
+// (fuzz/CMakeLists.txt); its seeds are replayed by the tests.
 //
 // The input is the stored text. Whatever it holds, what the reader gives back must be a sound
 // record: lists of at most 10 canonical scores, highest first, that survive writing and reading

@@ -1,4 +1,5 @@
-// libFuzzer target of the leaderboard answer mapper. Built by fuzz/build.sh, not by the normal build.
+// libFuzzer target of the leaderboard answer mapper. Built with POMELADE_FUZZ
+// (fuzz/CMakeLists.txt); its seeds are replayed by the tests.
 //
 // The first input byte picks the board kind (mod 7: the six kinds and one the service does not
 // have); the rest is the answer text. Any crash, sanitizer report or broken invariant (abort) is a

@@ -1,5 +1,5 @@
 // libFuzzer target of the leaderboard service's request handling, over a SQLite file in /tmp.
-// Built by fuzz/build.sh, not by the normal build.
+// Built with POMELADE_FUZZ (fuzz/CMakeLists.txt); its seeds are replayed by the tests.
 //
 // The first input byte picks the request line (mod 4: the protocol's POST, GET /, GET /healthz, a
 // POST elsewhere); the rest is the body. The service must answer every request with one of its

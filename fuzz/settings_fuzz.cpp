@@ -1,4 +1,5 @@
-// libFuzzer target of the settings file reader. Built by fuzz/build.sh, not by the normal build.
+// libFuzzer target of the settings file reader. Built with POMELADE_FUZZ (fuzz/CMakeLists.txt);
+// its seeds are replayed by the tests.
 //
 // The input is the defaults file. It is refused whole (with a message) or every key reads back;
 // nothing crashes.
@@ -18,6 +19,8 @@ std::string g_file;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     eng::Log::SetEnabled(false);
+    // Warnings and errors pass the switch; every bad input has some, so they go nowhere.
+    eng::Log::SetSink([](eng::LogLevel, std::string_view, std::string_view) {});
     // No user file: only the input is read.
     const std::string home = "/tmp/pomelade-fuzz-settings-" + std::to_string(::getpid());
     ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);

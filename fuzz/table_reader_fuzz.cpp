@@ -1,4 +1,5 @@
-// libFuzzer target of the data table reader. Built by fuzz/build.sh, not by the normal build.
+// libFuzzer target of the data table reader. Built with POMELADE_FUZZ (fuzz/CMakeLists.txt); its
+// seeds are replayed by the tests.
 //
 // The first input byte picks what the rest is:
 //   0 (mod 3)  a whole file, header and all;

@@ -1,5 +1,6 @@
 // libFuzzer target of the template loader: parsing the text, then building the objects with every
-// registered component reading its own settings. Built by fuzz/build.sh, not by the normal build.
+// registered component reading its own settings. Built with POMELADE_FUZZ (fuzz/CMakeLists.txt);
+// its seeds are replayed by the tests.
 //
 // Whatever the text holds, the loader refuses it or gives a tree that instantiates and is
 // destroyed again without a crash, a leak or undefined behaviour.

@@ -1,5 +1,5 @@
-// libFuzzer target of the sound decoder (WAV in its forms, Ogg Vorbis). Built by fuzz/build.sh,
-// not by the normal build.
+// libFuzzer target of the sound decoder (WAV in its forms, Ogg Vorbis). Built with POMELADE_FUZZ
+// (fuzz/CMakeLists.txt); its seeds are replayed by the tests.
 //
 // Bytes are refused with a reason or give a clip whose samples fill whole frames.
 #include <cstdint>
@@ -12,6 +12,8 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     eng::Log::SetEnabled(false);
+    // Warnings and errors pass the switch; every bad input has some, so they go nowhere.
+    eng::Log::SetSink([](eng::LogLevel, std::string_view, std::string_view) {});
     return 0;
 }
 

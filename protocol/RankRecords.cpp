@@ -40,6 +40,17 @@ void ReadScore(const json& object, OneUserScoreData_HistoryBest& entry, const st
     ReadField(object, "History_Score", entry.History_Score, path);
 }
 
+/// One row of a board's "Rank" array into `entry` (a null row stays empty).
+template <class Entry>
+void ReadRow(const json& item, Entry& entry, size_t index) {
+    if (item.is_null()) return;
+    const std::string path = "Rank[" + std::to_string(index) + "]";
+    if (!item.is_object())
+        throw MappingError{"unexpected JSON " + std::string(TypeName(item)) + " at '" + path + "': an object was expected"};
+    ReadCommon(item, entry, path);
+    ReadScore(item, entry, path);
+}
+
 /// The "Rank" member of `top`, or nullptr when it is missing or null.
 const json* RankMember(const json& top) {
     const auto it = top.find("Rank");
@@ -55,17 +66,41 @@ std::shared_ptr<ServerRankData> ReadBoard(const json& top) {
     if (!rank->is_array())
         throw MappingError{"unexpected JSON " + std::string(TypeName(*rank)) + " at 'Rank': an array was expected"};
     board->Rank.reserve(rank->size());
-    for (size_t i = 0; i < rank->size(); ++i) {
-        const json& item = (*rank)[i];
-        auto& entry = board->Rank.emplace_back();
-        if (item.is_null()) continue;
-        const std::string path = "Rank[" + std::to_string(i) + "]";
-        if (!item.is_object())
-            throw MappingError{"unexpected JSON " + std::string(TypeName(item)) + " at '" + path +
-                               "': an object was expected"};
-        ReadCommon(item, entry, path);
-        ReadScore(item, entry, path);
-    }
+    for (size_t i = 0; i < rank->size(); ++i) ReadRow((*rank)[i], board->Rank.emplace_back(), i);
+    return board;
+}
+
+/// A board read as it is parsed: each row of the top-level "Rank" array becomes its entry the
+/// moment its object closes and leaves the document, so a board of tens of thousands of rows never
+/// exists as a whole JSON tree beside its records (a tree is ten times the text).
+template <class Board>
+std::shared_ptr<ServerRankData> ParseBoard(std::string_view text, json& top) {
+    auto board = std::make_shared<Board>();
+    std::string topKey;
+    bool inRank = false, rankWasArray = false;
+    const json::parser_callback_t read = [&](int depth, json::parse_event_t event, json& parsed) {
+        if (depth == 1) {
+            if (event == json::parse_event_t::key) topKey = parsed.get<std::string>();
+            if (event == json::parse_event_t::array_start && topKey == "Rank") {
+                board->Rank.clear();  // a later "Rank" wins, as in a tree
+                inRank = rankWasArray = true;
+            }
+            if (event == json::parse_event_t::array_end) inRank = false;
+            if (topKey == "Rank" && (event == json::parse_event_t::value || event == json::parse_event_t::object_end))
+                rankWasArray = false;  // a later "Rank" that is no array
+            return true;
+        }
+        if (!inRank || depth != 2) return true;
+        if (event == json::parse_event_t::object_end || event == json::parse_event_t::value ||
+            event == json::parse_event_t::array_end) {
+            const size_t index = board->Rank.size();
+            ReadRow(parsed, board->Rank.emplace_back(), index);
+            return false;  // read: it leaves the tree
+        }
+        return true;
+    };
+    top = json::parse(text.begin(), text.end(), read);
+    if (!top.is_object() || !rankWasArray) return nullptr;  // the whole-tree rules decide
     return board;
 }
 
@@ -112,11 +147,23 @@ bool IsKnownRankRequestType(RankRequestType kind) {
 std::shared_ptr<ServerRankData> ParseRankResponse(RankRequestType kind, std::string_view text, std::string& error) {
     error.clear();
     try {
-        const json top = json::parse(text.begin(), text.end());
+        json top;
+        std::shared_ptr<ServerRankData> streamed;
+        switch (kind) {
+            case RankRequestType::DailyWithCountry: streamed = ParseBoard<ServerCountryRankData_Daily>(text, top); break;
+            case RankRequestType::MonthWithCountry: streamed = ParseBoard<ServerCountryRankData_Month>(text, top); break;
+            case RankRequestType::DailyWithAllServer: streamed = ParseBoard<ServerAllRankData_Daily>(text, top); break;
+            case RankRequestType::MonthWithAllServer: streamed = ParseBoard<ServerAllRankData_Month>(text, top); break;
+            case RankRequestType::HistoryBestWithAllServer:
+                streamed = ParseBoard<ServerAllRankData_HistoryBest>(text, top);
+                break;
+            default: top = json::parse(text.begin(), text.end()); break;  // the personal record, or no kind
+        }
         if (!top.is_object()) {
             error = "unexpected JSON " + std::string(TypeName(top)) + " at the top level: an object was expected";
             return nullptr;
         }
+        if (streamed) return streamed;
         switch (kind) {
             case RankRequestType::PersonalRank: return ReadPersonal(top);
             case RankRequestType::DailyWithCountry: return ReadBoard<ServerCountryRankData_Daily>(top);

@@ -1,11 +1,11 @@
 #include "server/EmbeddedRankService.h"
 
-#include <chrono>
 #include <system_error>
 
 #include "engine/core/Log.h"
-#include "engine/core/TimeText.h"
+#include "engine/io/DataDir.h"
 #include "engine/io/HttpClient.h"
+#include "engine/io/SqliteFile.h"
 #include "server/RankService.h"
 #include "server/RankStore.h"
 
@@ -13,21 +13,6 @@ namespace rankd {
 namespace {
 
 constexpr const char* kTag = "EmbeddedRankService";
-
-/// Moves `file` and its journal files aside; false when it cannot.
-bool SetAside(const std::filesystem::path& file, std::string& where) {
-    const std::string stamp = eng::FormatTime(std::chrono::system_clock::now(), eng::TimeForm::FileStamp);
-    std::error_code ec;
-    const std::filesystem::path aside = file.string() + ".damaged-" + stamp;
-    std::filesystem::rename(file, aside, ec);
-    if (ec) return false;
-    for (const char* suffix : {"-wal", "-shm"}) {
-        const std::filesystem::path extra = file.string() + suffix;
-        if (std::filesystem::exists(extra, ec)) std::filesystem::rename(extra, aside.string() + suffix, ec);
-    }
-    where = aside.string();
-    return true;
-}
 
 }  // namespace
 
@@ -41,17 +26,29 @@ bool EmbeddedRankService::Start(const std::filesystem::path& folder, const std::
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::filesystem::path file = folder / kFileName;
-    m_Store = OpenSqliteRankStore(file.string(), error);
-    // A file from a newer game is not damaged: it stays as it is, and this game has no boards.
-    if (!m_Store && error.find("knows up to") == std::string::npos && std::filesystem::exists(file, ec)) {
-        std::string aside;
-        if (SetAside(file, aside)) {
-            eng::Log::Warning(kTag, eng::StrFormat("{0}; it is kept as {1} and a fresh file is started", error, aside));
-            m_Store = OpenSqliteRankStore(file.string(), error);
+    // The same rules as the preferences: only damage the check finds sets the file aside; a full
+    // disk, an I/O error, a read-only folder or a file from a newer game keep it as it is.
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+        std::string damage;
+        const int rc = eng::sqlite::CheckFile(file, damage);
+        if (rc != 0 && eng::sqlite::Classify(rc, file, true) == eng::sqlite::OpenFailure::Damaged) {
+            std::filesystem::path aside;
+            std::string moveError;
+            if (!eng::sqlite::MoveAside(file, aside, moveError)) {
+                error = eng::StrFormat("{0} is damaged ({1}) and cannot be set aside ({2})", file.string(), damage,
+                                       moveError);
+                eng::Log::Error(kTag, eng::StrFormat("no world boards on this computer: {0}", error));
+                return false;
+            }
+            eng::Log::Warning(kTag, eng::StrFormat("{0} is damaged ({1}); kept it as {2} and started a fresh board file",
+                                                   file.string(), damage, aside.string()));
         }
     }
+    m_Store = OpenSqliteRankStore(file.string(), error);
     if (!m_Store) {
-        eng::Log::Error(kTag, eng::StrFormat("no world boards on this computer: {0}", error));
+        const std::string line = eng::StrFormat("no world boards on this computer this run ({0} is kept as it is): {1}",
+                                                file.string(), error);
+        eng::DataDir::LogWriteProblem(kTag, file, line);
         return false;
     }
 

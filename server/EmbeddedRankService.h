@@ -24,8 +24,10 @@ public:
 
     /// Opens `folder`/ranks.sqlite3 and answers the HTTP client's requests to https://`host` from
     /// it (a host ending in ".invalid" never resolves, so its requests can only be answered here).
-    /// A damaged file is set aside (renamed with a time stamp, never deleted) and a fresh one
-    /// started. False, with the reason in `error`, when no file can be used.
+    /// The file is checked first; a damaged one is set aside (renamed with a time stamp that never
+    /// replaces an earlier copy, one line said) and a fresh one started. A file that cannot be
+    /// opened for any other reason (full disk, read-only folder, a newer game's) is kept. False,
+    /// with the reason in `error` (and one line logged), when no file can be used.
     bool Start(const std::filesystem::path& folder, const std::string& host, std::string& error);
 
 private:

@@ -27,9 +27,14 @@ namespace eng {
 namespace {
 constexpr const char* kTag = "Shell";
 
+// The caller says it (one line); the log hears of it only when nobody asked for the message.
 void SetError(std::string* error, std::string message) {
-    Log::Error(kTag, message);
-    if (error) *error = std::move(message);
+    if (!error) {
+        Log::Error(kTag, message);
+        return;
+    }
+    Log::Info(kTag, message);
+    *error = std::move(message);
 }
 
 /// Decides when the screenshot is taken and writes it.

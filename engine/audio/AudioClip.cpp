@@ -17,6 +17,51 @@ constexpr int kMaxChannels = 8;
 
 bool StartsWith(std::string_view bytes, std::string_view magic) { return bytes.substr(0, magic.size()) == magic; }
 
+uint64_t ReadUnsigned(std::string_view bytes, size_t at, int size, bool bigEndian) {
+    uint64_t value = 0;
+    for (int i = 0; i < size; ++i) {
+        const auto byte = static_cast<uint8_t>(bytes[at + static_cast<size_t>(bigEndian ? i : size - 1 - i)]);
+        value = (value << 8) | byte;
+    }
+    return value;
+}
+
+// The decoder believes the lengths a file declares; a 4 KB file saying its samples are 4 GB long
+// would have it allocate them. So every chunk must end inside the file (an RF64 file's 64-bit
+// lengths too), and there must be a "fmt " and a "data" chunk.
+bool CheckRiffChunks(std::string_view bytes, std::string& error) {
+    const bool bigEndian = StartsWith(bytes, "RIFX");
+    const bool rf64 = StartsWith(bytes, "RF64");
+    if (bytes.size() < 12 || bytes.substr(8, 4) != "WAVE") {
+        error = "not a WAV file (no WAVE header)";
+        return false;
+    }
+    uint64_t rf64Data = 0;
+    bool format = false, data = false;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const std::string_view id = bytes.substr(at, 4);
+        uint64_t length = ReadUnsigned(bytes, at + 4, 4, bigEndian);
+        if (rf64 && id == "ds64" && length >= 24 && at + 8 + 24 <= bytes.size()) {
+            rf64Data = ReadUnsigned(bytes, at + 8 + 8, 8, false);
+        }
+        if (rf64 && id == "data" && length == 0xffffffffu) length = rf64Data;
+        const uint64_t left = bytes.size() - at - 8;
+        if (length > left) {
+            error = StrFormat("its \"{0}\" chunk says {1} bytes but the file holds {2} after it", std::string(id), length,
+                              left);
+            return false;
+        }
+        format = format || id == "fmt ";
+        data = data || id == "data";
+        at += 8 + static_cast<size_t>(length) + static_cast<size_t>(length & 1);  // chunks are padded to even
+    }
+    if (!format || !data) {
+        error = format ? "it has no \"data\" chunk" : "it has no \"fmt \" chunk";
+        return false;
+    }
+    return true;
+}
+
 std::string LastPart(std::string_view path) {
     const size_t slash = path.find_last_of("/\\");
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
@@ -110,6 +155,10 @@ std::shared_ptr<AudioClip> AudioClip::Decode(std::string_view bytes, std::string
     std::vector<int16_t> samples;
     int frequency = 0, channels = 0;
     if (StartsWith(bytes, "RIFF") || StartsWith(bytes, "RIFX") || StartsWith(bytes, "RF64")) {
+        if (!CheckRiffChunks(bytes, error)) {
+            error = "not a readable WAV file: " + error;
+            return nullptr;
+        }
         SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
         SDL_AudioSpec wav;
         Uint8* buffer = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
-// The engine's logger: one switch, three levels, lines to standard error.
+// The engine's logger: three levels, lines to standard error. Warnings and errors always reach
+// it, each cause once; information only with `--log`.
 #include <sstream>   // Required for: std::ostringstream in StrFormat
 #include <string>
 #include <string_view>
@@ -9,24 +10,28 @@ namespace eng {
 
 enum class LogLevel { Info, Warning, Error };
 
-/// Process-wide logger. Start-up switches it off; `--log` keeps it on.
+/// Process-wide logger. Start-up switches information off; `--log` keeps it on. Warnings and
+/// errors are written whatever the switch says, but each line only once a run on standard error:
+/// a fault met every frame says so once, not sixty times a second. (A sink gets every line.)
 class Log {
 public:
-    /// When false nothing is written (the sink is not called either).
+    /// When false information is dropped (the sink is not called for it either).
     static void SetEnabled(bool enabled);
     [[nodiscard]] static bool IsEnabled();
 
     /// Replaces where lines go (tests capture them). An empty sink restores standard error.
+    /// Either way the record of lines already written starts again.
     using Sink = std::function<void(LogLevel, std::string_view tag, std::string_view message)>;
     static void SetSink(Sink sink);
+
+    /// A warning or error written only the first time `cause` is met in the run, whatever its
+    /// text (several files on one full disk: one line). False when it was dropped.
+    static bool Once(std::string_view cause, LogLevel level, std::string_view tag, std::string_view message);
 
     static void Info(std::string_view tag, std::string_view message);
     static void Warning(std::string_view tag, std::string_view message);
     static void Error(std::string_view tag, std::string_view message);
     static void Write(LogLevel level, std::string_view tag, std::string_view message);
-    /// An error the user must hear of even with the log off (a resource that is missing or
-    /// damaged): one line to the sink, else to standard error, whatever SetEnabled said.
-    static void Problem(std::string_view tag, std::string_view message);
 };
 
 namespace detail {

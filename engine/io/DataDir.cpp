@@ -4,6 +4,12 @@
 #include <cstdlib>  // Required for: std::getenv()
 #include <mutex>
 #include <system_error>
+#include <vector>
+
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#include <pwd.h>     // Required for: getpwuid_r()
+#include <unistd.h>  // Required for: getuid(), sysconf()
+#endif
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -64,17 +70,34 @@ std::filesystem::path DataDir::Path() {
         if (!g_override.empty()) return g_override;
     }
     if (auto xdg = AbsoluteFromEnv("XDG_DATA_HOME"); !xdg.empty()) return xdg / kFolderName;
-    if (auto home = AbsoluteFromEnv("HOME"); !home.empty()) return home / ".local" / "share" / kFolderName;
+    if (auto home = HomeFolder(); !home.empty()) return home / ".local" / "share" / kFolderName;
     if (auto appData = AbsoluteFromEnv("APPDATA"); !appData.empty()) return appData / kFolderName;
 
     std::error_code ec;
     std::filesystem::path here = std::filesystem::current_path(ec);
     std::filesystem::path fallback = ec ? std::filesystem::path(kFolderName) : here / kFolderName;
     if (!g_warnedNoHome.exchange(true)) {
-        Log::Warning(kTag, StrFormat("no home folder is set (HOME, XDG_DATA_HOME); keeping data in {0}",
+        Log::Warning(kTag, StrFormat("no home folder is known (HOME, XDG_DATA_HOME, the password database); keeping data in {0}",
                                      fallback.string()));
     }
     return fallback;
+}
+
+std::filesystem::path DataDir::HomeFolder() {
+    if (auto home = AbsoluteFromEnv("HOME"); !home.empty()) return home;
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+    // A desktop entry or a service started without an environment still belongs to a user.
+    const long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(hint > 0 ? static_cast<std::size_t>(hint) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr) {
+        std::filesystem::path home(found->pw_dir);
+        if (home.is_absolute()) return home;
+    }
+#endif
+    return {};
 }
 
 bool DataDir::Ensure() {
@@ -93,6 +116,28 @@ bool DataDir::Ensure() {
         return false;
     }
     return true;
+}
+
+bool DataDir::TellIfFull(const std::filesystem::path& file) {
+    constexpr std::uintmax_t kRoomNeeded = 64 * 1024;
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    std::error_code ec;
+    const std::filesystem::space_info space = std::filesystem::space(folder, ec);
+    if (ec || space.available >= kRoomNeeded) return false;
+    Log::Once("disk full " + folder.string(), LogLevel::Error, kTag,
+              StrFormat("the disk holding {0} is full ({1} bytes free): nothing there is saved for now; progress is "
+                        "kept in memory and saved once there is room (what is still unsaved when the game ends is "
+                        "lost)",
+                        folder.string(), space.available));
+    return true;
+}
+
+void DataDir::LogWriteProblem(std::string_view tag, const std::filesystem::path& file, std::string_view line) {
+    if (TellIfFull(file)) {
+        Log::Info(tag, line);
+    } else {
+        Log::Error(tag, line);
+    }
 }
 
 #ifdef __EMSCRIPTEN__

@@ -20,8 +20,9 @@ struct HttpResponse {
     std::string body;     ///< the answer's body bytes, as received (also for error statuses)
     std::string error;    ///< why the transfer did not complete (connection, TLS, time-out...); empty when it did
 
-    /// True when the transfer completed and the server answered with a status below 400.
-    [[nodiscard]] bool Succeeded() const { return error.empty() && status > 0 && status < 400; }
+    /// True when the transfer completed and the server answered 2xx. No redirect is followed, so
+    /// a 3xx answer did not deliver what was asked.
+    [[nodiscard]] bool Succeeded() const { return error.empty() && status >= 200 && status < 300; }
 };
 
 /// How requests are made. The defaults suit the game.
@@ -33,6 +34,9 @@ struct HttpSettings {
     std::string caFile;
     /// Largest answer body kept, bytes; a longer answer fails the request. 0: no limit.
     std::size_t maxResponseBytes = 4u << 20;
+    /// Most bytes the answers of all requests in flight hold together while they arrive; an answer
+    /// that would pass it fails its request ("answers in flight"). 0: no limit.
+    std::size_t maxInFlightBytes = 8u << 20;
 };
 
 /// One request as a local handler sees it.

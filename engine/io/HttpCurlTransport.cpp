@@ -18,6 +18,7 @@
 
 #include "engine/core/Lifetime.h"
 #include "engine/core/Log.h"
+#include "engine/io/HttpBudget.h"
 
 namespace eng {
 namespace {
@@ -40,13 +41,20 @@ struct Transfer {
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     std::string received;
+    std::size_t budgeted = 0;  // taken from HttpAnswerBudget for `received`'s room
     bool tooLarge = false;
+    bool overBudget = false;
     char errorText[CURL_ERROR_SIZE] = {};
 
     Transfer() = default;
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
+    void ReleaseBudget() {
+        HttpAnswerBudget::Give(budgeted);
+        budgeted = 0;
+    }
     ~Transfer() {
+        ReleaseBudget();
         if (easy) curl_easy_cleanup(easy);
         curl_slist_free_all(headerList);
     }
@@ -75,9 +83,26 @@ size_t OnBodyData(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t length = size * count;
     const size_t limit = t->settings.maxResponseBytes;
-    if (limit != 0 && t->received.size() + length > limit) {
+    const size_t needed = t->received.size() + length;
+    if (limit != 0 && needed > limit) {
         t->tooLarge = true;
         return 0;  // anything but `length` makes curl abort the transfer
+    }
+    if (needed > t->received.capacity()) {
+        // The room is grown here, not by append's doubling, so the budget knows what is held:
+        // the announced length at once when there is one, else twice the room, within the cap.
+        curl_off_t announced = -1;
+        curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        size_t room = std::max(needed, t->received.capacity() * 2);
+        if (announced > 0 && static_cast<std::uint64_t>(announced) >= needed) room = static_cast<size_t>(announced);
+        if (limit != 0) room = std::min(room, limit);
+        const size_t more = room - t->budgeted;
+        if (room > t->budgeted && !HttpAnswerBudget::Take(more, t->settings.maxInFlightBytes)) {
+            t->overBudget = true;
+            return 0;
+        }
+        if (room > t->budgeted) t->budgeted = room;
+        t->received.reserve(room);
     }
     t->received.append(data, length);
     return length;
@@ -164,10 +189,18 @@ HttpResponse Finished(Transfer& t, CURLcode result) {
     r.status = static_cast<int>(code);
     if (result != CURLE_OK) {
         if (t.tooLarge) r.error = StrFormat("the answer is larger than {0} bytes", t.settings.maxResponseBytes);
+        else if (t.overBudget)
+            r.error = StrFormat("the answers in flight would hold more than {0} bytes", t.settings.maxInFlightBytes);
         else if (t.errorText[0] != '\0') r.error = t.errorText;
         else r.error = curl_easy_strerror(result);
     }
-    r.body = std::move(t.received);
+    // Half an answer cut for its size is of no use to anyone.
+    if (t.tooLarge || t.overBudget) {
+        std::string().swap(t.received);
+    } else {
+        r.body = std::move(t.received);
+    }
+    t.ReleaseBudget();
     return r;
 }
 

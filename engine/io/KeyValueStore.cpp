@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>    // Required for: std::isnan()
 #include <cstdlib>  // Required for: std::strtoll()
-#include <chrono>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -16,9 +15,14 @@
 #include "engine/core/Log.h"
 #include "engine/core/TimeText.h"
 #include "engine/io/DataDir.h"
+#include "engine/io/SqliteFile.h"
 
 namespace eng {
 namespace {
+using sqlite::Describe;
+using sqlite::Exec;
+using sqlite::Utf8;
+
 constexpr const char* kTag = "KeyValueStore";
 
 // What a key holds; monostate is "no value" (a delete that still has to reach the disk).
@@ -39,14 +43,8 @@ constexpr const char* kUpsertSql =
 constexpr const char* kDeleteSql = "DELETE FROM kv WHERE key = ?1";
 constexpr const char* kDeleteAllSql = "DELETE FROM kv";
 
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
-using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using sqlite::DbPtr;
+using sqlite::StatementPtr;
 
 // Bindings point into the caller's string_views, so they must be dropped before the call returns.
 class StatementUse {
@@ -63,104 +61,10 @@ private:
     sqlite3_stmt* m_Statement;
 };
 
-std::string Utf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-std::filesystem::path WithSuffix(const std::filesystem::path& path, std::string_view suffix) {
-    std::filesystem::path out = path;
-    out += std::string(suffix);
-    return out;
-}
-
-const char* CodeName(int rc) {
-    switch (rc & 0xff) {
-        case SQLITE_ERROR: return "SQLITE_ERROR";
-        case SQLITE_PERM: return "SQLITE_PERM";
-        case SQLITE_BUSY: return "SQLITE_BUSY";
-        case SQLITE_LOCKED: return "SQLITE_LOCKED";
-        case SQLITE_NOMEM: return "SQLITE_NOMEM";
-        case SQLITE_READONLY: return "SQLITE_READONLY";
-        case SQLITE_IOERR: return "SQLITE_IOERR";
-        case SQLITE_CORRUPT: return "SQLITE_CORRUPT";
-        case SQLITE_FULL: return "SQLITE_FULL";
-        case SQLITE_CANTOPEN: return "SQLITE_CANTOPEN";
-        case SQLITE_TOOBIG: return "SQLITE_TOOBIG";
-        case SQLITE_CONSTRAINT: return "SQLITE_CONSTRAINT";
-        case SQLITE_NOTADB: return "SQLITE_NOTADB";
-        default: return "SQLite error";
-    }
-}
-
-// Call before the statement is reset: the message belongs to the connection's latest call.
-std::string Describe(sqlite3* db, int rc) {
-    const char* message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    return StrFormat("{0}, {1} {2}", message, CodeName(rc), rc);
-}
-
 // A null pointer would bind SQL NULL; an empty key or value is still text.
 int BindText(sqlite3_stmt* statement, int index, std::string_view text) {
     return sqlite3_bind_text64(statement, index, text.data() != nullptr ? text.data() : "", text.size(),
                                SQLITE_STATIC, SQLITE_UTF8);
-}
-
-// Runs one statement to the end; `firstValue` gets the first column of the first row.
-int Exec(sqlite3* db, const char* sql, std::string* firstValue, std::string& error) {
-    sqlite3_stmt* raw = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
-    StatementPtr statement(raw);
-    if (rc != SQLITE_OK) {
-        error = Describe(db, rc);
-        return rc;
-    }
-    bool first = true;
-    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        if (first && firstValue != nullptr) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
-            *firstValue = text != nullptr ? text : "";
-        }
-        first = false;
-    }
-    if (rc != SQLITE_DONE) {
-        error = Describe(db, rc);
-        return rc;
-    }
-    return SQLITE_OK;
-}
-
-bool Exists(const std::filesystem::path& path) {
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-}
-
-// The companions go along: a stale -wal or -journal left at the old name would be replayed into
-// the fresh file and damage it again.
-constexpr std::string_view kCompanions[] = {"-wal", "-shm", "-journal"};
-
-bool MoveAside(const std::filesystem::path& file, std::filesystem::path& aside, std::string& error) {
-    const std::filesystem::path base = WithSuffix(file, ".damaged-" + FormatTime(std::chrono::system_clock::now(), TimeForm::FileStamp, TimeZone::Local));
-    aside = base;
-    for (int n = 2; Exists(aside) || Exists(WithSuffix(aside, "-wal")); ++n) {
-        aside = WithSuffix(base, StrFormat("-{0}", n));
-    }
-    std::error_code ec;
-    std::filesystem::rename(file, aside, ec);
-    if (ec) {
-        error = StrFormat("cannot rename it: {0}", ec.message());
-        return false;
-    }
-    for (std::string_view suffix : kCompanions) {
-        const std::filesystem::path companion = WithSuffix(file, suffix);
-        if (!Exists(companion)) continue;
-        std::filesystem::rename(companion, WithSuffix(aside, suffix), ec);
-        if (ec) {
-            error = StrFormat("moved it to {0} but cannot move {1}: {2}", Utf8(aside), Utf8(companion),
-                              ec.message());
-            return false;
-        }
-    }
-    return true;
 }
 
 // A path as the path part of a file: URI.
@@ -176,22 +80,6 @@ std::string UriPath(std::string_view path) {
     return out;
 }
 
-enum class OpenFailure { Damaged, Unavailable };
-
-// Only SQLite's own verdict on the file's bytes sets it aside. A full disk, an I/O error, a -wal
-// that cannot be opened or a read-only folder say nothing about the file: it stays where it is,
-// and its values are still the player's once the disk is freed.
-OpenFailure Classify(int rc, const std::filesystem::path& file, bool fileExisted) {
-    if (!fileExisted) return OpenFailure::Unavailable;
-    // A folder (or anything else that is not a file) in the store's place can never be opened.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec) && !ec) return OpenFailure::Damaged;
-    switch (rc & 0xff) {
-        case SQLITE_CORRUPT:
-        case SQLITE_NOTADB: return OpenFailure::Damaged;
-        default: return OpenFailure::Unavailable;
-    }
-}
 }  // namespace
 
 struct KeyValueStore::Impl {
@@ -254,12 +142,7 @@ struct KeyValueStore::Impl {
         sqlite3_db_config(m_Db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
         // Opening is lazy; this reads every page, so a damaged file shows now and not mid-game.
-        std::string check;
-        if ((rc = Exec(m_Db.get(), "PRAGMA quick_check", &check, error)) != SQLITE_OK) return rc;
-        if (check != "ok") {
-            error = StrFormat("integrity check failed: {0}", check);
-            return SQLITE_CORRUPT;
-        }
+        if ((rc = sqlite::QuickCheck(m_Db.get(), error)) != SQLITE_OK) return rc;
         if ((rc = Exec(m_Db.get(), kCreateTable, nullptr, error)) != SQLITE_OK) return rc;
         // A database that is not ours (a `kv` table of another shape) fails here, before anything
         // below changes its header.
@@ -308,6 +191,10 @@ struct KeyValueStore::Impl {
         return SQLITE_OK;
     }
 
+    // A problem with the file: an error, unless the disk is full, which is said once for every
+    // file on it (the details are then information).
+    void LogFileProblem(const std::string& line) const { DataDir::LogWriteProblem(kTag, m_File, line); }
+
     void OpenInMemory() {
         std::string error;
         if (Connect(true, error) != SQLITE_OK) {
@@ -325,7 +212,8 @@ struct KeyValueStore::Impl {
             OpenInMemory();
             return;
         }
-        const bool existed = Exists(m_File);
+        std::error_code ec;
+        const bool existed = std::filesystem::exists(std::filesystem::symlink_status(m_File, ec));
         std::string error;
         int rc = Connect(false, error);
         if (rc == SQLITE_OK) {
@@ -333,10 +221,10 @@ struct KeyValueStore::Impl {
             return;
         }
         Disconnect();
-        if (Classify(rc, m_File, existed) == OpenFailure::Damaged) {
+        if (sqlite::Classify(rc, m_File, existed) == sqlite::OpenFailure::Damaged) {
             std::filesystem::path aside;
             std::string moveError;
-            if (MoveAside(m_File, aside, moveError)) {
+            if (sqlite::MoveAside(m_File, aside, moveError)) {
                 m_Aside = aside;
                 Log::Error(
                     kTag,
@@ -348,10 +236,9 @@ struct KeyValueStore::Impl {
                     return;
                 }
                 Disconnect();
-                Log::Error(kTag,
-                           StrFormat("cannot create a fresh store at {0} ({1}); preferences are kept in "
-                                     "memory for this run",
-                                     Utf8(m_File), error));
+                LogFileProblem(StrFormat("cannot create a fresh store at {0} ({1}); preferences are kept in "
+                                         "memory for this run",
+                                         Utf8(m_File), error));
             } else {
                 Log::Error(kTag,
                            StrFormat("{0} is damaged ({1}) and was left in place ({2}); preferences are kept "
@@ -365,10 +252,10 @@ struct KeyValueStore::Impl {
         // write tries the file again, as for a file another process holds.
         const std::size_t loaded = existed ? LoadSnapshot() : 0;
         m_RetryFile = true;
-        Log::Error(kTag, StrFormat("cannot open {0} ({1}); {2}preferences are kept in memory and saved "
-                                   "once the file can be written again",
-                                   Utf8(m_File), error,
-                                   loaded > 0 ? StrFormat("read {0} value(s) from it; ", loaded) : ""));
+        LogFileProblem(StrFormat("cannot open {0} ({1}); {2}preferences are kept in memory and saved "
+                                 "once the file can be written again",
+                                 Utf8(m_File), error,
+                                 loaded > 0 ? StrFormat("read {0} value(s) from it; ", loaded) : ""));
     }
 
     // Reads the file's values into `m_Snapshot` through a read-only connection, so nothing is
@@ -497,14 +384,18 @@ struct KeyValueStore::Impl {
         return ok;
     }
 
-    void LogUnsaved(std::string_view key, const Value& value, const std::string& error) const {
+    // `told`: the open failure has said the file cannot be used, so each key's write is a detail.
+    void LogUnsaved(std::string_view key, const Value& value, const std::string& error, bool told = false) const {
         const bool deleting = std::holds_alternative<std::monostate>(value);
-        Log::Error(
-            kTag, StrFormat(deleting ? "cannot delete '{0}' from {1} ({2}); it reads as missing for the rest "
-                                       "of the run"
-                                     : "cannot save '{0}' to {1} ({2}); the value is kept in memory for the "
-                                       "rest of the run",
-                            key, Utf8(m_File), error));
+        const std::string line =
+            StrFormat(deleting ? "cannot delete '{0}' from {1} ({2}); it reads as missing for the rest of the run"
+                               : "cannot save '{0}' to {1} ({2}); the value is kept in memory for the rest of the run",
+                      key, Utf8(m_File), error);
+        if (told) {
+            Log::Info(kTag, line);
+        } else {
+            LogFileProblem(line);
+        }
     }
 
     bool Assign(std::string_view key, Value value) {
@@ -512,7 +403,7 @@ struct KeyValueStore::Impl {
         std::string error;
         if (!RetryFile()) {
             m_Pending.insert_or_assign(std::string(key), value);
-            LogUnsaved(key, value, "the file cannot be opened");
+            LogUnsaved(key, value, "the file cannot be opened", true);
             return false;
         }
         if (m_Pending.empty() && !m_PendingDeleteAll) {
@@ -603,7 +494,7 @@ struct KeyValueStore::Impl {
             }
             keys += (keys.empty() ? "'" : ", '") + key + "'";
         }
-        Log::Error(kTag, StrFormat("closing {0} with {1} change(s) that could not be written ({2}){3}{4}",
+        LogFileProblem(StrFormat("closing {0} with {1} change(s) that could not be written ({2}){3}{4}",
                                    Utf8(m_File), m_Pending.size() + (m_PendingDeleteAll ? 1 : 0), error,
                                    m_PendingDeleteAll ? "; the clear-all is lost" : "",
                                    keys.empty() ? "" : "; lost keys: " + keys));
@@ -690,8 +581,8 @@ bool KeyValueStore::DeleteAll() {
     impl.m_PendingDeleteAll = true;
     std::string error;
     if (impl.RetryFile() && impl.WritePending(error)) return true;
-    Log::Error(kTag, StrFormat("cannot clear {0} ({1}); it reads as empty for the rest of the run",
-                               Utf8(impl.m_File), error));
+    impl.LogFileProblem(StrFormat("cannot clear {0} ({1}); it reads as empty for the rest of the run",
+                                  Utf8(impl.m_File), error));
     return false;
 }
 

@@ -249,22 +249,27 @@ std::shared_ptr<Template> Template::LoadResource(std::string_view resourcePath) 
         Log::Error(kTag, StrFormat("template {0}: cannot read {1}", resourcePath, file.string()));
         return nullptr;
     }
-    return FromJson(text, resourcePath);
+    // The file's own name in the messages: that is what the player can look at or replace.
+    return Parse(text, resourcePath, file.string());
 }
 
 std::shared_ptr<Template> Template::FromJson(std::string_view jsonText, std::string_view name) {
+    return Parse(jsonText, name, name);
+}
+
+std::shared_ptr<Template> Template::Parse(std::string_view jsonText, std::string_view name, std::string_view shown) {
     json doc;
     try {
         doc = json::parse(jsonText);
     } catch (const json::exception& e) {
-        Log::Error(kTag, StrFormat("template {0}: invalid JSON ({1})", name, e.what()));
+        Log::Error(kTag, StrFormat("template {0}: invalid JSON ({1})", shown, e.what()));
         return nullptr;
     }
     auto tmpl = std::make_shared<Template>();
     tmpl->m_Root = std::make_unique<Node>();
     TemplateParser parser;
     if (!parser.ParseNode(doc, *tmpl->m_Root, std::string(), 0, 0)) {
-        Log::Error(kTag, StrFormat("template {0}: {1}", name, parser.error));
+        Log::Error(kTag, StrFormat("template {0}: {1}", shown, parser.error));
         return nullptr;
     }
     tmpl->m_NodeCount = parser.nodes;

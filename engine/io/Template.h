@@ -91,6 +91,9 @@ public:
     [[nodiscard]] const Node& RootNode() const { return *m_Root; }
 
 private:
+    /// FromJson, naming the source `shown` in messages.
+    static std::shared_ptr<Template> Parse(std::string_view jsonText, std::string_view name, std::string_view shown);
+
     std::unique_ptr<Node> m_Root;
     size_t m_NodeCount = 0;
 };

@@ -108,7 +108,7 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::LoadResource(std::string_view resource
         Log::Error("Atlas", StrFormat("atlas {0}: cannot read {1}", resourcePath, file.string()));
         return nullptr;
     }
-    return FromJson(text, std::string(resourcePath) + ".json", file.parent_path());
+    return FromJson(text, file.string(), file.parent_path());  // the file's own name in the messages
 }
 
 std::shared_ptr<SpriteAtlas> SpriteAtlas::FromJson(std::string_view jsonText, const std::string& sourceName,
@@ -212,12 +212,8 @@ std::shared_ptr<Sprite> LoadSpriteResource(std::string_view resourcePath) {
     if (!atlas) {
         atlas = Resources::Load<SpriteAtlas>(atlasPath);
         if (!atlas) {
-            // A damaged atlas is not decoded again at every lookup; the player hears of it once
-            // (with the log on, the loader's own line has said it).
-            const std::filesystem::path file = Resources::Resolve(atlasPath, {".json"});
-            if (!Log::IsEnabled()) Log::Problem("Atlas", file.empty() ? StrFormat("atlas {0}: {1}", atlasPath, Resources::Describe(atlasPath, ".json"))
-                                               : StrFormat("atlas {0} (or its texture) is damaged; its pictures are left out",
-                                                           file.string()));
+            // A damaged atlas is not decoded again at every lookup; the loader's own line has
+            // told the player.
             cache.HookShutdown();
             std::lock_guard lock(cache.mutex);
             cache.failedAtlases.insert(key(atlasPath));

@@ -82,7 +82,7 @@ bool WMSDKManager::ShowRewardAd(const std::function<void()>& succeeful_callback,
         WatermelonEvent::ClickVideoFail(placement);
         return false;
     }
-    eng::Log::Error(kTag, "视频广告播放成功");
+    eng::Log::Info(kTag, "视频广告播放成功");
     // A new request: whatever the last one left behind can no longer be paid.
     _SuccesfulRewardAD = succeeful_callback;
     _FailRewardCallBack = failed_reward_call_back;

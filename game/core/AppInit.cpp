@@ -5,10 +5,15 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/app/Runtime.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/io/Resources.h"
+#include "engine/io/Template.h"
+#include "engine/render/Fonts.h"
 #include "game/audio/SoundDefine.h"
 #include "game/audio/SoundManager.h"
 #include "game/data/ConfigController.h"
@@ -19,6 +24,7 @@
 #include "game/services/AnalyticsSDKManager.h"
 #include "game/services/WatermelonEvent.h"
 #include "game/platform/GooglePluginMgr.h"
+#include "game/resources/ResourceManager.h"
 #include "game/ui/PadFocus.h"
 #include "game/ui/UIManager.h"
 
@@ -90,21 +96,40 @@ eng::Routine AppInit::StartupRoutine() {
         co_return;
     }
     OpenFirstWindow(ui);
+    if (!m_Failed) eng::StartCoroutine(this, CheckResources());
     m_Done = true;
 }
 
 void AppInit::Stop(const std::string& message) {
     // The log is off by now, yet a start-up that cannot go on must say why.
-    std::fprintf(stderr, "pomelade: %s\n", message.c_str());
+    if (!message.empty()) std::fprintf(stderr, "pomelade: %s\n", message.c_str());
     if (eng::Runtime* runtime = eng::Runtime::Current()) runtime->RequestQuit(1);
     m_Failed = true;
+}
+
+eng::Routine AppInit::CheckResources() {
+    co_await eng::NextFrame();  // the first window first
+    (void)eng::Fonts::PrimaryFontFile();  // none at all: one line saying texts are not drawn
+    // Only the syntax, which is quick: a file that fails it is loaded, so its loader says what
+    // is wrong in the very line it says again (once only, then) when the window is opened.
+    const std::filesystem::path folder = eng::Resources::Root() / "UIPrefabs";
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->path().extension() != ".json" || !it->is_regular_file(ec)) continue;
+        std::string text;
+        if (eng::Resources::ReadFile(it->path(), text) && nlohmann::json::accept(text)) continue;
+        const std::string path = it->path().lexically_relative(eng::Resources::Root()).replace_extension().generic_string();
+        (void)ResourceManager::Instance().Load<eng::Template>(path);
+    }
 }
 
 void AppInit::OpenFirstWindow(UIManager& ui) {
     if (firstWindow) {
         firstWindowError.clear();
+        firstWindowFailed = false;
         firstWindow(ui);
-        if (!firstWindowError.empty()) Stop(std::exchange(firstWindowError, {}));
+        if (!firstWindowError.empty() || std::exchange(firstWindowFailed, false)) Stop(std::exchange(firstWindowError, {}));
         return;
     }
     eng::Log::Info("AppInit", "no welcome window yet: start-up ends with the interface root");

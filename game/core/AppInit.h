@@ -25,6 +25,9 @@ public:
     static inline std::function<void(UIManager&)> firstWindow;
     /// Set by `firstWindow` when it could not open its window: start-up stops with this line.
     static inline std::string firstWindowError;
+    /// Set by `firstWindow` when it could not open its window and the loader's line has already
+    /// said why: start-up stops without another.
+    static inline bool firstWindowFailed = false;
 
     void Load(const nlohmann::json& props, eng::TemplateContext& context) override;
 
@@ -33,7 +36,12 @@ protected:
 
 private:
     eng::Routine StartupRoutine();
+    /// Ends start-up with status 1, after `message` (none when empty: it was said already).
     void Stop(const std::string& message);
+    /// Says in the second frame, not when the player gets there, what the game will miss: every
+    /// window template that is not valid JSON (its loader names the file and the fault), no font
+    /// at all.
+    eng::Routine CheckResources();
     void OpenFirstWindow(UIManager& ui);
     bool m_Done = false;
     bool m_Failed = false;

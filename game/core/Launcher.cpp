@@ -103,22 +103,33 @@ std::vector<eng::FlagDef> Flags() {
         {"bot-style", "STYLE", "how the bot plays: skilled (default), blind (a fixed cycle of places) or column (never moves)"},
     };
 }
-/// Hands the service settings to their clients; false (after a message) for an unusable value.
-/// With no leaderboard service set, the boards are this computer's own (`localRanks`, started by
-/// `start` when the program has them).
-bool ApplyServiceSettings(const LocalRanksStarter& start, std::shared_ptr<void>& localRanks) {
-    if (const std::string url = Settings::Get("rank_url"); !url.empty()) {
-        if (!VantryRankHelper::SetRankUrl(url)) {
+/// Hands the service settings to their clients. A bad address from the settings files is warned
+/// about and left out (the boards are then this computer's own); one from --rank-url stops the
+/// launch (false, after a message). With no leaderboard service set, the boards are this
+/// computer's own (`localRanks`, started by `start` when the program has them).
+bool ApplyServiceSettings(const LocalRanksStarter& start, std::shared_ptr<void>& localRanks, bool urlFromFlag) {
+    std::string url = Settings::Get("rank_url");
+    if (!url.empty() && !VantryRankHelper::SetRankUrl(url)) {
+        if (urlFromFlag) {
             std::fprintf(stderr, "pomelade: the leaderboard address '%s' must start with http:// or https://\n", url.c_str());
             return false;
         }
-    } else if (const std::string host = Settings::Get("rank_host"); !host.empty() && !VantryRankHelper::SetHost(host)) {
-        std::fprintf(stderr, "pomelade: the rank_host setting '%s' is not a host name\n", host.c_str());
-        return false;
-    } else if (host.empty() && start) {
-        std::string error;
-        localRanks = start(eng::DataDir::Path(), kLocalRankHost, error);  // a failure is logged; the game plays without boards
-        if (localRanks && !VantryRankHelper::SetHost(kLocalRankHost)) localRanks.reset();
+        eng::Log::Warning("Settings", eng::StrFormat("the rank_url setting '{0}' does not start with http:// or https://; "
+                                                     "using the default", url));
+        url.clear();
+    }
+    if (url.empty()) {
+        std::string host = Settings::Get("rank_host");
+        if (!host.empty() && !VantryRankHelper::SetHost(host)) {
+            eng::Log::Warning("Settings", eng::StrFormat("the rank_host setting '{0}' is not a host name; using the "
+                                                         "default (this computer's own boards)", host));
+            host.clear();
+        }
+        if (host.empty() && start) {
+            std::string error;
+            localRanks = start(eng::DataDir::Path(), kLocalRankHost, error);  // a failure is logged; the game plays without boards
+            if (localRanks && !VantryRankHelper::SetHost(kLocalRankHost)) localRanks.reset();
+        }
     }
     eng::HttpSettings http = eng::HttpClient::Settings();
     http.caFile = Settings::Get("ca_file");
@@ -209,6 +220,13 @@ int PomeladeMain(int argc, const char* const* argv, const LocalRanksStarter& sta
             return 2;
         }
     }
+    // An empty name would quietly mean "the default" (or nothing at all): say so instead.
+    for (const char* flag : {"assets", "data-dir", "screenshot"}) {
+        if (auto value = cli.Value(flag); value && value->empty()) {
+            std::fprintf(stderr, "pomelade: flag '--%s' needs a path, not an empty one\n", flag);
+            return 2;
+        }
+    }
     const bool headless = cli.Has("headless") || autoplay.has_value();
 
     std::optional<double> after;
@@ -286,8 +304,14 @@ int PomeladeMain(int argc, const char* const* argv, const LocalRanksStarter& sta
     std::string settingsError;
     Settings::Load(assets / "settings.json", &settingsError);
     if (!settingsError.empty()) std::fprintf(stderr, "pomelade: %s\n", settingsError.c_str());
-    if (auto url = cli.Value("rank-url")) Settings::Set("rank_url", *url);
-    if (!ApplyServiceSettings(startLocalRanks, localRanks)) return 2;
+    if (auto url = cli.Value("rank-url")) {
+        if (url->empty()) {
+            std::fprintf(stderr, "pomelade: flag '--rank-url' needs an address, not an empty one\n");
+            return 2;
+        }
+        Settings::Set("rank_url", *url);
+    }
+    if (!ApplyServiceSettings(startLocalRanks, localRanks, cli.Value("rank-url").has_value())) return 2;
     // Nobody reads the silent back end's record in a run of the program: a short tail is kept.
     constexpr std::size_t kAudioRecordLimit = 1024;
     if (headless) eng::Audio::Open(true);

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/io/DataDir.h"
+
 std::map<std::string, std::string>& Settings::Values() {
     static std::map<std::string, std::string> values;
     return values;
@@ -14,8 +16,7 @@ std::map<std::string, std::string>& Settings::Values() {
 std::filesystem::path Settings::UserFile() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) return std::filesystem::path(xdg) / "pomelade/settings.json";
-    const char* home = std::getenv("HOME");
-    if (home && *home) return std::filesystem::path(home) / ".config/pomelade/settings.json";
+    if (auto home = eng::DataDir::HomeFolder(); !home.empty()) return home / ".config/pomelade/settings.json";
     return {};
 }
 

@@ -75,7 +75,7 @@ const TableLoadResult& ExcelDataMgr::InitData() {
     _result = TableLoadResult{};
     _result.status = TableLoadStatus::FileMissing;
     _result.message = error;
-    eng::Log::Error(kTag, error);
+    eng::Log::Info(kTag, error);  // fatal: start-up says it
     return _result;
 }
 
@@ -91,14 +91,15 @@ const TableLoadResult& ExcelDataMgr::InitData(std::span<const uint8_t> bytes) {
                                                 config.language.size()));
             ProcessLanguage();
             break;
+        // Fatal: start-up says it in one line naming the file; the details are for --log.
         case TableLoadStatus::HeaderFailed:
-            eng::Log::Error(kTag, kCombineFileCrackMessage);
-            eng::Log::Error(kTag, eng::StrFormat("header check result {0} ({1})", static_cast<int>(_result.header),
-                                                 HeaderResultName(_result.header)));
+            eng::Log::Info(kTag, kCombineFileCrackMessage);
+            eng::Log::Info(kTag, eng::StrFormat("header check result {0} ({1})", static_cast<int>(_result.header),
+                                                HeaderResultName(_result.header)));
             break;
         case TableLoadStatus::OutOfBound:
-            eng::Log::Error(kTag, TableReader::kOutOfBoundMessage);
-            eng::Log::Error(kTag, eng::StrFormat("the data table file is damaged at byte {0}", _result.errorOffset));
+            eng::Log::Info(kTag, TableReader::kOutOfBoundMessage);
+            eng::Log::Info(kTag, eng::StrFormat("the data table file is damaged at byte {0}", _result.errorOffset));
             break;
         case TableLoadStatus::FileMissing:
             break;

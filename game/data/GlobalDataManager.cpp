@@ -139,7 +139,8 @@ void GlobalDataManager::OnInit() {
     LocalizationMgr::ConnectToTables();
     const TableLoadResult& tables = ExcelDataMgr::Instance().InitData();
     if (tables.IsFatal()) {
-        eng::Log::Error(kTag, eng::StrFormat("start-up cannot go on without the data table file: {0}", tables.message));
+        // Start-up stops with one line naming the file; this is for --log.
+        eng::Log::Info(kTag, eng::StrFormat("start-up cannot go on without the data table file: {0}", tables.message));
         return;
     }
 

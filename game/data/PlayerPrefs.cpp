@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/core/Lifetime.h"
+#include "engine/core/Log.h"
 #include "engine/io/DataDir.h"
 #include "engine/io/KeyValueStore.h"
 
@@ -20,13 +21,13 @@ std::string g_notice;
 bool g_toldAside = false;
 bool g_toldMemory = false;
 
-// The caller holds g_mutex. Standard error hears of it even without --log: the player's progress
-// is at stake.
+// The caller holds g_mutex. The store's own line has told standard error (it always does); this
+// is the notice the game shows, and the same words for --log.
 void Tell(bool& told, const char* noticeKey, const std::string& line) {
     if (told) return;
     told = true;
     g_notice = noticeKey;
-    std::fprintf(stderr, "pomelade: %s\n", line.c_str());
+    eng::Log::Info("PlayerPrefs", line);
 }
 
 void CheckStore(const eng::KeyValueStore& store) {

@@ -80,7 +80,7 @@ TableLoadResult DecodeTableFile(std::span<const uint8_t> file, Table& out, std::
     if (header != HeaderResult::Ok) {
         result.status = TableLoadStatus::HeaderFailed;
         result.header = header;
-        result.message = kCombineFileCrackMessage;
+        result.message = std::string(kCombineFileCrackMessage) + " (" + std::string(HeaderResultName(header)) + ")";
         return result;
     }
 

@@ -87,7 +87,7 @@ public:
 
 enum class TableLoadStatus {
     Ok,
-    HeaderFailed,  ///< "combine file crack!": the game goes on with empty tables
+    HeaderFailed,  ///< "combine file crack!": not the game's file (or a damaged one); start-up stops
     OutOfBound,    ///< "Out of struct bound": the file is damaged; start-up stops
     FileMissing,   ///< the file could not be read; start-up stops
 };
@@ -100,10 +100,8 @@ struct TableLoadResult {
     std::string message;                     ///< empty when ok
 
     [[nodiscard]] bool Ok() const { return status == TableLoadStatus::Ok; }
-    /// True when the game must not start: a damaged body or no file at all.
-    [[nodiscard]] bool IsFatal() const {
-        return status == TableLoadStatus::OutOfBound || status == TableLoadStatus::FileMissing;
-    }
+    /// True when the game must not start: a failed header check, a damaged body or no file.
+    [[nodiscard]] bool IsFatal() const { return status != TableLoadStatus::Ok; }
 };
 
 /// Where each row stood in the file: which list and which index in it.

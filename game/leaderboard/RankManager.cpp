@@ -15,6 +15,16 @@ std::optional<Board> AsBoard(const RankRecord& record) {
     return std::nullopt;
 }
 
+/// AsBoard for a record nobody else holds: its rows are moved, not copied (a board of tens of
+/// thousands of rows is a copy of several milliseconds in the frame, and twice the memory).
+template <class Board>
+std::optional<Board> TakeBoard(RankRecord record) {
+    if (record.use_count() != 1) return AsBoard<Board>(record);
+    // Made as a mutable board by the reader; only the pointer to it is const.
+    if (auto* board = dynamic_cast<Board*>(const_cast<ServerRankData*>(record.get()))) return std::move(*board);
+    return std::nullopt;
+}
+
 /// The cached board at once, else a direct fetch of `kind`.
 template <class Board>
 eng::Task<std::optional<Board>> CachedOrFetch(const std::optional<Board>& cached, RankRequestType kind) {
@@ -36,12 +46,12 @@ eng::Task<bool> RankManager::Reacquire() {
 
 eng::Routine RankManager::_Reacquire(eng::TaskSource<bool> done) {
     eng::Log::Info(kTag, "开始加载排行榜");
-    const RankRecord daily = co_await VantryRankHelper::GetRankData(RankRequestType::DailyWithAllServer, "");
-    rankData_daily_allServer = AsBoard<ServerAllRankData_Daily>(daily);
-    const RankRecord month = co_await VantryRankHelper::GetRankData(RankRequestType::MonthWithAllServer, "");
-    rankData_month_allServer = AsBoard<ServerAllRankData_Month>(month);
-    const RankRecord history = co_await VantryRankHelper::GetRankData(RankRequestType::HistoryBestWithAllServer, "");
-    rankData_historybest_allServer = AsBoard<ServerAllRankData_HistoryBest>(history);
+    RankRecord daily = co_await VantryRankHelper::GetRankData(RankRequestType::DailyWithAllServer, "");
+    rankData_daily_allServer = TakeBoard<ServerAllRankData_Daily>(std::move(daily));
+    RankRecord month = co_await VantryRankHelper::GetRankData(RankRequestType::MonthWithAllServer, "");
+    rankData_month_allServer = TakeBoard<ServerAllRankData_Month>(std::move(month));
+    RankRecord history = co_await VantryRankHelper::GetRankData(RankRequestType::HistoryBestWithAllServer, "");
+    rankData_historybest_allServer = TakeBoard<ServerAllRankData_HistoryBest>(std::move(history));
     eng::Log::Info(kTag, "加载排行榜成功");
     done.SetResult(true);
 }

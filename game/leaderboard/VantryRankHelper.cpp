@@ -57,6 +57,25 @@ bool IsPlainHost(std::string_view host) {
 /// cut off for its size) has none, whatever the server's first line said.
 int StatusOf(const eng::HttpResponse& response) { return response.error.empty() ? response.status : 0; }
 
+/// Says that a request failed. A service out of reach (no network, nothing listening) is one
+/// warning for the run, naming it, not one line per board and post.
+void TellFailure(const eng::HttpResponse& response, const std::string& line) {
+    // No address: start-up said why. Cancelled: the run is ending.
+    if (response.error == kNoAddress || response.error == "cancelled") {
+        eng::Log::Info(kTag, line);
+        return;
+    }
+    if (!response.error.empty() && response.status == 0) {  // no answer at all
+        const std::string url = VantryRankHelper::rankUrl();
+        eng::Log::Once("leaderboard out of reach", eng::LogLevel::Warning, kTag,
+                       eng::StrFormat("the leaderboard service {0} cannot be reached ({1}); the boards stay as they were",
+                                      url, response.error));
+        eng::Log::Info(kTag, line);
+        return;
+    }
+    eng::Log::Error(kTag, response.error.empty() ? line : line + " (" + response.error + ")");
+}
+
 bool ContainsNoCase(std::string_view text, std::string_view word) {
     if (word.size() > text.size()) return false;
     for (size_t i = 0; i + word.size() <= text.size(); ++i) {
@@ -82,8 +101,9 @@ bool VantryRankHelper::SetHost(std::string_view host) {
     std::lock_guard lock(g_mutex);
     ArmReset();
     if (!host.empty() && !IsPlainHost(host)) {
-        eng::Log::Error(kTag, eng::StrFormat("the leaderboard host \"{0}\" is not a plain host name; no host is set",
-                                             std::string(host)));
+        // The caller, who knows where the value came from, tells the player.
+        eng::Log::Info(kTag, eng::StrFormat("the leaderboard host \"{0}\" is not a plain host name; no host is set",
+                                            std::string(host)));
         g_host.clear();
         return false;
     }
@@ -95,8 +115,8 @@ bool VantryRankHelper::SetRankUrl(std::string_view url) {
     const bool schemeOk = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
     const bool clean = url.find_first_of(" \t\r\n") == std::string_view::npos;
     if (!url.empty() && (!schemeOk || !clean)) {
-        eng::Log::Error(kTag, eng::StrFormat("the leaderboard address \"{0}\" is not an http:// or https:// address; "
-                                             "it is not used", std::string(url)));
+        eng::Log::Info(kTag, eng::StrFormat("the leaderboard address \"{0}\" is not an http:// or https:// address; "
+                                            "it is not used", std::string(url)));
         return false;
     }
     std::string address(url);
@@ -201,8 +221,14 @@ eng::Task<std::optional<std::string>> VantryRankHelper::GetPercent(int32_t score
     eng::TaskSource<std::optional<std::string>> done;
     HttpPost(url, std::move(body)).Then([done](const eng::HttpResponse& response) mutable {
         if (!response.Succeeded()) {
-            // A service from before this request answers it with an error: no percentage then.
-            eng::Log::Warning(kTag, "the service gave no percentage: status " + std::to_string(StatusOf(response)));
+            // A service from before this request answers it with an error: no percentage then. No
+            // answer at all is told as for every request.
+            const std::string line = "the service gave no percentage: status " + std::to_string(StatusOf(response));
+            if (response.error.empty()) {
+                eng::Log::Warning(kTag, line);
+            } else {
+                TellFailure(response, line);
+            }
             done.SetResult(std::nullopt);
             return;
         }
@@ -221,15 +247,14 @@ std::string VantryRankHelper::CountryForLanguage(std::string_view deviceLanguage
 
 eng::Task<eng::HttpResponse> VantryRankHelper::HttpPost(const std::string& url, std::string putData) {
     if (url.empty()) {
-        eng::Log::Error(kTag, kNoAddress);
+        // Start-up has said why there are no boards (a board file that cannot be used, a bad setting).
+        eng::Log::Info(kTag, kNoAddress);
         return eng::Task<eng::HttpResponse>::FromResult(eng::HttpResponse{0, {}, kNoAddress});
     }
     eng::TaskSource<eng::HttpResponse> done;
     eng::HttpClient::Post(url, std::move(putData), {std::string(kContentTypeHeader)})
         .Then([done](const eng::HttpResponse& response) mutable {
-            // A cancellation (the run is ending) is passed on without a line.
-            if (!response.error.empty() && response.error != "cancelled") eng::Log::Error(kTag, response.error);
-            done.SetResult(response);
+            done.SetResult(response);  // the caller says what failed, with the reason
         });
     return done.GetTask();
 }
@@ -247,7 +272,7 @@ eng::Task<bool> VantryRankHelper::PostRankData(const std::string& userid, const 
             done.SetResult(true);
             return;
         }
-        eng::Log::Error(kTag, "请求发送分数接口返回了错误码:" + std::to_string(StatusOf(response)));
+        TellFailure(response, "请求发送分数接口返回了错误码:" + std::to_string(StatusOf(response)));
         done.SetResult(false);
     });
     return done.GetTask();
@@ -267,7 +292,7 @@ eng::Task<RankRecord> VantryRankHelper::GetRankData(RankRequestType requestType,
     HttpPost(url, std::move(body)).Then([done, requestType](const eng::HttpResponse& response) mutable {
         const std::string kind = ToString(requestType);
         if (!response.Succeeded()) {
-            eng::Log::Error(kTag, "请求排行榜类型:" + kind + "-->接口返回了错误码:" + std::to_string(StatusOf(response)));
+            TellFailure(response, "请求排行榜类型:" + kind + "-->接口返回了错误码:" + std::to_string(StatusOf(response)));
             done.SetResult(nullptr);
             return;
         }

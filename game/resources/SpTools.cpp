@@ -38,10 +38,7 @@ std::shared_ptr<eng::Sprite> SpTools::LoadSprite(const std::string& atlasName, c
     const std::string path = "Atlas/" + atlasName;
     auto atlas = ResourceManager::Instance().Load<eng::SpriteAtlas>(path);
     if (!atlas) {
-        const std::filesystem::path file = eng::Resources::Resolve(path, {".json"});
-        if (!eng::Log::IsEnabled()) eng::Log::Problem("SpTools", file.empty() ? eng::StrFormat("atlas {0}: {1}", path, eng::Resources::Describe(path, ".json"))
-                                                  : eng::StrFormat("atlas {0} (or its texture) is damaged; its pictures are left out",
-                                                                   file.string()));
+        // The loader's own line has named the file and the fault.
         dic[atlasName] = nullptr;
         return nullptr;
     }

@@ -150,7 +150,7 @@ void AnalyticsSDKManager::_Send(const std::string& eventName, const AnalyticsPar
         if (!dict.empty()) {
             const std::vector<AnalyticsParameter> parameters = ConvertParameters(dict);
             for (const auto& [name, value] : dict)
-                eng::Log::Error(kTag, eng::StrFormat("事件名: {0}, 参数: {1}, {2}", eventName, name, ValueText(value)));
+                eng::Log::Info(kTag, eng::StrFormat("事件名: {0}, 参数: {1}, {2}", eventName, name, ValueText(value)));
             _analytics->LogEvent(eventName, parameters);
         } else {
             _analytics->LogEvent(eventName);
@@ -163,7 +163,7 @@ void AnalyticsSDKManager::_Send(const std::string& eventName, const AnalyticsPar
         if (reachedSocial) *reachedSocial = true;
     }
     // Said once the event has left our hands, not before.
-    if (handed) eng::Log::Error(kTag, eng::StrFormat("SendEvent succeeful! ID: {0}", eventName));
+    if (handed) eng::Log::Info(kTag, eng::StrFormat("SendEvent succeeful! ID: {0}", eventName));
 }
 
 void AnalyticsSDKManager::CallInitializedMethods() {

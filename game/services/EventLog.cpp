@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/io/DataDir.h"
 #include "engine/io/HttpClient.h"
 
 namespace {
@@ -44,6 +45,41 @@ bool WriteLines(const std::filesystem::path& file, const std::vector<std::string
     std::filesystem::rename(temp, file, ec);
     return !ec;
 }
+/// Cuts a torn last line (a write the disk took half of) back to the end of the last whole one,
+/// so the next line starts a line of its own instead of joining the fragment and being lost.
+void RepairTornTail(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in) return;
+    std::streamoff end = in.tellg();
+    if (end <= 0) return;
+    char last = 0;
+    in.seekg(end - 1);
+    if (!in.get(last) || last == '\n') return;
+    std::streamoff keep = 0;
+    char chunk[4096];
+    for (std::streamoff stop = end; stop > 0 && keep == 0;) {
+        const std::streamoff start = stop > static_cast<std::streamoff>(sizeof chunk) ? stop - sizeof chunk : 0;
+        in.seekg(start);
+        if (!in.read(chunk, stop - start)) return;
+        for (std::streamoff i = stop - start; i > 0; --i)
+            if (chunk[i - 1] == '\n') {
+                keep = start + i;
+                break;
+            }
+        stop = start;
+    }
+    in.close();
+    std::error_code ec;
+    std::filesystem::resize_file(file, static_cast<std::uintmax_t>(keep), ec);
+    // A torn line is what a full disk leaves, and the full disk has been told.
+    if (ec) {
+        eng::Log::Info(kTag, eng::StrFormat("{0} ends in a torn line that cannot be cut off: {1}", file.string(),
+                                            ec.message()));
+    } else {
+        eng::Log::Info(kTag, eng::StrFormat("{0} ended in a torn line ({1} bytes); it was cut off", file.string(),
+                                            end - keep));
+    }
+}
 }  // namespace
 
 // --- local file -------------------------------------------------------------------------------
@@ -69,14 +105,17 @@ void LocalEventFile::Record(const EventLine& line) {
             std::filesystem::rename(m_File, RotatedFile(), ec);
             if (ec) std::filesystem::remove(m_File, ec);  // still within the limit: start again
         }
+        RepairTornTail(m_File);
         std::ofstream out(m_File, std::ios::binary | std::ios::app);
         out << text;
         out.flush();
         if (!out) throw std::runtime_error("the write failed");
         m_Reported = false;
     } catch (const std::exception& e) {
-        if (!m_Reported)
-            eng::Log::Error(kTag, eng::StrFormat("events cannot be written to {0}: {1}", m_File.string(), e.what()));
+        if (!m_Reported) {
+            const std::string line = eng::StrFormat("events cannot be written to {0}: {1}", m_File.string(), e.what());
+            eng::DataDir::LogWriteProblem(kTag, m_File, line);
+        }
         m_Reported = true;
     }
 }
@@ -108,6 +147,7 @@ struct HttpEventBatches::State {
         try {
             std::error_code ec;
             if (outbox.has_parent_path()) std::filesystem::create_directories(outbox.parent_path(), ec);
+            RepairTornTail(outbox);
             std::ofstream out(outbox, std::ios::binary | std::ios::app);
             out << text << '\n';
             out.flush();
@@ -116,8 +156,10 @@ struct HttpEventBatches::State {
             bytes += text.size() + 1;
             reportedWrite = false;
         } catch (const std::exception& e) {
-            if (!reportedWrite)
-                eng::Log::Error(kTag, eng::StrFormat("events cannot be kept in {0}: {1}", outbox.string(), e.what()));
+            if (!reportedWrite) {
+                const std::string line = eng::StrFormat("events cannot be kept in {0}: {1}", outbox.string(), e.what());
+                eng::DataDir::LogWriteProblem(kTag, outbox, line);
+            }
             reportedWrite = true;
         }
         if (maxBytes > 0 && bytes > maxBytes) Trim();

@@ -37,7 +37,8 @@ BaseWindow* BaseUIManager<T>::CreateWindow(WindowId id, const WindowAttach& atta
     if (path.empty()) return nullptr;
     std::shared_ptr<eng::Template> prefab = LoadPrefab(path);
     if (!prefab) {
-        eng::Log::Error("UIManager", eng::StrFormat("Loaded window prefab is null! window = {0}, prefabPath = {1}",
+        // The loader's line has named the file and the fault; this is the window's side of it.
+        eng::Log::Info("UIManager", eng::StrFormat("Loaded window prefab is null! window = {0}, prefabPath = {1}",
                                                     eng::ReadableTypeName(id.name()), path));
         return nullptr;
     }
@@ -154,7 +155,7 @@ BaseWindow* BaseUIManager<T>::Base_ShowWindow(WindowId id, const WindowAttach& a
     if (!window) {
         window = CreateWindow(id, attach);
         if (!window) {
-            eng::Log::Error("UIManager", eng::StrFormat("CreateWindow() failed! window = {0}", eng::ReadableTypeName(id.name())));
+            eng::Log::Info("UIManager", eng::StrFormat("CreateWindow() failed! window = {0}", eng::ReadableTypeName(id.name())));
             return nullptr;
         }
     }

@@ -49,7 +49,7 @@ void UIManager::OnInit() {
     eng::GameObject* root = uiRootTrans.Get();
     if (!root) {
         setupError = "UIManager : Can not find UIRoot!";
-        eng::Log::Error("UIManager", setupError);
+        eng::Log::Info("UIManager", setupError);  // start-up stops on it
         return;
     }
     for (eng::GameObject* child : root->Children()) {
@@ -60,7 +60,7 @@ void UIManager::OnInit() {
     }
     if (!m_uiRootCanvas) {
         setupError = "UIManager : Can not find Canvas Root!";
-        eng::Log::Error("UIManager", setupError);
+        eng::Log::Info("UIManager", setupError);  // start-up stops on it
         return;
     }
 

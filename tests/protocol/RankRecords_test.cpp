@@ -62,6 +62,33 @@ TEST(RankRecords, LenientWhereTheRulesAllow) {
     EXPECT_FALSE(As<PersonalAllRankData>(none)->Rank.has_value());
 }
 
+// Boards are read row by row while they are parsed; a "Rank" given twice reads as in a whole tree:
+// the last one wins, whatever each is.
+TEST(RankRecords, ARankGivenTwiceIsReadAsTheLastOne) {
+    const struct {
+        const char* text;
+        int rows;  // -1: refused
+    } cases[] = {
+        {R"({"Rank":[{"Day_Score":"1"},{"Day_Score":"2"}],"Rank":[{"Day_Score":"3"}]})", 1},
+        {R"({"Rank":[{"Day_Score":"1"}],"Rank":null})", 0},
+        {R"({"Rank":null,"Rank":[{"Day_Score":"1"},null]})", 2},
+        {R"({"Rank":[{"Day_Score":"1"}],"Rank":{"Day_Score":"1"}})", -1},
+        {R"({"Rank":[{"Day_Score":"1"}],"Total":[{"Day_Score":2}]})", 1},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto record = ParseRankResponse(RankRequestType::DailyWithAllServer, c.text, error);
+        const auto* board = As<ServerAllRankData_Daily>(record);
+        if (c.rows < 0) {
+            EXPECT_EQ(board, nullptr) << c.text;
+            EXPECT_NE(error.find("at 'Rank': an array was expected"), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_NE(board, nullptr) << c.text << ": " << error;
+        EXPECT_EQ(board->Rank.size(), static_cast<size_t>(c.rows)) << c.text;
+    }
+}
+
 TEST(RankRecords, AnythingElseRejectsTheWholeAnswer) {
     struct Case {
         RankRequestType kind;

@@ -5,6 +5,7 @@
 // silhouettes differ on their own (intersection over union of the alpha masks). The contact sheet of the
 // four views goes to <build>/screenshots/fruit-vision.png.
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -216,6 +217,10 @@ void writeContactSheet(const std::vector<Fruit>& fruits, const fs::path& file) {
     fs::create_directories(file.parent_path());
     cairo_surface_write_to_png(sheet, file.c_str());
     cairo_surface_destroy(sheet);
+    // The labels' font stays in cairo's and fontconfig's caches until the process ends; let both
+    // go, so LeakSanitizer sees nothing left.
+    cairo_debug_reset_static_data();
+    FcFini();
 }
 
 TEST(FruitVision, NeighbouringFruitsAreToldApartInEveryView) {

@@ -117,16 +117,21 @@ public:
     }
 
     void Finish() {
-        // The level map unlocks check points one after another, so a gap would be a dead end.
+        // The level map unlocks check points one after another from 1, so a missing one is a dead
+        // end: the table is refused, naming the first few that have no row.
         std::set<int32_t> numbers;
         for (const LevelDataDefine& row : _out.table.LevelData) numbers.insert(row.List);
-        int32_t expected = 1;
-        for (int32_t n : numbers) {
-            if (n != expected) {
-                _out.warnings.push_back("LevelData: check point " + std::to_string(expected) + " has no row");
-                break;
-            }
-            ++expected;
+        if (numbers.empty()) return;
+        std::string missing;
+        int count = 0;
+        for (int32_t n = 1, last = *numbers.rbegin(); n < last; ++n) {
+            if (numbers.count(n)) continue;
+            if (count++ < 5) missing += (missing.empty() ? "" : ", ") + std::to_string(n);
+        }
+        if (count > 0) {
+            _out.errors.push_back("LevelData: " + std::to_string(count) + " check point(s) between 1 and " +
+                                  std::to_string(*numbers.rbegin()) + " have no row (" + missing +
+                                  (count > 5 ? ", ..." : "") + ")");
         }
     }
 

@@ -31,10 +31,11 @@ void RegisterScreens() {
     AppInit::firstWindow = [](UIManager& ui) {
         if (ui.ShowWindow<Panel_Welcome>(nullptr)) return;
         // Without it there is nothing to play: start-up stops on one line that names the file.
+        // A damaged file: its loader's line has named it and the fault.
         const std::filesystem::path file = eng::Resources::Resolve(Panel_Welcome::kPrefabPath, {".json"});
-        AppInit::firstWindowError =
-            file.empty() ? eng::StrFormat("the welcome window's template {0}: {1}", Panel_Welcome::kPrefabPath,
-                                          eng::Resources::Describe(Panel_Welcome::kPrefabPath, ".json"))
-                         : eng::StrFormat("the welcome window's template {0} is damaged (--log says why)", file.string());
+        AppInit::firstWindowFailed = true;
+        if (file.empty())
+            AppInit::firstWindowError = eng::StrFormat("the welcome window's template {0}: {1}", Panel_Welcome::kPrefabPath,
+                                                       eng::Resources::Describe(Panel_Welcome::kPrefabPath, ".json"));
     };
 }

@@ -54,6 +54,26 @@ TEST(AudioClip, DecodesEveryPcmLayoutTo16BitSamples) {
     }
 }
 
+// A data chunk that claims far more than the file holds (the 64-bit form of RF64 too).
+std::string ClaimsTooMuch(const std::string& tone) {
+    std::string out = tone;
+    out.replace(40, 4, std::string("\x00\xff\xff\xff", 4));
+    return out;
+}
+std::string Rf64ClaimingFourGigabytes(const std::string& tone) {
+    std::string out = "RF64\xff\xff\xff\xffWAVEds64";
+    wavtest::Put32(out, 28);
+    for (uint64_t v : {uint64_t{0xffffffff}, uint64_t{0x100000000}, uint64_t{0}}) {
+        wavtest::Put32(out, static_cast<uint32_t>(v));
+        wavtest::Put32(out, static_cast<uint32_t>(v >> 32));
+    }
+    wavtest::Put32(out, 0);
+    out += tone.substr(12, 24);  // the "fmt " chunk
+    out += "data\xff\xff\xff\xff";
+    out += tone.substr(44);
+    return out;
+}
+
 TEST(AudioClip, BadBytesGiveAReasonAndNoClip) {
     const std::string tone = wavtest::Tone(0.01);
     struct Case {
@@ -66,6 +86,9 @@ TEST(AudioClip, BadBytesGiveAReasonAndNoClip) {
         {"not audio", "hello, world", "neither a WAV nor an Ogg Vorbis"},
         {"cut in the header", tone.substr(0, 20), "WAV"},
         {"no samples", wavtest::Pcm16(1, 8000, {}), "samples"},
+        {"a data chunk past the end", ClaimsTooMuch(tone), "\"data\" chunk says 4294967040 bytes"},
+        {"an RF64 data chunk past the end", Rf64ClaimingFourGigabytes(tone), "\"data\" chunk says 4294967296 bytes"},
+        {"no data chunk", tone.substr(0, 36), "no \"data\" chunk"},
         // No device is open in this test program's process at this point.
         {"ogg without a device", "OggS" + std::string(60, '\0'), "audio device"},
     };

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -74,14 +75,14 @@ TEST_F(DataDirTest, FollowsTheXdgRules) {
     }
 }
 
-TEST_F(DataDirTest, NoHomeAtAllStillGivesAFolder) {
+TEST_F(DataDirTest, NoHomeVariableTakesTheHomeOfThePasswordDatabase) {
     Set("XDG_DATA_HOME", std::nullopt);
     Set("HOME", std::nullopt);
     Set("APPDATA", std::nullopt);
-    const fs::path path = DataDir::Path();
-    EXPECT_EQ(path.filename(), "pomelade");
-    EXPECT_TRUE(path.is_absolute());
-}
+    const passwd* entry = getpwuid(getuid());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(DataDir::Path(), fs::path(entry->pw_dir) / ".local" / "share" / "pomelade");
+    }
 
 TEST_F(DataDirTest, OverrideWinsUntilClearedOrShutdown) {
     Set("XDG_DATA_HOME", "/data/xdg");

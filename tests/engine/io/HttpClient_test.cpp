@@ -10,6 +10,7 @@
 
 #include "engine/app/Runtime.h"
 #include "engine/io/HttpClient.h"
+#include "engine/io/HttpBudget.h"
 #include "support/LoopbackHttpServer.h"
 
 namespace {
@@ -82,7 +83,8 @@ TEST_F(HttpClientTest, HandsBackEveryAnswerWithItsStatusAndBody) {
         bool succeeded;
     };
     const std::vector<Case> cases = {
-        {200, "{\"Rank\":[]}", true}, {201, "made", true}, {204, "", true}, {399, "edge", true},
+        {200, "{\"Rank\":[]}", true}, {201, "made", true}, {204, "", true}, {299, "edge", true},
+        {301, "moved", false},        {399, "edge", false},  // no redirect is followed: nothing was delivered
         {400, "bad", false},          {404, "none", false}, {500, "boom", false}, {503, "", false},
     };
     looptest::LoopbackHttpServer server;
@@ -150,16 +152,33 @@ TEST_F(HttpClientTest, SlowAnswerTimesOutWithoutHoldingUpTheFrame) {
     EXPECT_NE(r.error.find("timed out"), std::string::npos) << r.error;
 }
 
-TEST_F(HttpClientTest, AnswerAboveTheSizeLimitFails) {
+// Each answer has its cap, and all answers in flight share one budget; what they took is given
+// back however the request ends, and a cut answer hands back no half body.
+TEST_F(HttpClientTest, AnswersAboveTheirCapOrTheSharedBudgetFail) {
     looptest::LoopbackHttpServer server;
     ASSERT_TRUE(server.Running());
     server.Answer({200, std::string(5000, 'a')});
-    eng::HttpSettings settings;
-    settings.maxResponseBytes = 1000;
-    HttpClient::SetSettings(settings);
-    const HttpResponse r = Wait(HttpClient::Post(server.Url(), "{}", {kJsonHeader}));
-    EXPECT_FALSE(r.Succeeded());
-    EXPECT_NE(r.error.find("larger than 1000 bytes"), std::string::npos) << r.error;
+    const struct {
+        std::size_t cap, budget;
+        const char* error;  // empty: received
+    } cases[] = {
+        {1000, 0, "the answer is larger than 1000 bytes"},
+        {0, 3000, "the answers in flight would hold more than 3000 bytes"},
+        {100000, 3000, "the answers in flight would hold more than 3000 bytes"},
+        {5000, 5000, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        eng::HttpSettings settings;
+        settings.maxResponseBytes = c.cap;
+        settings.maxInFlightBytes = c.budget;
+        HttpClient::SetSettings(settings);
+        const HttpResponse r = Wait(HttpClient::Post(server.Url(), "{}", {kJsonHeader}));
+        EXPECT_EQ(r.Succeeded(), *c.error == '\0');
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.body.size(), *c.error == '\0' ? 5000u : 0u);
+        EXPECT_EQ(eng::HttpAnswerBudget::Held(), 0u);
+    }
 }
 
 TEST_F(HttpClientTest, GetSendsNoBodyAndKeepsThePostRules) {

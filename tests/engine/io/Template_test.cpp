@@ -238,7 +238,10 @@ TEST_F(TemplateTest, BadTemplateGivesNothingAndOneLineNamingTheFileAndTheProblem
         lines.clear();
         EXPECT_EQ(Resources::Load<Template>("UIPrefabs/Bad"), nullptr);
         ASSERT_EQ(lines.size(), 1u) << Lines();
-        EXPECT_NE(lines[0].find("template UIPrefabs/Bad: "), std::string::npos) << lines[0];
+        // The file itself, as the player can find it (a missing one by its resource name).
+        const std::string named =
+            c.json.empty() ? "template UIPrefabs/Bad: " : "template " + (root / "UIPrefabs/Bad.json").string() + ": ";
+        EXPECT_NE(lines[0].find(named), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find(c.expect), std::string::npos) << lines[0];
     }
     lines.clear();

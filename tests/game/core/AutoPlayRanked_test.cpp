@@ -21,7 +21,9 @@ namespace {
 struct AutoPlayRanked : ProgramRunTest {
     static std::vector<int> Scores(const RunResult& r) {
         std::vector<int> out;
-        const auto report = nlohmann::json::parse(r.out, nullptr, false);
+        // The report comes after any warning line (a service out of reach says so).
+        const size_t start = r.out.rfind('{', 0) == 0 ? 0 : r.out.find("\n{") + 1;  // npos + 1: from the start
+        const auto report = nlohmann::json::parse(r.out.substr(start), nullptr, false);
         if (report.is_discarded()) return out;
         for (const auto& g : report["games"]) out.push_back(g["score"].get<int>());
         return out;
@@ -78,6 +80,9 @@ TEST_F(AutoPlayRanked, EachLostGamePostsItsScoreThenFetchesTheThreeBoards) {
                                  "closed");
     ASSERT_EQ(closed.status, 0) << closed.out;
     EXPECT_EQ(Scores(closed), scores);
+    // Every post and board failed: one line says so for the run.
+    EXPECT_EQ(closed.out.rfind("pomelade: the leaderboard service http://127.0.0.1:", 0), 0u) << closed.out;
+    EXPECT_EQ(closed.out.find("pomelade:", 1), std::string::npos) << closed.out;
 }
 
 }  // namespace

@@ -44,8 +44,11 @@ TEST_F(StartupTest, ProgressSetAsideIsToldWithoutLog) {
     std::ofstream(dir / "data/prefs.sqlite3") << std::string(4096, 'x');
     RunResult r = RunGame(Common() + "--frames 30");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("pomelade: the saved progress was damaged; it was moved to"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("[error]"), std::string::npos) << r.out;
+    // One line, in the program's own voice, naming both files.
+    const std::string file = (dir / "data/prefs.sqlite3").string();
+    EXPECT_EQ(r.out.rfind("pomelade: " + file + " is damaged (", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("moved it to " + file + ".damaged-"), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
 }
 
 TEST_F(StartupTest, FlagsAreCheckedBeforeAnythingStarts) {
@@ -70,6 +73,10 @@ TEST_F(StartupTest, FlagsAreCheckedBeforeAnythingStarts) {
         {"--size 4294967796x800", 2, "needs WIDTHxHEIGHT"},
         {"--size -450x800", 2, "needs WIDTHxHEIGHT"},
         {"--lang Klingon", 2, "unknown language 'Klingon'"},
+        // An empty path is not "the default".
+        {"--data-dir ''", 2, "flag '--data-dir' needs a path, not an empty one"},
+        {"--assets ''", 2, "flag '--assets' needs a path"},
+        {"--headless --screenshot ''", 2, "flag '--screenshot' needs a path"},
         {"--help", 0, "--screenshot FILE"},
     };
     for (const auto& c : cases) {
@@ -94,6 +101,67 @@ TEST_F(StartupTest, DamagedDataTableStopsStartUpWithItsMessage) {
     r = RunGame(Common() + "--frames 50 --assets '" + assets.string() + "'");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Config.bytes"), std::string::npos) << r.out;
+}
+
+TEST_F(StartupTest, ABadChecksumStopsStartUpInOneLineNamingTheTable) {
+    const fs::path assets = CopyAssets();
+    const fs::path table = assets / "Config.bytes";
+    {
+        std::fstream bytes(table, std::ios::in | std::ios::out | std::ios::binary);
+        bytes.seekp(static_cast<std::streamoff>(fs::file_size(table) / 2));
+        bytes.put('\x7f');  // a byte of the body: the header no longer matches it
+    }
+    RunResult r = RunGame(Common() + "--frames 50 --assets '" + assets.string() + "'");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out, "pomelade: " + table.string() + ": combine file crack! (wrong checksum)\n");
+}
+
+// What the game would miss later is said at start-up, one line each naming the file, without
+// --log: a window template (Play would do nothing), a sound, every font.
+TEST_F(StartupTest, ADamagedResourceIsOneLineAtStartUpNamingIt) {
+    const fs::path assets = CopyAssets();
+    const struct {
+        const char* file;
+        const char* says;
+    } cases[] = {
+        {"UIPrefabs/MainGame/Panel_MainGame.json", "invalid JSON"},
+        {"UIPrefabs/Lose/Panel_Lose.json", "invalid JSON"},
+        {"Sounds/bgm_tile.wav", "not a readable WAV file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path file = assets / c.file;
+        fs::copy_file(file, dir / "kept", fs::copy_options::overwrite_existing);
+        std::ofstream(file, std::ios::trunc) << "RIFF{ damaged";
+        RunResult r = RunGame(Common() + "--frames 60 --assets '" + assets.string() + "'");
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        EXPECT_NE(r.out.find(file.string()), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        fs::copy_file(dir / "kept", file, fs::copy_options::overwrite_existing);
+    }
+    const fs::path fonts = dir / "no-fonts.conf";
+    std::ofstream(fonts) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << (dir / "none").string()
+                         << "</dir><cachedir>" << (dir / "fc").string() << "</cachedir></fontconfig>\n";
+    ::setenv("FONTCONFIG_FILE", fonts.c_str(), 1);
+    RunResult r = RunGame(Common() + "--frames 30");
+    ::unsetenv("FONTCONFIG_FILE");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "pomelade: no font found for language \"en\"; texts are not drawn\n");
+}
+
+// A player starting the game from the desktop menu sees no exit status: a bad setting is a warning
+// and its default, never the end.
+TEST_F(StartupTest, ABadLeaderboardSettingIsWarnedAboutAndTheDefaultUsed) {
+    fs::create_directories(dir / "config/pomelade");
+    std::ofstream(dir / "config/pomelade/settings.json") << R"({"rank_host": "not a host!"})";
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    RunResult r = RunGame(Common() + "--frames 30");
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "pomelade: the rank_host setting 'not a host!' is not a host name; using the default (this "
+                     "computer's own boards)\n");
+    EXPECT_TRUE(fs::exists(dir / "data" / "ranks.sqlite3")) << "the default: this computer's own boards";
 }
 
 TEST_F(StartupTest, ABrokenWelcomeTemplateStopsStartUpNamingTheFile) {

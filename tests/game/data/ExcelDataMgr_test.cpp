@@ -67,31 +67,39 @@ TEST_F(ExcelDataMgrTest, LoadsTheShippedFileFromTheResourceRoot) {
     EXPECT_EQ(checks, std::vector<bool>{false});
 }
 
-TEST_F(ExcelDataMgrTest, AFailedHeaderCheckRunsWithEmptyTablesAndFeedsNothing) {
-    ASSERT_TRUE(mgr.InitData(FileOf([] {
-        Table t;
-        t.LevelData.push_back(Level(1, 1, "3,2", 1, 20));
-        return t;
-    }())).Ok());
-    added.clear();
-    checks.clear();
-
+// A failed header check stops start-up like a damaged body: English keys and a "level 0" check
+// point are no game to play.
+TEST_F(ExcelDataMgrTest, AFailedHeaderCheckIsFatalSaysWhyAndFeedsNothing) {
     Table table;
     table.LevelData.push_back(Level(1, 1, "3,2", 1, 20));
     table.language.push_back(Text("Level"));
     TableHeaderSpec wrongVersion;
     wrongVersion.version = 5;
+    TableHeaderSpec wrongChecksum;
+    wrongChecksum.checksum = std::string(32, '0');
+    const struct {
+        TableHeaderSpec header;
+        HeaderResult result;
+        const char* named;
+    } cases[] = {{wrongVersion, HeaderResult::WrongVersion, "wrong version"},
+                 {wrongChecksum, HeaderResult::WrongChecksum, "wrong checksum"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(mgr.InitData(FileOf(table)).Ok());
+        added.clear();
+        checks.clear();
 
-    LogCapture log;
-    const TableLoadResult& result = mgr.InitData(MakeTableFile(EncodeTableBody(table), wrongVersion));
-    EXPECT_EQ(result.status, TableLoadStatus::HeaderFailed);
-    EXPECT_EQ(result.header, HeaderResult::WrongVersion);
-    EXPECT_FALSE(result.IsFatal()) << "a failed header check does not stop the game";
-    EXPECT_TRUE(log.Has("combine file crack!"));
-    EXPECT_TRUE(mgr.Config().LevelData.empty()) << "the earlier load is gone too";
-    EXPECT_EQ(mgr.GetLevelInfo(1), nullptr);
-    EXPECT_TRUE(added.empty());
-    EXPECT_TRUE(checks.empty()) << "localization is not fed at all";
+        LogCapture log;
+        const TableLoadResult& result = mgr.InitData(MakeTableFile(EncodeTableBody(table), c.header));
+        EXPECT_EQ(result.status, TableLoadStatus::HeaderFailed);
+        EXPECT_EQ(result.header, c.result);
+        EXPECT_TRUE(result.IsFatal()) << c.named;
+        EXPECT_NE(result.message.find(c.named), std::string::npos) << result.message;
+        EXPECT_TRUE(log.Has("combine file crack!"));
+        EXPECT_TRUE(mgr.Config().LevelData.empty()) << "the earlier load is gone too";
+        EXPECT_EQ(mgr.GetLevelInfo(1), nullptr);
+        EXPECT_TRUE(added.empty());
+        EXPECT_TRUE(checks.empty()) << "localization is not fed at all";
+    }
 }
 
 TEST_F(ExcelDataMgrTest, ADamagedBodyIsFatalAndReportsOutOfStructBound) {

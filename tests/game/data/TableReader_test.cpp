@@ -177,8 +177,8 @@ TEST(TableHeader, FirstFailingCheckDecides) {
             EXPECT_EQ(table.LevelData.size(), 1u);
         } else {
             EXPECT_EQ(result.status, TableLoadStatus::HeaderFailed);
-            EXPECT_EQ(result.message, "combine file crack!");
-            EXPECT_FALSE(result.IsFatal());
+            EXPECT_EQ(result.message, "combine file crack! (" + std::string(HeaderResultName(c.expected)) + ")");
+            EXPECT_TRUE(result.IsFatal());
             EXPECT_TRUE(table.LevelData.empty());
         }
     }

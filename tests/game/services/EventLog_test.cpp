@@ -60,6 +60,27 @@ TEST_F(EventFiles, AFileThatCannotBeWrittenIsLoggedOnceAndNeverThrows) {
     EXPECT_EQ(log.size(), 1u);
 }
 
+// A full disk can leave half a line at the end; the next event must not be glued onto it.
+TEST_F(EventFiles, ATornLastLineIsCutOffBeforeTheNextEvent) {
+    const std::string whole = R"({"name":"e","n":0})";
+    const struct {
+        const char* name;
+        std::string before;
+        std::vector<std::string> after;
+    } cases[] = {
+        {"torn after a whole line", whole + "\n{\"name\":\"e\",\"n", {whole, R"({"name":"e","n":1})"}},
+        {"nothing but a torn line", "{\"na", {R"({"name":"e","n":1})"}},
+        {"a longer torn tail than one read", whole + "\n" + std::string(9000, 'x'), {whole, R"({"name":"e","n":1})"}},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = data.path / "events.jsonl";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.before;
+        LocalEventFile file(path, 0);
+        file.Record(Event(1));
+        EXPECT_EQ(Lines(path), c.after) << c.name;
+    }
+}
+
 TEST_F(EventFiles, BatchesWaitOnDiskWhileTheCollectorIsAwayAndGoOnceItIsBack) {
     eng::Runtime runtime;
     const fs::path outbox = data.path / "outbox.jsonl";
