@@ -5,6 +5,8 @@
 #include <string>
 #ifndef __EMSCRIPTEN__
 #include <thread>
+
+#include <SDL_thread.h>
 #endif
 
 #include "engine/audio/AudioClip.h"
@@ -105,6 +107,9 @@ void Audio::OpenInBackground() {
     Opening* opening = g_opening.get();
     opening->thread = std::thread([opening] {
         opening->device = OpenMixerAudio(opening->error);
+        // SDL keeps this thread's error text in storage of its own: a thread SDL did not start
+        // must hand it back itself.
+        SDL_TLSCleanup();
         opening->done.store(true, std::memory_order_release);
     });
 #endif

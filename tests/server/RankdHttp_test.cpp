@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <dirent.h>
@@ -231,6 +232,13 @@ TEST_F(RankdHttp, AccessLogMetricsAndSighupReopen) {
     ASSERT_EQ(Post(rankd, R"({"UserID":"u","Username":"Ann","Score":5,"Country":"English"})"), 200);
     MillisToReadBoard(rankd);
     httplib::Client c("127.0.0.1", rankd.Port());
+    // A request is counted once its answer has gone out, just before its access line is written:
+    // with both lines there, both requests are in the figures.
+    for (const auto until = steady_clock::now() + seconds(5); steady_clock::now() < until;) {
+        std::ifstream in(access);
+        if (std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n') >= 2) break;
+        std::this_thread::sleep_for(milliseconds(20));
+    }
     auto metrics = c.Get("/metrics");
     ASSERT_TRUE(metrics && metrics->status == 200);
     for (const char* line : {"rankd_requests_total{route=\"post\",status=\"200\"} 1",
