@@ -398,7 +398,8 @@ struct RankHttpServer::Impl {
     template <class Stream>
     asio::awaitable<void> Serve(Stream& stream, const std::string& address) {
         auto& lowest = beast::get_lowest_layer(stream);
-        const size_t bodyLimit = service.Def().maxBodyBytes;
+        // Replays are larger than the protocol's bodies; the service holds each path to its own cap.
+        const size_t bodyLimit = std::max(service.Def().maxBodyBytes, service.Def().maxReplayBodyBytes);
         beast::flat_buffer buffer(def.maxHeaderBytes + bodyLimit + 4096);
         for (;;) {
             // An idle connection holds a small buffer and no thread until its next request begins.
@@ -434,15 +435,20 @@ struct RankHttpServer::Impl {
                     co_await Fail(stream, buffer, address, 400, "not an HTTP request (" + ec.message() + ")");
                 co_return;
             }
-            if (const auto length = parser.content_length(); length && *length > bodyLimit) {
-                co_await Fail(stream, buffer, address, 413, "the body is over " + std::to_string(bodyLimit) + " bytes");
+            // Each path has its cap: only a replay may be larger than the protocol's bodies.
+            const std::string_view target(parser.get().target().data(), parser.get().target().size());
+            const size_t limit = target.substr(0, target.find('?')) == kReplayPath ? service.Def().maxReplayBodyBytes
+                                                                                  : service.Def().maxBodyBytes;
+            if (const auto length = parser.content_length(); length && *length > limit) {
+                co_await Fail(stream, buffer, address, 413, "the body is over " + std::to_string(limit) + " bytes");
                 co_return;
             }
             if (!parser.is_done()) {
+                parser.body_limit(limit);
                 lowest.expires_after(def.headerTimeout);
                 auto [bec, bn] = co_await http::async_read(stream, buffer, parser, kAwait);
                 if (bec == http::error::body_limit) {
-                    co_await Fail(stream, buffer, address, 413, "the body is over " + std::to_string(bodyLimit) + " bytes");
+                    co_await Fail(stream, buffer, address, 413, "the body is over " + std::to_string(limit) + " bytes");
                     co_return;
                 }
                 if (bec == beast::error::timeout)

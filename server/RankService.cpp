@@ -1,5 +1,7 @@
 #include "server/RankService.h"
 
+#include "server/ReplayVerifier.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -177,6 +179,10 @@ ServiceResponse RankService::Handle(const ServiceRequest& request) {
             if (request.method != "POST") return Refuse(request, 405, "only POST is answered here");
             return HandleRankPost(request);
         }
+        if (request.path == kReplayPath) {
+            if (request.method != "POST") return Refuse(request, 405, "only POST is answered here");
+            return HandleReplay(request);
+        }
         if (request.path == "/" || request.path == "/healthz") {
             if (request.method != "GET" && request.method != "HEAD") return Refuse(request, 405, "only GET is answered here");
             return request.path == "/" ? Page() : Health();
@@ -291,9 +297,50 @@ struct ServiceParts {
         std::shared_ptr<const CachedBoard> board = memoryOnly ? s.m_Cache.Peek(key) : s.m_Cache.Get(key);
         if (!board && memoryOnly) return {0, {}, {}};
         if (!board) return Json(503, "{\"error\":\"the boards cannot be read now\"}");
+        if (s.m_Def.verifiedOnly && key.country.empty()) {
+            std::string out = "{\"Rank\":[";
+            bool first = true;
+            for (size_t i = 0; i < board->entries.size() && i < board->parts.size(); ++i) {
+                if (!s.IsVerified(board->entries[i].userId, board->entries[i].score)) continue;
+                if (!first) out += ',';
+                out += *board->parts[i];
+                first = false;
+            }
+            return Json(200, out + "]}");
+        }
         return Json(200, board->json);
     }
 };
+
+bool RankService::IsVerified(const std::string& userId, int64_t score) const {
+    std::lock_guard lock(m_VerifiedMutex);
+    return m_Verified.count({userId, score}) != 0;
+}
+
+ServiceResponse RankService::HandleReplay(const ServiceRequest& request) {
+    if (!m_Verifier || !m_Verifier->Enabled()) return Refuse(request, 501, "this service does not check replays");
+    if (request.body.size() > m_Def.maxReplayBodyBytes)
+        return Refuse(request, 413, "the body is over " + std::to_string(m_Def.maxReplayBodyBytes) + " bytes");
+    const json body = json::parse(request.body, nullptr, false);
+    if (!body.is_object()) return Refuse(request, 400, "the body is not a JSON object");
+    const auto user = body.find("UserID");
+    const auto text = body.find("Replay");
+    if (user == body.end() || !user->is_string() || user->get_ref<const std::string&>().empty() ||
+        user->get_ref<const std::string&>().size() > m_Def.maxUserIdLength)
+        return Refuse(request, 400, "\"UserID\" must be a player id of 1 to " + std::to_string(m_Def.maxUserIdLength) +
+                                        " bytes");
+    if (text == body.end() || !text->is_string()) return Refuse(request, 400, "\"Replay\" must be a string");
+    if (!TakePostToken(request.peer)) return Refuse(request, 429, "too many posts from this address; wait a little");
+    const VerifyResult result = m_Verifier->Verify(text->get_ref<const std::string&>());
+    if (!result.ended) return Refuse(request, 422, result.why);
+    const std::string& id = user->get_ref<const std::string&>();
+    {
+        std::lock_guard lock(m_VerifiedMutex);
+        m_Verified.insert({id, result.score});
+    }
+    Log("verified " + std::to_string(result.score) + " of " + ForLog(id) + " by its replay");
+    return Json(200, "{\"Verified\":true,\"Score\":" + std::to_string(result.score) + "}");
+}
 
 ServiceResponse RankService::HandleRankPost(const ServiceRequest& request) {
     if (request.body.size() > m_Def.maxBodyBytes)

@@ -15,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <utility>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +29,9 @@ namespace rankd {
 
 /// The one path of the protocol.
 inline constexpr const char* kRankPath = "/tavrin-waterrank-user02";
+/// Our own addition beside it: {"UserID":..., "Replay":"<the replay file>"} is played and, when it
+/// ends with its recorded score, that score of that player counts as verified.
+inline constexpr const char* kReplayPath = "/replay";
 /// The "RankID" of {"RankID":6,"Score":n}, answered {"Percent":"p"}: the share (0 to 100) of the
 /// all-time world board's players whose best is below n.
 inline constexpr int kPercentRankID = 6;
@@ -41,6 +46,9 @@ struct ServiceDef {
     double postsPerMinute = 30;        ///< per address, after a burst; 0: no limit
     int postBurst = 10;                ///< posts an address may send at once
     int pageRows = 100;                ///< places per board on the web page
+    /// The world boards list only scores whose replay this service has played to the same score.
+    bool verifiedOnly = false;
+    size_t maxReplayBodyBytes = (1 << 20) + 4096;  ///< longer POST /replay bodies are refused
     /// The time (UTC); the system clock when empty.
     std::function<UtcTime()> clock;
     /// Where log lines go; standard error when empty.
@@ -84,8 +92,14 @@ public:
     /// A world board as the page shows it (nullptr when the store cannot be read).
     std::shared_ptr<const CachedBoard> WorldBoard(Period period);
 
+    /// Plays POST /replay bodies with `verifier` (must outlive the service; nullptr: refused).
+    void SetVerifier(class ReplayVerifier* verifier) { m_Verifier = verifier; }
+    /// The player's `score` was verified by its replay.
+    [[nodiscard]] bool IsVerified(const std::string& userId, int64_t score) const;
+
 private:
     ServiceResponse HandleRankPost(const ServiceRequest& request);
+    ServiceResponse HandleReplay(const ServiceRequest& request);
     ServiceResponse Page();
     ServiceResponse Health();
     ServiceResponse Refuse(const ServiceRequest& request, int status, const std::string& why);
@@ -100,6 +114,10 @@ private:
         double tokens = 0;
         UtcTime at;
     };
+    class ReplayVerifier* m_Verifier = nullptr;
+    mutable std::mutex m_VerifiedMutex;
+    std::set<std::pair<std::string, int64_t>> m_Verified;
+
     std::mutex m_BucketMutex;
     std::unordered_map<std::string, Bucket> m_Buckets;
 };

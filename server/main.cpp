@@ -4,6 +4,7 @@
 //   pomelade-rankd --db postgresql://rankd@db.example.org/ranks --listen 127.0.0.1:8080 (behind nginx)
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 
@@ -21,6 +22,7 @@
 #include "server/RankLog.h"
 #include "server/RankMetrics.h"
 #include "server/RankService.h"
+#include "server/ReplayVerifier.h"
 #include "server/RankStore.h"
 
 #ifndef POMELADE_VERSION
@@ -66,6 +68,10 @@ const std::vector<eng::FlagDef> kFlags = {
     {"log", "FILE", "the service's log lines (default: standard error)"},
     {"access-log", "FILE", "one line per request, Combined Log Format (default: standard error; off: none)"},
     {"access-log-rate", "N", "access lines a second at most, the rest counted (default 1000)"},
+    {"replay-player", "FILE", "the game program that plays POST /replay bodies (default: pomelade beside this program or one folder up; none: replays are refused)"},
+    {"replay-seconds", "N", "a replay taking longer is killed and refused (default 10)"},
+    {"replay-memory", "MB", "the replay player's address space (default 1024)"},
+    {"verified-only", "", "world boards list only scores whose replay played to them"},
     {"help", "", "this text", 'h'},
     {"version", "", "the version", 'V'},
 };
@@ -160,6 +166,13 @@ int main(int argc, char** argv) {
     integer("body-limit", 64, 1 << 20, service.maxBodyBytes);
     integer("page-rows", 1, 10000, service.pageRows);
     integer("access-log-rate", 0, 1000000, logDef.accessPerSecond);
+    rankd::VerifierDef verifier;
+    long long replaySeconds = 10, replayMegabytes = 1024;
+    integer("replay-seconds", 1, 600, replaySeconds);
+    integer("replay-memory", 64, 65536, replayMegabytes);
+    verifier.seconds = static_cast<double>(replaySeconds);
+    verifier.memoryBytes = static_cast<size_t>(replayMegabytes) << 20;
+    service.verifiedOnly = cli.Has("verified-only");
     if (bad) return Usage(cli.Error());
     http.headerTimeout = std::chrono::milliseconds(headerMs);
     http.idleTimeout = std::chrono::milliseconds(idleMs);
@@ -172,6 +185,17 @@ int main(int argc, char** argv) {
         std::error_code ec;
         if (!std::filesystem::is_directory(*root, ec)) return Usage("flag '--web-root' needs a folder, not '" + *root + "'");
         http.webRoot = *root;
+    }
+    if (auto player = cli.Value("replay-player")) {
+        if (::access(player->c_str(), X_OK) != 0)
+            return Usage("flag '--replay-player' needs a program that can be run, not '" + *player + "'");
+        verifier.player = *player;
+    } else {
+        // Installed side by side; in the build tree the game is one folder up.
+        std::error_code ec;
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        for (const std::filesystem::path& beside : {self.parent_path() / "pomelade", self.parent_path().parent_path() / "pomelade"})
+            if (!ec && verifier.player.empty() && ::access(beside.c_str(), X_OK) == 0) verifier.player = beside.string();
     }
     logDef.file = cli.Value("log").value_or("");
     logDef.accessFile = cli.Value("access-log").value_or("");
@@ -217,7 +241,9 @@ int main(int argc, char** argv) {
     rankd::MeteredStore metered(*store);
     http.metered = &metered;
     http.log = &log;
+    rankd::ReplayVerifier replays(verifier);
     auto rankService = std::make_unique<rankd::RankService>(metered, service);
+    rankService->SetVerifier(&replays);
     rankd::RankHttpServer server(*rankService, http);
     if (!server.Bind(error)) {
         std::fprintf(stderr, "pomelade-rankd: %s\n", error.c_str());

@@ -17,6 +17,9 @@ class TweenManager;
 class System {
 public:
     virtual ~System() = default;
+    /// Once a shell frame (Runtime::Advance), before its ticks: controls that work whether or not
+    /// a tick runs (a replay's pause and speed).
+    virtual void BeginShellFrame() {}
     virtual void Input() {}                 ///< step 1: events, pointer routing
     virtual void FixedStep(float dt) { (void)dt; }  ///< step 2: once per fixed step (seconds)
     virtual void Animate() {}              ///< step 4, after tweens
@@ -45,6 +48,15 @@ public:
     /// draws), 6 end-of-frame routines, destroyed objects go.
     void Frame(float realSeconds);
 
+    /// Seconds of game logic in one tick: the shells' frames run whole ticks of this length, one
+    /// physics step each, so a game plays the same whatever the frame times.
+    static constexpr float kTickSeconds = 0.02f;
+    /// Lets `realSeconds` of real time pass as the shells do: the logic of `Frame` runs once per
+    /// whole tick that has built up (20 at most: a frame counts at most 1/3 s), each with a tick's
+    /// time (steps 1 to 6 but the drawing), then the frame is drawn once, bodies shown as far along
+    /// as the time not yet ticked.
+    void Advance(float realSeconds);
+
     [[nodiscard]] Scene& GetScene() { return *m_Scene; }
     [[nodiscard]] Clock& GetClock() { return m_Clock; }
     [[nodiscard]] RoutineScheduler& Routines() { return m_Routines; }
@@ -61,6 +73,12 @@ public:
 
 private:
     void MakeCurrent();
+    /// Steps 1 to 4 and LateUpdate of a frame of `seconds`.
+    void RunLogic(float seconds);
+    /// Step 6.
+    void EndLogic();
+    /// Step 5; `ahead` is the game time not yet stepped by physics, in seconds.
+    void RunDraw(double ahead);
 
     Clock m_Clock;
     RoutineScheduler m_Routines;

@@ -69,11 +69,11 @@ int RunHeadless(Runtime& runtime, const ShellDef& def, std::string* error) {
     EventSystem events;
     runtime.AddSystem(&events);
     Screenshot shot(def);
-    const float dt = def.headlessFrameTime > 0 ? def.headlessFrameTime : 1.f / 70.f;
+    const float dt = def.headlessFrameTime > 0 ? def.headlessFrameTime : Runtime::kTickSeconds;
     double seconds = 0;
     bool shotFailed = false;
     for (int frame = 1;; ++frame) {
-        runtime.Frame(dt);
+        runtime.Advance(dt);
         seconds += dt;
         if (shot.Due(frame, seconds)) {
             shotFailed = !shot.Take(runtime.GetScene(), Screen::width(), Screen::height(), error);
@@ -246,8 +246,17 @@ public:
         // closed tab takes everything with it).
         emscripten_set_main_loop_arg([](void* shell) { static_cast<WindowShell*>(shell)->BrowserFrame(); }, this, 0, 1);
 #endif
+        // POMELADE_FRAME_JITTER_MS=N stretches each frame by 0 to N ms at random, to show that play
+        // does not depend on frame times (the replays are checked that way).
+        const char* jitterText = std::getenv("POMELADE_FRAME_JITTER_MS");
+        const int jitterMs = jitterText ? std::clamp(std::atoi(jitterText), 0, 500) : 0;
+        unsigned jitterState = 12345;
         while (Step()) {
             if (!m_Renderer->HasVsync()) Pace(m_Last, m_Frequency);
+            if (jitterMs > 0) {
+                jitterState = jitterState * 1103515245u + 12345u;
+                SDL_Delay((jitterState >> 16) % static_cast<unsigned>(jitterMs + 1));
+            }
             Tick();
         }
         if (shot.Wanted() && !m_Closed) m_ShotFailed = !shot.Take(runtime.GetScene(), m_Map.drawW, m_Map.drawH, error);
@@ -271,7 +280,7 @@ public:
             m_Closed = true;
             return false;
         }
-        m_Runtime->Frame(m_Dt);
+        m_Runtime->Advance(m_Dt);
         if (m_Frame == 1)
             Log::Info(kTag, StrFormat("first frame on screen {0} ms after the program started",
                                       static_cast<int>(SecondsSinceStart() * 1000 + 0.5)));

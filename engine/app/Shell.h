@@ -18,7 +18,7 @@ struct ShellDef {
     int width = 450, height = 800;  ///< window size (points), or the headless screen (pixels)
     std::string title = "Pomelade";
     bool vsync = true;
-    float headlessFrameTime = 1.f / 70.f;  ///< seconds a headless frame counts as
+    float headlessFrameTime = 0.02f;  ///< seconds a headless frame counts as (one game tick)
     /// Called once the window is open, before the first frame (devices such as audio open here,
     /// so a run without a display fails with one line and touches nothing else).
     std::function<void()> onWindowOpen;

@@ -11,7 +11,8 @@ void Clock::BeginFrame(float realSeconds) {
     unscaledDeltaTime = realSeconds;
     unscaledTime += realSeconds;
     const float counted = realSeconds > maximumDeltaTime ? maximumDeltaTime : realSeconds;
-    deltaTime = holds > 0 ? 0.f : counted * timeScale;
+    frameHeld = Held();
+    deltaTime = frameHeld ? 0.f : counted * timeScale;
     time += deltaTime;
     ++frameCount;
 }
@@ -30,7 +31,7 @@ void Time::AddHold() { ++Current().holds; }
 void Time::ReleaseHold() {
     if (Current().holds > 0) --Current().holds;
 }
-bool Time::held() { return Current().holds > 0; }
+bool Time::held() { return Current().Held(); }
 float Time::fixedDeltaTime() { return Current().fixedDeltaTime; }
 int Time::frameCount() { return Current().frameCount; }
 int Time::targetFrameRate() { return Current().targetFrameRate; }

@@ -16,10 +16,18 @@ struct Clock {
     int frameCount = 0;             ///< frames begun since start
     int targetFrameRate = -1;       ///< requested frames per second; -1 is the platform default
     int holds = 0;                  ///< while above 0, game time stands still whatever the scale
-    double fixedAccumulator = 0;
+    double fixedAccumulator = 0;    ///< game time not yet stepped by the fixed steps
+    double tickAccumulator = 0;     ///< real time not yet run as ticks (Runtime::Advance)
+    double drawAhead = 0;           ///< game time the drawn frame lies past the last fixed step
+    float tickRate = 1;             ///< ticks run this many times as fast as real time (0: none run)
+    int forcedHold = -1;            ///< 0 or 1: the clock is held (or not) whatever `holds` says
+    bool frameHeld = false;         ///< this frame's game time stood still
+    bool inInput = false;           ///< the systems' Input step (step 1) is running
 
     /// Starts a frame that took `realSeconds` of real time.
     void BeginFrame(float realSeconds);
+    /// Game time stands still: a hold in force, or one forced (a replay plays its holds back).
+    [[nodiscard]] bool Held() const { return forcedHold >= 0 ? forcedHold > 0 : holds > 0; }
 };
 
 /// Read access to the running runtime's clock, in the words game code uses.

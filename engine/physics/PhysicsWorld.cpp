@@ -75,7 +75,7 @@ void PhysicsWorld::BeforeDraw() {
     if (!m_Def.interpolate || !m_RuntimeAlive) return;
     const Clock& clock = m_Runtime.GetClock();
     if (!(clock.fixedDeltaTime > 0)) return;
-    m_Bridge->ApplyDrawnPoses(static_cast<float>(clock.fixedAccumulator / clock.fixedDeltaTime));
+    m_Bridge->ApplyDrawnPoses(static_cast<float>(std::clamp(clock.drawAhead / clock.fixedDeltaTime, 0.0, 1.0)));
 }
 
 void PhysicsWorld::AfterDraw() { m_Bridge->RestoreDrawnPoses(); }

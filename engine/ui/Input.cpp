@@ -160,6 +160,19 @@ void Input::QueuePadDevices(int count) {
 }
 void Input::Queue(InputEvent event) { S().queue.push_back(std::move(event)); }
 
+int Input::TakeQueuedKeyPresses(Key key) {
+    auto& q = S().queue;
+    int presses = 0;
+    q.erase(std::remove_if(q.begin(), q.end(),
+                           [&](const InputEvent& e) {
+                               if (e.type != InputEvent::Type::Key || e.key.key != key) return false;
+                               if (e.key.down) ++presses;
+                               return true;
+                           }),
+            q.end());
+    return presses;
+}
+
 std::vector<InputEvent> Input::BeginFrame() {
     State& s = S();
     s.down.fill(false);

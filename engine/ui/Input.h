@@ -128,6 +128,9 @@ public:
     /// Ends the last frame's edges, applies the queued events to the state and hands them over in
     /// order. Called by the EventSystem once a frame.
     [[nodiscard]] static std::vector<InputEvent> BeginFrame();
+    /// Takes the queued presses of `key` (and their releases) out of the queue before any frame
+    /// sees them; how many presses there were. For controls that work while no tick runs.
+    static int TakeQueuedKeyPresses(Key key);
     /// Forgets all state and queued events.
     static void Reset();
 

@@ -39,7 +39,7 @@ constexpr const char* kTag = "AutoPlay";
 constexpr int kRetryFrames = 70;     // a click that changed nothing is tried again after this
 constexpr int kOverlayFrames = 30;   // lets an overlay finish opening before its buttons are pressed
 constexpr int kSteerFrames = 210;    // a fruit that cannot reach its target is dropped where it is
-constexpr int kStuckFrames = 2100;   // 30 s without the expected window: the run stops with a message
+constexpr int kStuckFrames = 1500;   // 30 s of ticks without the expected window: the run stops with a message
 constexpr float kSampleStep = 8.f;   // pile units between the drop points looked at
 constexpr float kBuryPenalty = 150.f;  // landing on a smaller fruit buries it
 

@@ -2,7 +2,10 @@
 
 #include "engine/render/Texture.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <stdlib.h>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -28,6 +31,9 @@
 #include "game/core/AppInit.h"
 #include "game/core/AutoPlay.h"
 #include "game/core/GameComponents.h"
+#include "game/core/ReplayRun.h"
+#include "game/play/Panel_MainGame.h"
+#include "game/play/Replay.h"
 #include "game/core/Settings.h"
 #include "game/core/WindowState.h"
 #include "game/data/GlobalDataManager.h"
@@ -42,7 +48,7 @@
 #include "game/ui/screens/Panel_Welcome.h"
 
 namespace {
-constexpr float kHeadlessFrameTime = 1.f / 70.f;
+constexpr float kHeadlessFrameTime = eng::Runtime::kTickSeconds;  // one game tick a frame
 
 volatile std::sig_atomic_t g_stopSignal = 0;
 
@@ -78,6 +84,24 @@ private:
     struct sigaction m_OldTerm {};
 };
 
+/// A folder of its own in the temporary folder, removed with everything in it at the end.
+struct ScratchFolder {
+    std::filesystem::path path;
+    bool Make(std::string& error) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pomelade-replay-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            error = std::string("cannot make a folder to play the replay in: ") + std::strerror(errno);
+            return false;
+        }
+        path = pattern;
+        return true;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+
 std::vector<eng::FlagDef> Flags() {
     return {
         {"help", "", "print this help and exit", 'h'},
@@ -96,11 +120,12 @@ std::vector<eng::FlagDef> Flags() {
         {"autoplay", "N", "let the bot play N endless games, then stop (implies --headless)"},
         {"checkpoint", "N", "start straight in check point N; with --autoplay the bot plays check points from N on"},
         {"autoplay-frames", "N", "frames after which a bot game counts as ended (default 20000)"},
-        {"report", "FILE", "where the bot writes its JSON report; - for standard output"},
+        {"report", "FILE", "where the bot (or --replay) writes its JSON report; - for standard output"},
         {"bot-name", "NAME", "the leaderboard name the bot enters when asked (default Bot)"},
         {"events", "FILE", "write every analytics event line to FILE as well; - for standard output"},
         {"bot-knife", "", "the bot uses its stored knives when the pile is high (needs --autoplay)"},
         {"bot-style", "STYLE", "how the bot plays: skilled (default), blind (a fixed cycle of places) or column (never moves)"},
+        {"replay", "FILE", "play a recorded game: watch it (Space pauses, Right plays faster, Left slower), or with --headless play it at once and report it (--report)"},
     };
 }
 /// Hands the service settings to their clients. A bad address from the settings files is warned
@@ -198,8 +223,26 @@ int PomeladeMain(int argc, const char* const* argv, const LocalRanksStarter& sta
         std::fprintf(stderr, "pomelade: flag '--bot-style' needs skilled, blind or column and '--autoplay N'\n");
         return 2;
     }
-    if (cli.Has("report") && !autoplay) {
-        std::fprintf(stderr, "pomelade: flag '--report' needs '--autoplay N'\n");
+    std::optional<replay::Replay> played;
+    if (auto file = cli.Value("replay")) {
+        if (autoplay || cli.Has("checkpoint")) {
+            std::fprintf(stderr, "pomelade: flag '--replay' goes with neither '--autoplay' nor '--checkpoint'\n");
+            return 2;
+        }
+        replay::Replay r;
+        if (std::string why; !replay::Load(*file, r, why)) {
+            std::fprintf(stderr, "pomelade: %s\n", why.c_str());
+            return 2;
+        }
+        if (r.version != POMELADE_VERSION) {
+            std::fprintf(stderr, "pomelade: the replay %s was recorded by version %s; this is %s, which plays only its own\n",
+                         file->c_str(), r.version.c_str(), POMELADE_VERSION);
+            return 2;
+        }
+        played = std::move(r);
+    }
+    if (cli.Has("report") && !autoplay && !played) {
+        std::fprintf(stderr, "pomelade: flag '--report' needs '--autoplay N' or '--replay FILE'\n");
         return 2;
     }
     std::optional<long long> checkPoint;
@@ -275,6 +318,17 @@ int PomeladeMain(int argc, const char* const* argv, const LocalRanksStarter& sta
         return 2;
     }
     if (auto dir = cli.Value("data-dir")) eng::DataDir::SetOverride(*dir);
+    // A replay plays in a data folder of its own, made for it: the player's progress stays as
+    // it is, and what the game finds stored cannot change what it plays.
+    ScratchFolder scratch;
+    if (played && !cli.Has("data-dir")) {
+        std::string why;
+        if (!scratch.Make(why)) {
+            std::fprintf(stderr, "pomelade: %s\n", why.c_str());
+            return 1;
+        }
+        eng::DataDir::SetOverride(scratch.path);
+    }
 
     if (auto target = cli.Value("events")) {
         if (target->empty() || !EventMirror::Open(*target)) {
@@ -290,7 +344,13 @@ int PomeladeMain(int argc, const char* const* argv, const LocalRanksStarter& sta
     eng::RegisterPhysicsComponents();
     RegisterGameComponents();
     std::shared_ptr<void> localRanks;  // outlives the runtime, whose shutdown stops its requests
-    if (checkPoint) {
+    if (played) {
+        const int n = played->checkPoint;
+        AppInit::firstWindow = [n](UIManager& ui) {
+            const bool open = n > 0 ? Panel_MapCheckPoint::OpenCheckPoint(n) : ui.ShowWindow<Panel_MainGame>(nullptr) != nullptr;
+            if (!open) AppInit::firstWindowError = "the replay's game window did not open";
+        };
+    } else if (checkPoint) {
         const int n = static_cast<int>(*checkPoint);
         AppInit::firstWindow = [n](UIManager& ui) {
             // A check point the table does not hold leaves the player on the welcome screen.
@@ -311,7 +371,8 @@ int PomeladeMain(int argc, const char* const* argv, const LocalRanksStarter& sta
         }
         Settings::Set("rank_url", *url);
     }
-    if (!ApplyServiceSettings(startLocalRanks, localRanks, cli.Value("rank-url").has_value())) return 2;
+    // A replay shows no boards and posts nothing.
+    if (!played && !ApplyServiceSettings(startLocalRanks, localRanks, cli.Value("rank-url").has_value())) return 2;
     // Nobody reads the silent back end's record in a run of the program: a short tail is kept.
     constexpr std::size_t kAudioRecordLimit = 1024;
     if (headless) eng::Audio::Open(true);
@@ -335,6 +396,10 @@ int PomeladeMain(int argc, const char* const* argv, const LocalRanksStarter& sta
     if (size) {
         shell.width = size->first;
         shell.height = size->second;
+    } else if (played) {
+        // The screen the game was played on: the field's place on it is part of the game.
+        shell.width = played->screenWidth;
+        shell.height = played->screenHeight;
     } else if (!headless) {
         std::string warning;
         if (auto state = WindowState::Load(windowFile, &warning)) {
@@ -363,6 +428,14 @@ int PomeladeMain(int argc, const char* const* argv, const LocalRanksStarter& sta
         bot = std::make_unique<AutoPlay>(runtime, def);
         runtime.AddSystem(bot.get());
     }
+    if (played) replay::Recorder::Instance().Play(*played);
+    ReplayRunDef replayDef;
+    replayDef.playing = played.has_value();
+    replayDef.headless = headless;
+    replayDef.report = cli.Value("report").value_or("");
+    replayDef.source = cli.Value("replay").value_or("");
+    ReplayRun replayRun(runtime, replayDef);
+    runtime.AddSystem(&replayRun);
     std::unique_ptr<StopOnSignal> stopOnSignal;
     if (headless) {
         stopOnSignal = std::make_unique<StopOnSignal>(runtime);
@@ -371,6 +444,17 @@ int PomeladeMain(int argc, const char* const* argv, const LocalRanksStarter& sta
     std::string error;
     int status = eng::RunShell(runtime, shell, &error);
     if (stopOnSignal) runtime.RemoveSystem(stopOnSignal.get());
+    runtime.RemoveSystem(&replayRun);
+    if (played) {
+        if (std::string reportError; !replayRun.Finish(reportError)) {
+            std::fprintf(stderr, "pomelade: cannot write the report: %s\n", reportError.c_str());
+            if (status == 0) status = 1;
+        }
+        if (headless && !replay::Recorder::Instance().Finished()) {
+            std::fprintf(stderr, "pomelade: the replay did not play to an end\n");
+            if (status == 0) status = 1;
+        }
+    }
     if (!error.empty()) std::fprintf(stderr, "pomelade: %s\n", error.c_str());
     if (bot) {
         // A run stopped early (--frames) still reports the games it finished.

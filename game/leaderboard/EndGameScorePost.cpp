@@ -7,6 +7,8 @@
 #include "game/leaderboard/RankManager.h"
 #include "game/leaderboard/VantryRankHelper.h"
 #include "game/localization/LocalizationMgr.h"
+#include "game/core/Launcher.h"
+#include "game/play/Replay.h"
 
 namespace {
 constexpr const char* kTag = "EndGameScorePost";
@@ -43,6 +45,11 @@ EndGamePost StartEndGamePost(int32_t score) {
     VantryRankHelper::PostRankData(userId, userName, score, country)
         .Then([done, boards, userId, userName, score, country](const bool& posted) mutable {
             if (posted) {
+                // The score goes first, then its proof: the service checks the replay against it
+                // (this computer's own boards check nothing).
+                const bool ownBoards = VantryRankHelper::rankUrl().find(kLocalRankHost) != std::string::npos;
+                if (const auto& game = replay::Recorder::Instance().LastFinished(); game && game->score == score && !ownBoards)
+                    VantryRankHelper::PostReplay(userId, replay::Write(*game));
                 eng::Log::Info(kTag, "分数发送成功");
                 eng::Log::Info(kTag, userId);
                 eng::Log::Info(kTag, userName);

@@ -97,6 +97,30 @@ std::string VantryRankHelper::rankUrl() {
     return "https://" + g_host + std::string(kRankPath);
 }
 
+std::string VantryRankHelper::replayUrl() {
+    const std::string url = rankUrl();
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos) return {};
+    const size_t path = url.find('/', scheme + 3);
+    return (path == std::string::npos ? url : url.substr(0, path)) + "/replay";
+}
+
+eng::Task<bool> VantryRankHelper::PostReplay(const std::string& userid, const std::string& replayText) {
+    const std::string url = replayUrl();
+    if (url.empty()) return eng::Task<bool>::FromResult(false);
+    nlohmann::json body = {{"UserID", userid}, {"Replay", replayText}};
+    eng::TaskSource<bool> done;
+    HttpPost(url, body.dump()).Then([done](const eng::HttpResponse& response) mutable {
+        // A service that does not check replays (this computer's own boards) says so with 501.
+        const std::string why = "the service did not verify the game's replay: " + std::to_string(StatusOf(response)) +
+                                " " + LogText(response.body, 300);
+        if (StatusOf(response) == 501) eng::Log::Info(kTag, why);
+        else if (!response.Succeeded()) eng::Log::Warning(kTag, why);
+        done.SetResult(response.Succeeded());
+    });
+    return done.GetTask();
+}
+
 bool VantryRankHelper::SetHost(std::string_view host) {
     std::lock_guard lock(g_mutex);
     ArmReset();

@@ -36,6 +36,12 @@ public:
     /// below 400; false for no answer or an error status.
     static eng::Task<bool> PostRankData(const std::string& userid, const std::string& username, int32_t score,
                                         const std::string& country);
+    /// Where replays go: the service's own POST /replay, beside rankUrl() on the same host (empty
+    /// while no address is set).
+    [[nodiscard]] static std::string replayUrl();
+    /// Sends a finished game's replay for the service to check the score it posted:
+    /// {"UserID":...,"Replay":...}. Completes with true when the service verified it.
+    static eng::Task<bool> PostReplay(const std::string& userid, const std::string& replayText);
     /// Fetches one board. `Country` is sent for kinds 1 and 2 only (pass "" otherwise). Completes
     /// with the record of that kind, or nullptr on any failure (no answer, error status, an answer
     /// that does not fit the record, a kind outside RankRequestType).

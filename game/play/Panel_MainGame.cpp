@@ -1,4 +1,5 @@
 #include "game/play/Panel_MainGame.h"
+#include "game/play/Replay.h"
 
 #include <algorithm>
 #include <random>
@@ -300,6 +301,7 @@ void Panel_MainGame::OnStart() {
         if (eng::GameObject* a = holder->Find("img_wm1")) _bubbleMidPos = a->transform().localPosition();
         if (eng::GameObject* b = holder->Find("img_wm2")) _bubbleStartPos = b->transform().localPosition();
     }
+    BeginRecordedGame(true);
     _bubbleNextLvl = _GetWatermelonLevel();
     AddWatermelon();
 
@@ -397,6 +399,14 @@ void Panel_MainGame::AddWatermelon() {
         eng::Log::Error(kTag, "the dropper has no trans_GeneratePoint; no fruit hangs");
         return;
     }
+    // Where the new fruit first appears shapes the physics world's bookkeeping of bodies, and so
+    // the order it works through contacts in: a replay puts the dropper back where it was.
+    replay::Recorder& recorder = replay::Recorder::Instance();
+    if (recorder.Playing()) {
+        if (const std::optional<float> x = recorder.DueAim()) cloud->PlaceAt(*x);
+    } else {
+        recorder.Add(replay::Kind::Aim, cloud->Place());
+    }
     Watermelon* wm = Watermelon::InstantiateFromTemplate(point);
     if (!wm) return;
     wm->Init();
@@ -419,27 +429,36 @@ void Panel_MainGame::AddWatermelon() {
 }
 
 void Panel_MainGame::Fire() {
-    // Refused requests are dropped, not queued: a press while a fruit grows does nothing.
-    if (!CanDrop()) return;
+    // Refused requests are dropped, not queued: a press while a fruit grows does nothing. A
+    // replay being watched drops its own fruits.
+    if (!CanDrop() || replay::Recorder::Instance().Playing()) return;
     isReady = true;
 }
 
 void Panel_MainGame::OnUpdate() {
     if (!m_Started) return;
     SweepKnifeLeftovers();
+    ApplyReplayInputs(false);
     DesktopInput();
     // The knife key works only while the field takes play input (no overlay, no break, no pause).
-    if (!eng::Time::held() && PlayOpen() && eng::Input::GetKeyDown(eng::Key::K)) ClickKnifeButton();
+    if (eng::Input::GetKeyDown(eng::Key::K) && !eng::Time::held() && PlayOpen()) ClickKnifeButton();
     if (cloud) {
         if (_knife || KnifeHeld())
             cloud->HideTargetLine();
         else
             cloud->ShowTargetLine();
     }
+    replay::Recorder& recorder = replay::Recorder::Instance();
+    if (recorder.Playing()) {
+        const std::optional<float> x = recorder.DueDrop();
+        isReady = x.has_value();
+        if (x && cloud) cloud->PlaceAt(*x);
+    }
     if (!isReady) return;
     isReady = false;
     // A click drops where the pointer is, even when it came in the frame the dropper last moved.
-    if (cloud) cloud->FollowPointer();
+    if (cloud && !recorder.Playing()) cloud->FollowPointer();
+    recorder.Add(replay::Kind::Drop, cloud ? cloud->Place() : 0.f);
     // A knife being made waits for itself; one granted takes the hanging fruit's place for one drop.
     if (m_KnifeState == play::KnifeState::Creating) return;
     if (m_KnifeState != play::KnifeState::Granted) {
@@ -460,6 +479,12 @@ void Panel_MainGame::_CreateWatermelonCallBack() {
             go.SetActive(true);
             return;
         }
+        // It falls from the dropper's point itself: whatever the frames of hanging there did to
+        // its pose in the last bits, so that a replay drops it exactly where the player did.
+        if (cloud && go.GetParent() == cloud->trans_GeneratePoint.Get()) {
+            go.transform().SetLocalPosition({0, 0, 0});
+            go.transform().SetLocalRotation(0);
+        }
         go.SetParent(tra_wm.Get(), true);
         // Real fruit never lands dead centre on another: a nudge far too small to see, from the
         // seeded stream, keeps equal fruits dropped at one spot from balancing in a column.
@@ -470,6 +495,7 @@ void Panel_MainGame::_CreateWatermelonCallBack() {
             body->SetGravityScale(startgravity);
         }
         if (wm->_collider) wm->_collider->SetEnabled(true);
+        ++m_FruitsDropped;
         if (!isChallenge) {
             if (_isFirstStep)
                 _isFirstStep = false;
@@ -570,6 +596,7 @@ void Panel_MainGame::RestartGame() {
         line->transform().SetLocalPosition({_losePos.x, _losePos.y, 0});
     }
     isReady = true;
+    BeginRecordedGame(false);
     _bubbleNextLvl = _GetWatermelonLevel();
     AddWatermelon();
 }
@@ -641,21 +668,16 @@ void Panel_MainGame::OnClickCollider(eng::GameObject* button, const std::vector<
     } else if (name == "btn_alive") {
         ClickAlive();
     } else if (name == "btn_closeLose") {
-        if (eng::GameObject* offer = tra_lose.Get()) HideTransAnimation(offer);
-        eng::StopCoroutine(_alive);
-        _alive = {};
-        Lose();
+        DeclineRevival();
     } else if (name == "btn_stepAlive") {
         ClickStepAlive();
     } else if (name == "btn_closeStep") {
-        if (eng::GameObject* offer = tra_stepLose.Get()) HideTransAnimation(offer);
-        eng::StopCoroutine(_stepAlive);
-        _stepAlive = {};
-        ShowWinOrLose(ResultType::Lose);
+        DeclineRefill();
     } else if (name == "btn_knife") {
         ClickKnifeButton();
     } else if ((name == "btn_chaKnife" || name == "btn_chaInterAds") && OfferOpen(tra_challengeLose.Get())) {
         if (name == "btn_chaKnife") _ClickKnife("prop5", true);
+        replay::Recorder::Instance().Add(replay::Kind::CardClosed);
         if (eng::GameObject* overlay = tra_challengeLose.Get()) HideTransAnimation(overlay);
     } else if (name == "btn_main") {
         if (!GameInProgress()) {

@@ -119,8 +119,14 @@ public:
     bool hasHit = false;                               ///< the last aiming ray hit something
     eng::Vec2 hitPoint;                                ///< where (world canvas units)
 
-    /// Moves the dropper for this frame: pointer, keys, pad and joystick.
+    /// Moves the dropper for this frame: pointer, keys, pad and joystick. While a replay plays
+    /// nothing steers it: the replay puts it where it stood.
     void Move();
+    /// Where the dropper is, exactly as it keeps it (its anchored x), and back there (a replay's
+    /// recorded place): the same float read and written again, so a replay drops bit for bit
+    /// where the player did.
+    [[nodiscard]] float Place() const;
+    void PlaceAt(float x);
     /// Puts the dropper under the mouse when the pointer has moved (or pressed) over the field
     /// since it was last followed; idempotent within a frame.
     void FollowPointer();
@@ -345,6 +351,12 @@ public:
     /// Shows the pause overlay, or closes it (resumes) when it shows and the game can go on.
     void TogglePause();
 
+    // --- the replay (Panel_MainGame_Replay.cpp) ---
+    /// Fruits dropped in this game.
+    [[nodiscard]] int FruitsDropped() const { return m_FruitsDropped; }
+    /// The fruits of the pile now: level and place in the pile's own units.
+    [[nodiscard]] std::vector<std::pair<int, eng::Vec2>> PileNow() const;
+
     /// The game is lost: starts the sweep.
     void LoseAction();
     /// The sweep of the losing line down the screen.
@@ -475,6 +487,25 @@ private:
     [[nodiscard]] bool OverField(eng::Vec2 screen) const;
     /// Shows the carousel beside the field where the window leaves room for it, scaled to fit.
     void LayoutRankStrip();
+
+    /// A game begins: the recorder reseeds the random draws (from a replay being played, also
+    /// its play settings). `fresh`: the window's first game (the demonstration may show).
+    void BeginRecordedGame(bool fresh);
+    /// The game is over: its replay is kept (and sent to the service from an endless game).
+    void FinishRecordedGame();
+public:
+    /// The inputs a replay being played has for this tick, done as the player did them: those
+    /// of the input step (`early`, before physics) or those after it.
+    void ApplyReplayInputs(bool early);
+
+private:
+    /// The revival offer declined: the sweep.
+    void DeclineRevival();
+    /// The steps offer declined: the level is lost.
+    void DeclineRefill();
+    int m_FruitsDropped = 0;
+    std::vector<std::pair<int, eng::Vec2>> m_EndPile;  ///< the pile when the game was lost
+    bool m_HaveEndPile = false;
 
     // check-point mode
     void ClearCheckPointState();

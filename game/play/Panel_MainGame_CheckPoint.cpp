@@ -301,6 +301,7 @@ void Panel_MainGame::GoalArrived(eng::Handle<eng::GameObject> entry, int left, e
 
 void Panel_MainGame::CheckPointWon() {
     if (!SetOfferState(play::OfferState::Won)) return;  // won already, or lost for good
+    FinishRecordedGame();
     // Nothing may undo the win: the out-of-steps wait and its offer stop; losing checks that are
     // still running find the level won and let it be.
     eng::StopCoroutine(_stepCheckLose);

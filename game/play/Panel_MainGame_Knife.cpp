@@ -1,6 +1,7 @@
 // The knife of the main game window: the button, the knife waiting under the dropper, its fall
 // and the halves of the fruits it cuts.
 #include "game/play/Panel_MainGame.h"
+#include "game/play/Replay.h"
 #include "game/services/WatermelonEvent.h"
 
 #include <string>
@@ -88,6 +89,7 @@ void Panel_MainGame::_ClickKnife(const std::string& prop, bool isAccumulate) {
     if (!isAccumulate && data.knife() > 0) {
         isReady = true;
         SetKnifeState(play::KnifeState::Granted);
+        replay::Recorder::Instance().Add(replay::Kind::Knife);
         _lockBtnKnife = false;
         return;
     }
@@ -110,6 +112,7 @@ void Panel_MainGame::_ClickKnife(const std::string& prop, bool isAccumulate) {
         if (isAccumulate || game->KnifeHeld() || !game->CanUseKnife(true)) return;
         game->isReady = true;
         game->SetKnifeState(play::KnifeState::Granted);
+        replay::Recorder::Instance().Add(replay::Kind::Knife);
     };
     auto release = [self] {
         if (Panel_MainGame* game = self.Get()) game->_lockBtnKnife = false;

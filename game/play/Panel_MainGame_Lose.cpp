@@ -1,4 +1,5 @@
 #include "game/play/Panel_MainGame.h"
+#include "game/play/Replay.h"
 
 #include <algorithm>
 #include <random>
@@ -153,6 +154,7 @@ eng::Routine Panel_MainGame::_Alive() {
 }
 
 void Panel_MainGame::Revived() {
+    replay::Recorder::Instance().Add(replay::Kind::Revive);
     GlobalDataManager& data = GlobalDataManager::Instance();
     eng::Handle<Panel_MainGame> self(this);
     if (eng::GameObject* offer = tra_lose.Get())
@@ -264,6 +266,7 @@ void Panel_MainGame::ClickStepAlive() {
 }
 
 void Panel_MainGame::StepGranted() {
+    replay::Recorder::Instance().Add(replay::Kind::Refill);
     GlobalDataManager& data = GlobalDataManager::Instance();
     eng::Handle<Panel_MainGame> self(this);
     if (eng::GameObject* offer = tra_stepLose.Get())
@@ -285,6 +288,9 @@ void Panel_MainGame::StepGranted() {
 
 void Panel_MainGame::Lose() {
     SetOfferState(play::OfferState::Lost);
+    // The pile as it was lost, before the sweep takes it away.
+    m_EndPile = PileNow();
+    m_HaveEndPile = true;
     eng::GameObject* line = Collider_lose.Get();
     if (!line) {
         EndLoseAction();
@@ -307,6 +313,7 @@ void Panel_MainGame::Lose() {
 }
 
 void Panel_MainGame::EndLoseAction() {
+    FinishRecordedGame();
     if (eng::GameObject* line = Collider_lose.Get()) line->transform().SetLocalPosition({_losePos.x, _losePos.y, 0});
     GlobalDataManager& data = GlobalDataManager::Instance();
     const int score = data.score();
@@ -340,6 +347,7 @@ void Panel_MainGame::EndLoseAction() {
 
 void Panel_MainGame::ShowWinOrLose(ResultType resultType) {
     if (resultType == ResultType::Lose) SetOfferState(play::OfferState::Lost);
+    if (!isChallenge) FinishRecordedGame();
     UIWindowContextData context("win", resultType);
     if (!isChallenge) {
         // Every failed check point, over the line or out of drops, reports its level and time

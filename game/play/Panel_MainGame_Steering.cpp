@@ -17,6 +17,7 @@
 #include "game/play/Panel_Guide.h"
 #include "game/play/Panel_MainGame.h"
 #include "game/play/Panel_MainGame_Internal.h"
+#include "game/play/Replay.h"
 
 using namespace maingame_detail;
 
@@ -57,8 +58,16 @@ void Cloud::MoveTo(float localX) {
     t.SetLocalPosition({std::clamp(localX, lo, hi), p.y, p.z});
 }
 
+void Cloud::PlaceAt(float x) {
+    const eng::Vec2 p = transform().anchoredPosition();
+    transform().SetAnchoredPosition({x, p.y});
+    m_Pending = 0;
+}
+
+float Cloud::Place() const { return transform().anchoredPosition().x; }
+
 void Cloud::FollowPointer() {
-    if (!followMouse) return;
+    if (!followMouse || replay::Recorder::Instance().Playing()) return;
     const eng::EventSystem* events = eng::EventSystem::current();
     const eng::PointerEventData* mouse = events ? events->GetPointer(-1) : nullptr;
     if (!mouse || mouse->position == m_LastPointer) return;
@@ -83,6 +92,8 @@ bool Cloud::Idle() const {
 
 void Cloud::Move() {
     if (floatingJoystick_Watermelon) floatingJoystick_Watermelon->acceptMouse = !followMouse;
+    // A replay being played puts the dropper where it stood, tick by tick.
+    if (replay::Recorder::Instance().Playing()) return;
     // Nothing asks to move it: whether play is open (a raycast) does not matter then.
     if (Idle()) {
         MoveTo(transform().localPosition().x);

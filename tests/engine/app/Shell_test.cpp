@@ -66,7 +66,7 @@ TEST_F(ShellTest, HeadlessScreenshotIsTakenAtTheRightFrame) {
     };
     const Case cases[] = {
         {5, -1, -1, 5, 0},     // at the last of the frames
-        {-1, 0.05f, -1, 4, 0},  // 4 x 1/70 s is the first frame past 0.05 s
+        {-1, 0.05f, -1, 3, 0},  // 3 ticks of 0.02 s is the first frame past 0.05 s
         {100, 10, 2, 2, 3},     // the runtime quits first: the picture is still written
     };
     for (const Case& c : cases) {

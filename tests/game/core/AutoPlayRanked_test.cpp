@@ -45,10 +45,22 @@ TEST_F(AutoPlayRanked, EachLostGamePostsItsScoreThenFetchesTheThreeBoards) {
     ASSERT_EQ(scores.size(), 2u) << r.out;
 
     const std::vector<looptest::RecordedRequest> requests = server.Requests();
-    std::vector<size_t> posts;
-    for (size_t i = 0; i < requests.size(); ++i)
-        if (requests[i].body.find("\"UserID\"") != std::string::npos) posts.push_back(i);
+    std::vector<size_t> posts, replays;
+    for (size_t i = 0; i < requests.size(); ++i) {
+        if (requests[i].path == "/replay") replays.push_back(i);
+        else if (requests[i].body.find("\"UserID\"") != std::string::npos) posts.push_back(i);
+    }
     ASSERT_EQ(posts.size(), 2u);
+    // Each score taken is followed by its game's replay, for the same player, with that score.
+    ASSERT_EQ(replays.size(), 2u);
+    for (size_t g = 0; g < replays.size(); ++g) {
+        EXPECT_GT(replays[g], posts[g]);
+        const auto replay = nlohmann::json::parse(requests[replays[g]].body, nullptr, false);
+        ASSERT_TRUE(replay.is_object()) << requests[replays[g]].body.substr(0, 200);
+        EXPECT_EQ(replay["UserID"], nlohmann::json::parse(requests[posts[g]].body)["UserID"]);
+        EXPECT_NE(replay["Replay"].get<std::string>().find("\nend "), std::string::npos);
+        EXPECT_NE(replay["Replay"].get<std::string>().find(" " + std::to_string(scores[g]) + " "), std::string::npos);
+    }
     for (size_t g = 0; g < posts.size(); ++g) {
         const looptest::RecordedRequest& post = requests[posts[g]];
         EXPECT_EQ(post.path, "/tavrin-waterrank-user02");
@@ -66,7 +78,8 @@ TEST_F(AutoPlayRanked, EachLostGamePostsItsScoreThenFetchesTheThreeBoards) {
         // beat (asked beside them, while the lose window is still up: the bot may restart first).
         std::vector<std::string> after;
         const size_t end = g + 1 < posts.size() ? posts[g + 1] : requests.size();
-        for (size_t i = posts[g] + 1; i < end; ++i) after.push_back(requests[i].body);
+        for (size_t i = posts[g] + 1; i < end; ++i)
+            if (requests[i].path != "/replay") after.push_back(requests[i].body);
         const std::string percent = "{\"RankID\":6,\"Score\":" + std::to_string(scores[g]) + "}";
         EXPECT_LE(std::count(after.begin(), after.end(), percent), 1) << "after post " << g;
         std::erase(after, percent);

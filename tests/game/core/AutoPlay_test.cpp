@@ -32,7 +32,7 @@ TEST_F(AutoPlayRun, PlaysWholeGamesAndTheSameSeedPlaysTheSameGames) {
         EXPECT_GT(g["merges"].get<int>(), 0) << g;
         EXPECT_GE(g["max_level"].get<int>(), 2) << g;
         EXPECT_GT(g["frames"].get<int>(), 0) << g;
-        EXPECT_NEAR(g["game_seconds"].get<double>(), g["frames"].get<int>() / 70.0, 0.5) << g;
+        EXPECT_NEAR(g["game_seconds"].get<double>(), g["frames"].get<int>() * 0.02, 0.5) << g;
         EXPECT_FALSE(g.contains("capped")) << "a game the bot could not lose: " << g;
         EXPECT_EQ(g["knives"].get<int>(), 0) << "no knife without --bot-knife: " << g;
     }
