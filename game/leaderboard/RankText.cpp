@@ -21,6 +21,7 @@ void RankText::SetRow(const std::string& playerName, const std::string& playerSc
         name->text = ShownName(playerName);
         name->ellipsize = true;
         if (m_StatusShown) {
+            name->gameObject().transform().SetSize(m_NameSize);
             name->resizeTextForBestFit = m_NameBestFit;
             name->resizeTextMinSize = m_NameFitSizes[0];
             name->resizeTextMaxSize = m_NameFitSizes[1];
@@ -30,6 +31,18 @@ void RankText::SetRow(const std::string& playerName, const std::string& playerSc
     if (eng::Text* score = text_PlayerScore.Get()) score->text = playerScore;
 }
 
+void RankText::WidenOverScore(eng::Text& name) const {
+    const eng::Text* score = text_PlayerScore.Get();
+    eng::Transform& t = name.gameObject().transform();
+    if (!score || score->gameObject().GetParent() != name.gameObject().GetParent() || t.pivot().x != 0) return;
+    const eng::Transform& s = score->gameObject().transform();
+    const eng::Rect nameRect = t.rect();
+    const eng::Rect scoreRect = s.rect();
+    const float left = t.LocalMatrix().Apply(nameRect.Min()).x;
+    const float right = s.LocalMatrix().Apply(scoreRect.Max()).x;
+    if (right > left + nameRect.width) t.SetSize({right - left, nameRect.height});
+}
+
 void RankText::SetStatus(const std::string& status) {
     if (eng::Text* name = text_PlayerName.Get()) {
         // One line across the row, as small as it takes (down to a size that still reads).
@@ -37,6 +50,8 @@ void RankText::SetStatus(const std::string& status) {
             m_NameBestFit = name->resizeTextForBestFit;
             m_NameFitSizes[0] = name->resizeTextMinSize;
             m_NameFitSizes[1] = name->resizeTextMaxSize;
+            m_NameSize = name->gameObject().transform().rect().Size();
+            WidenOverScore(*name);
         }
         m_StatusShown = true;
         name->text = status;

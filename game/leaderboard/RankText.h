@@ -5,6 +5,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/Math.h"
 #include "engine/core/Object.h"
 
 namespace eng {
@@ -23,7 +24,7 @@ public:
     /// score; a missing text is skipped.
     void SetRow(const std::string& playerName, const std::string& playerScore);
     /// Writes `status` (why the board has no rows) in the name's place, on one line shrunk to
-    /// fit, with no score.
+    /// fit, with no score: the line runs on over the empty score's place.
     void SetStatus(const std::string& status);
 
     /// A name from another player (or the service) as the boards show it: cleaned by the shared
@@ -34,9 +35,14 @@ public:
     void Load(const nlohmann::json& props, eng::TemplateContext& context) override;
 
 private:
+    /// Lets the name label (left-pivoted) reach the score label's right edge.
+    void WidenOverScore(eng::Text& name) const;
+
     static constexpr int kStatusMinSize = 16;
     bool m_StatusShown = false;
     // The name label's own best-fit settings, kept while a status shows.
     bool m_NameBestFit = false;
     int m_NameFitSizes[2] = {0, 0};
+    // The name label's own size, kept while a status runs on over the score's place.
+    eng::Vec2 m_NameSize{};
 };

@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/fx/ParticleSystem.h"
 #include "engine/io/Template.h"
 #include "engine/physics/Collider2D.h"
@@ -68,7 +69,11 @@ void Panel_Guide::OnClickCollider(eng::GameObject* button, const std::vector<std
 }
 
 void Panel_Guide::OnUpdate() {
-    if (eng::Input::GetKeyDown(eng::Key::Escape)) Finish();
+    if (eng::Input::GetKeyDown(eng::Key::Escape)) {
+        s_KeySkipFrame = eng::Time::frameCount();
+        Finish();
+        return;
+    }
     ShowHintsFor(eng::Input::lastDevice());
 }
 
@@ -155,6 +160,8 @@ eng::Routine Panel_Guide::_EndAfter(float seconds) {
     m_End = {};
     Finish();
 }
+
+bool Panel_Guide::SkippedByKeyThisFrame() { return s_KeySkipFrame == eng::Time::frameCount(); }
 
 void Panel_Guide::Finish() {
     if (m_Finished) return;

@@ -48,6 +48,8 @@ public:
     void AddParticleByPosAndLevel(eng::Vec2 pos, int level);
 
     [[nodiscard]] bool IsFinished() const { return m_Finished; }
+    /// Escape skipped the demonstration this frame: the game behind must not take it as well.
+    [[nodiscard]] static bool SkippedByKeyThisFrame();
     /// Merges the demonstration has shown so far.
     [[nodiscard]] int Merges() const { return m_Merges; }
 
@@ -67,6 +69,7 @@ private:
     bool m_HintsShown = false;
     eng::InputDevice m_HintDevice = eng::InputDevice::Mouse;
     bool m_Finished = false;
+    static inline int s_KeySkipFrame = -1;
     bool m_SecondStarted = false;
     int m_Merges = 0;
     eng::RoutineHandle m_End, m_Watch;

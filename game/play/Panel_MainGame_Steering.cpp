@@ -14,6 +14,7 @@
 #include "game/ui/screens/Panel_Confirm.h"
 #include "game/core/Settings.h"
 #include "game/data/GlobalDataManager.h"
+#include "game/play/Panel_Guide.h"
 #include "game/play/Panel_MainGame.h"
 #include "game/play/Panel_MainGame_Internal.h"
 #include "game/play/Replay.h"
@@ -214,8 +215,8 @@ void Panel_MainGame::DesktopInput() {
         Fire();
     const bool pauseKey = Input::GetKeyDown(Key::Escape) || Input::GetKeyDown(Key::P) ||
                           Input::GetPadButtonDown(eng::PadButton::Start);
-    // A question over the game takes its own Escape.
-    if (!pauseKey || Panel_Confirm::Asking()) return;
+    // A question over the game takes its own Escape, and so does the demonstration it skips.
+    if (!pauseKey || Panel_Confirm::Asking() || Panel_Guide::SkippedByKeyThisFrame()) return;
     // Only when this window is the one in front (its own overlays count as in front).
     const eng::GameObject* pause = tra_pause.Get();
     if (OfferOpen(pause) || PlayOpen()) TogglePause();

@@ -139,6 +139,8 @@ eng::Button* PadFocus::First(const std::vector<eng::Button*>& buttons) {
     eng::Button* nearest = nullptr;
     float bestY = -std::numeric_limits<float>::infinity(), bestD = std::numeric_limits<float>::infinity();
     const float w = static_cast<float>(eng::Screen::width()), h = static_cast<float>(eng::Screen::height());
+    for (eng::Button* b : buttons)
+        if (b->gameObject().GetComponent<FocusFirst>()) return b;
     for (eng::Button* b : buttons) {
         eng::Vec2 c;
         if (!CentreOf(*b, c)) continue;

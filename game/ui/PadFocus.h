@@ -19,6 +19,9 @@ class GameObject;
 
 /// On a button the focus passes over (a locked slot of the level map): a pointer still presses it.
 class NoFocus : public eng::Component {};
+/// On the button a window's focus starts on when it is not the one First() would take (the level
+/// map's current check point, among slots and the close button).
+class FocusFirst : public eng::Component {};
 
 class PadFocus : public eng::Component {
 public:
@@ -45,8 +48,8 @@ public:
     /// The next button in reading order (top to bottom, left to right) after `from`, or before it
     /// with `back`; it wraps round. The first (last) one when `from` is not among them.
     [[nodiscard]] static eng::Button* Next(const std::vector<eng::Button*>& buttons, const eng::Button* from, bool back);
-    /// The button a window starts with: the highest one down the middle of the screen (the
-    /// window's main action), else the one nearest the middle.
+    /// The button a window starts with: one marked FocusFirst, else the highest one down the
+    /// middle of the screen (the window's main action), else the one nearest the middle.
     [[nodiscard]] static eng::Button* First(const std::vector<eng::Button*>& buttons);
     /// The back key for the part of the screen under `root`: presses its first reachable button of
     /// `names` (in that order of preference). False when none is there.

@@ -144,6 +144,9 @@ void Panel_MapCheckPoint::BuildMap() {
         }
     }
     m_Built = true;
+    // The keys start on the check point to play (the last one once every one is passed).
+    if (eng::GameObject* start = tra_passCP ? tra_passCP.Get() : m_LastSlot.Get())
+        if (!start->GetComponent<FocusFirst>()) start->AddComponent<FocusFirst>();
     eng::GameObject* hand = img_hand.Get();
     if (!hand) return;
     if (eng::GameObject* slot = tra_passCP.Get()) {

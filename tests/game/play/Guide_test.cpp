@@ -94,8 +94,13 @@ TEST_F(FirstGame, ATapOrEscapeSkipsItAndCountsItAsSeen) {
         }
         ASSERT_NE(Guide(), nullptr);
         if (byKey) {
-            eng::Input::QueueKey(eng::Key::Escape, true);
+            // The game window now updates after the demonstration (as in a real start, where the
+            // welcome screen came first): Escape reaches it in the frame the demonstration went.
+            game->gameObject().SetActive(false);
+            game->gameObject().SetActive(true);
             Frame();
+            // Down and up in one frame, as a quick tap of the key comes.
+            eng::Input::QueueKey(eng::Key::Escape, true);
             eng::Input::QueueKey(eng::Key::Escape, false);
         } else {
             eng::GameObject* skip = Guide()->gameObject().FindDeep("btn_skip");
@@ -107,8 +112,9 @@ TEST_F(FirstGame, ATapOrEscapeSkipsItAndCountsItAsSeen) {
         RunFor(0.2f);
         EXPECT_EQ(Guide(), nullptr);
         EXPECT_EQ(Gdm().isNeedGuide(), 1);
-        // The tap ended on the popup, not on the field below it.
+        // The tap ended on the popup, not on the field below it; Escape did not pause the game too.
         EXPECT_TRUE(Pile().empty());
+        EXPECT_FALSE(game->tra_pause->activeSelf());
     }
 }
 

@@ -209,3 +209,38 @@ TEST_F(MapScreen, ALockedSlotShakesWhenTappedAndTheKeysPassOverIt) {
     EXPECT_TRUE(visited.count("1") && visited.count("2") && visited.count("3")) << visited.size();
     for (const std::string& name : visited) EXPECT_FALSE(Panel_MapCheckPoint::SlotNumber(name, 300).value_or(0) > 3) << name;
 }
+
+TEST_F(MapScreen, OpenedFromTheKeysTheFocusStartsOnTheCurrentCheckPoint) {
+    for (const bool screenKey : {false, true}) {
+        SCOPED_TRACE(screenKey ? "opened by Return" : "opened by a tap, then a key");
+        if (!Boot({.passCP = 3, .userName = "Kiwi"})) FAIL();
+        eng::EventSystem events;
+        runtime->AddSystem(&events);
+        if (screenKey) {
+            // The welcome screen's ring on Challenge, then Return, as a keyboard player does.
+            Frames(2);
+            for (eng::Key k : {eng::Key::DownArrow, eng::Key::DownArrow, eng::Key::Return}) {
+                eng::Input::QueueKey(k, true);
+                Frames(1);
+                eng::Input::QueueKey(k, false);
+                Frames(1);
+            }
+        } else {
+            Tap(Window<Panel_Welcome>(), "btn_lvl");
+        }
+        ASSERT_NE(Window<Panel_MapCheckPoint>(), nullptr);
+        Frames(30);
+        if (!screenKey) {
+            // After a tap the ring is hidden: the first key brings it back where the focus is.
+            eng::Input::QueueKey(eng::Key::DownArrow, true);
+            Frames(1);
+            eng::Input::QueueKey(eng::Key::DownArrow, false);
+            Frames(1);
+        }
+        const PadFocus* focus = PadFocus::Current();
+        ASSERT_TRUE(focus && focus->focused());
+        EXPECT_EQ(focus->focused()->gameObject().GetName(), "3");
+        EXPECT_TRUE(focus->ringShown());
+        runtime->RemoveSystem(&events);
+    }
+}

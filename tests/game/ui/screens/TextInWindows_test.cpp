@@ -13,6 +13,8 @@
 #include "engine/render/Screen.h"
 #include "game/data/GlobalDataManager.h"
 #include "game/leaderboard/PlayerDataManager.h"
+#include "game/leaderboard/RankCarouselFill.h"
+#include "game/leaderboard/RankText.h"
 #include "game/leaderboard/Rank_DragModel.h"
 #include "game/leaderboard/VantryRankHelper.h"
 #include "game/play/Panel_Guide.h"
@@ -108,6 +110,42 @@ TEST_F(TextInWindows, TheTutorialLoseAndLeaderboardWindowsKeepTheirTextsInsideIn
         Panel_Rank* rank = OpenRankOnTheWorldList();
         ASSERT_NE(rank, nullptr);
         ExpectNoProblems(rank->gameObject());
+    }
+    eng::Screen::SetSize(eng::Screen::kDefaultWidth, eng::Screen::kDefaultHeight);
+}
+
+TEST_F(TextInWindows, AnEmptyWorldBoardSaysSoInFullAcrossItsFirstRowInEveryLanguage) {
+    looptest::LoopbackHttpServer server;
+    ASSERT_TRUE(server.Running());
+    server.Respond([](const looptest::RecordedRequest&, size_t) { return looptest::CannedAnswer{200, R"({"Rank":[]})"}; });
+    eng::Screen::SetSize(750, 1334);
+    const char* device[] = {"English", "ChineseSimplified", "ChineseTraditional", "Japanese", "Korean",
+                            "Thai",    "Vietnamese",        "Indonesian",         "Spanish",  "Portuguese",
+                            "French",  "Russian",           "German"};
+    for (const char* language : device) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(BootIn(language, server));
+        const std::string empty = LocalizationMgr::GetString(kNoScoresTodayKey).value_or(kNoScoresTodayKey);
+        Panel_Rank* rank = Ui().ShowWindow<Panel_Rank>(nullptr);
+        ASSERT_NE(rank, nullptr);
+        ASSERT_FALSE(rank->rank_MainRank->texts_Server.empty());
+        RankText* first = rank->rank_MainRank->texts_Server[0].Get();
+        ASSERT_NE(first, nullptr);
+        eng::Text* line = first->text_PlayerName.Get();
+        ASSERT_NE(line, nullptr);
+        looptest::RunFramesUntil(*runtime, [&] { return line->text == empty; });
+        ASSERT_EQ(line->text, empty);
+        Frames(2);
+        // The whole sentence shows (no "…"), inside the row.
+        EXPECT_EQ(line->Fit().shown, empty);
+        ExpectNoProblems(rank->gameObject());
+        // A board with rows gives the name its own width back: it ends where the score begins.
+        first->SetRow("Kiwi", "5");
+        const eng::Transform& name = line->transform();
+        const eng::Transform& score = first->text_PlayerScore->transform();
+        EXPECT_LE(name.LocalMatrix().Apply(name.rect().Max()).x, score.LocalMatrix().Apply(score.rect().Min()).x);
+        Ui().DestroyWindow(rank);
+        Frames(2);
     }
     eng::Screen::SetSize(eng::Screen::kDefaultWidth, eng::Screen::kDefaultHeight);
 }
