@@ -263,6 +263,7 @@ void Panel_MainGame::OnBeforeShow(UIWindowContextData* showData) {
     }
     WatermelonEvent::LevelStart(data.curCheckPoint);
     ShowCheckPointModeLogic();
+    ShowStartCard();
 }
 
 void Panel_MainGame::OnAfterShow(UIWindowContextData*) { PositionCorrection(); }
@@ -439,9 +440,12 @@ void Panel_MainGame::OnUpdate() {
     if (!m_Started) return;
     SweepKnifeLeftovers();
     ApplyReplayInputs(false);
-    DesktopInput();
-    // The knife key works only while the field takes play input (no overlay, no break, no pause).
-    if (eng::Input::GetKeyDown(eng::Key::K) && !eng::Time::held() && PlayOpen()) ClickKnifeButton();
+    // The tap or key that closes the start card is the card's: it neither drops nor pauses.
+    if (!StartCardInput()) {
+        DesktopInput();
+        // The knife key works only while the field takes play input (no overlay, no break, no pause).
+        if (eng::Input::GetKeyDown(eng::Key::K) && !eng::Time::held() && PlayOpen()) ClickKnifeButton();
+    }
     if (cloud) {
         if (_knife || KnifeHeld())
             cloud->HideTargetLine();
@@ -599,6 +603,8 @@ void Panel_MainGame::RestartGame() {
     BeginRecordedGame(false);
     _bubbleNextLvl = _GetWatermelonLevel();
     AddWatermelon();
+    // After the recording has begun: a tap that closes the card lands in the new game's replay.
+    if (!isChallenge) ShowStartCard();
 }
 
 void Panel_MainGame::NextCP() {

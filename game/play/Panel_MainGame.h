@@ -169,6 +169,7 @@ public:
     static constexpr float kGrowTime = 0.2f;        ///< seconds a new hanging fruit grows
     static constexpr float kCardSettle = 0.4f;      ///< longest wait of a big fruit's card after its merge
     static constexpr float kFinaleTime = 2.6f;      ///< seconds the watermelon's finale holds the game
+    static constexpr float kStartCardTime = 2.f;    ///< seconds a check point's start card shows by itself
     static constexpr float kDropNudge = 1.5f;       ///< canvas units a dropped fruit may land off its aim
 
     ~Panel_MainGame() override;
@@ -247,6 +248,8 @@ public:
     /// Called at the end of a lost endless game where the lose window opens, once it exists.
     /// Tests (and the auto player) hook it; empty: a log line says the window is missing.
     static inline std::function<void(Panel_MainGame&)> openLoseWindow;
+    /// A check point opens with the card of its goals and drops; cases that play at once switch it off.
+    static inline bool showStartCard = true;
 
     [[nodiscard]] int step() const { return _step; }
     void step(int value);
@@ -339,6 +342,10 @@ public:
     static constexpr float kWarnPulse = 0.2f;
     /// The watermelon's finale: a big burst, the fruit and its name for a moment; holds the game.
     void ShowFinale();
+    /// The card of the level's goals and drops at a check point's start, while it shows.
+    [[nodiscard]] bool StartCardShowing() const { return m_StartCard.Get() != nullptr; }
+    /// Takes the start card away (a tap, a key, its time, a replay's close); nothing when none shows.
+    void CloseStartCard();
     /// Writes the seconds left on a countdown ring's badge (made the first time).
     void ShowSecondsLeft(eng::Image* ring, float seconds);
     /// How far the field moves down in a window whose canvas is `canvasHeight` units tall (the
@@ -456,6 +463,10 @@ private:
     [[nodiscard]] bool OfferStillOpen(int game, const eng::GameObject* overlay) const;
     eng::Routine _AfterCard(std::function<void()> then);
     eng::Routine _Finale();
+    void ShowStartCard();
+    eng::Routine _StartCard();
+    /// A tap, a click or a key this frame closes the start card; true when it did (the input is its).
+    bool StartCardInput();
     /// The rest of a loss once no card shows: the revival offer, else the sweep.
     void LoseAfterCard();
     /// No card was shown for fruit `level` in this game yet.
@@ -527,6 +538,8 @@ private:
 
     int _step = 0;
     eng::Handle<eng::GameObject> m_Finale;  ///< the watermelon's finale while it shows
+    eng::Handle<eng::GameObject> m_StartCard;  ///< a check point's start card while it shows
+    eng::RoutineHandle m_StartCardTimer;       ///< its close after kStartCardTime
     eng::Handle<FruitLadder> m_Ladder;
     float m_TallShift = 0;                  ///< how far the field moved down for a tall window      ///< beside the container in wide windows
     std::set<int> m_CardLevels;             ///< fruit levels whose card showed in this game

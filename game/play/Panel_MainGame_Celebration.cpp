@@ -1,6 +1,6 @@
 // One window at a time and the feedback of play: the achievement card shows once per fruit level
 // per game and a loss waits for it; the watermelon's finale; "+N" where a merge scored; the
-// seconds left on the revival ring.
+// seconds left on the revival ring; the card of a check point's goals and drops at its start.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -13,11 +13,14 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Input.h"
 #include "engine/ui/Text.h"
 #include "game/data/GlobalDataManager.h"
+#include "game/data/Table.h"
 #include "game/localization/LocalizationMgr.h"
 #include "game/play/Panel_MainGame.h"
 #include "game/play/Panel_MainGame_Internal.h"
+#include "game/play/Replay.h"
 #include "game/resources/ResourceManager.h"
 #include "game/resources/SpTools.h"
 
@@ -237,4 +240,80 @@ void Panel_MainGame::StyleLosingLine() {
         }
         warn->SetAsLastSibling();
     }
+}
+
+// --- a check point's start card ----------------------------------------------------------------
+
+void Panel_MainGame::ShowStartCard() {
+    CloseStartCard();
+    if (!showStartCard || isChallenge) return;
+    const LevelDataDefine* row = GlobalDataManager::Instance().GetLevelInfo(m_PlayedCP);
+    eng::GameObject* f = Child(&gameObject(), "tra_startCard", {});
+    f->transform().SetAnchorMin({0, 0});
+    f->transform().SetAnchorMax({1, 1});
+    f->transform().SetSizeDelta({0, 0});
+    auto* dim = f->AddComponent<eng::Image>();
+    dim->color = {0.16f, 0.07f, 0.02f, 0.35f};  // takes the taps: the one that closes it drops nothing
+    eng::GameObject* card = Child(f, "img_card", {600, 440}, {0, 60});
+    auto* group = card->AddComponent<eng::CanvasGroup>();
+    auto* panel = card->AddComponent<eng::Image>();
+    panel->sprite = SpTools::GetSprite("panel", "UI");
+    panel->type = eng::Image::Type::Sliced;
+    panel->raycastTarget = false;
+    const eng::Color brown{0.45f, 0.24f, 0.09f, 1};
+    Label(card, "txt_level", LevelTitle(m_PlayedCP), 60, {1, 0.6f, 0.16f, 1}, {560, 80}, {0, 150});
+    Label(card, "txt_make", LocalizationMgr::GetString("Make these fruits").value_or("Make these fruits"), 40, brown,
+          {560, 60}, {0, 78});
+    constexpr float kSpacing = 170;
+    const float first = -0.5f * kSpacing * static_cast<float>(m_Goals.empty() ? 0 : m_Goals.size() - 1);
+    for (size_t i = 0; i < m_Goals.size(); ++i) {
+        const float x = first + kSpacing * static_cast<float>(i);
+        eng::GameObject* goal = Child(card, std::to_string(m_Goals[i].level).c_str(), {160, 120}, {x, -22});
+        eng::GameObject* icon = Child(goal, "img", {104, 104}, {-24, 0});
+        auto* img = icon->AddComponent<eng::Image>();
+        img->sprite = SpTools::GetSprite(std::to_string(m_Goals[i].level), "Target");
+        img->preserveAspect = true;
+        img->raycastTarget = false;
+        Label(goal, "txt_num", "\u00d7" + std::to_string(m_Goals[i].left), 44, brown, {80, 60}, {54, -24});
+    }
+    const int drops = row ? row->Level_step : _step;
+    Label(card, "txt_drops",
+          eng::StrFormat(LocalizationMgr::GetString("in {0} drops").value_or("in {0} drops"), drops), 40, brown,
+          {560, 60}, {0, -125});
+    f->SetAsLastSibling();
+    m_StartCard = f;
+    card->transform().SetLocalScale({0.8f, 0.8f, 1});
+    group->alpha = 0;
+    eng::Tweens::Fade(group, 1.f, 0.2f);
+    eng::Tweens::Scale(card, eng::Vec3{1, 1, 1}, 0.3f).SetEase(eng::Ease::OutBack);
+    m_StartCardTimer = eng::StartCoroutine(this, _StartCard());
+}
+
+eng::Routine Panel_MainGame::_StartCard() {
+    co_await eng::WaitForSeconds(kStartCardTime);
+    m_StartCardTimer = {};
+    CloseStartCard();
+}
+
+void Panel_MainGame::CloseStartCard() {
+    eng::StopCoroutine(m_StartCardTimer);
+    m_StartCardTimer = {};
+    if (eng::GameObject* card = m_StartCard.Get()) {
+        card->SetActive(false);
+        eng::Destroy(card);
+    }
+    m_StartCard = {};
+}
+
+bool Panel_MainGame::StartCardInput() {
+    replay::Recorder& recorder = replay::Recorder::Instance();
+    if (!StartCardShowing() || recorder.Playing()) return false;
+    if (!eng::Input::anyKeyDown() && !eng::Input::GetMouseButtonDown(0) &&
+        !eng::Input::GetPadButtonDown(eng::PadButton::A) && !eng::Input::GetPadButtonDown(eng::PadButton::B) &&
+        !eng::Input::GetPadButtonDown(eng::PadButton::Start))
+        return false;
+    // Drops may follow at once: a replay closes it on the same tick.
+    recorder.Add(replay::Kind::CardClosed);
+    CloseStartCard();
+    return true;
 }

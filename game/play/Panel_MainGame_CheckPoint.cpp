@@ -175,6 +175,7 @@ void Panel_MainGame::ShowCheckPointModeLogic() {
 
 void Panel_MainGame::LeaveCheckPointMode() {
     ClearCheckPointState();
+    CloseStartCard();
     if (eng::GameObject* shown = tra_curSelect.Get()) shown->SetActive(false);
     tra_curSelect = {};
     for (const auto& hidden : {tra_target, tra_cpShape})

@@ -97,7 +97,11 @@ void Panel_MainGame::ApplyReplayInputs(bool early) {
                 DeclineRefill();
                 break;
             case replay::Kind::CardClosed:
-                if (eng::GameObject* overlay = tra_challengeLose.Get()) HideTransAnimation(overlay);
+                // The start card and the achievement card never show together.
+                if (StartCardShowing())
+                    CloseStartCard();
+                else if (eng::GameObject* overlay = tra_challengeLose.Get())
+                    HideTransAnimation(overlay);
                 break;
             case replay::Kind::Drop:
             case replay::Kind::Aim:

@@ -27,6 +27,7 @@ NoDrop Panel_MainGame::WhyNoDrop() const {
     if (GuideShowing()) return NoDrop::Guide;
     if (GlobalDataManager::Instance().islose) return NoDrop::Lost;
     if (const NoDrop held = _canTouch.First(); held != NoDrop::None) return held;
+    if (StartCardShowing()) return NoDrop::StartCard;
     // A knife on its way to the dropper is not there to drop yet; the fire must not turn into a
     // plain drop either (that would lose the knife).
     if (m_KnifeState == KnifeState::Granted || m_KnifeState == KnifeState::Creating) return NoDrop::KnifeComing;

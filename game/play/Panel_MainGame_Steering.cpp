@@ -164,7 +164,7 @@ void Panel_MainGame::SetUpSteering() {
 }
 
 bool Panel_MainGame::AnyOverlayShown() const {
-    for (const auto& overlay : {tra_pause, tra_lose, tra_stepLose, tra_challengeLose, m_Finale})
+    for (const auto& overlay : {tra_pause, tra_lose, tra_stepLose, tra_challengeLose, m_Finale, m_StartCard})
         if (const eng::GameObject* go = overlay.Get(); go && go->activeSelf()) return true;
     return false;
 }
@@ -177,7 +177,7 @@ bool Panel_MainGame::OverField(eng::Vec2 screen) const {
     for (const eng::GameObject* go = hits.front().gameObject.Get(); go; go = go->GetParent()) {
         if (go == &gameObject()) return true;
         if (go->GetComponent<eng::Button>() || go->GetName() == "tra_top") return false;
-        for (const auto& overlay : {tra_pause, tra_lose, tra_stepLose, tra_challengeLose, m_Finale})
+        for (const auto& overlay : {tra_pause, tra_lose, tra_stepLose, tra_challengeLose, m_Finale, m_StartCard})
             if (go == overlay.Get()) return false;
     }
     return false;  // another window

@@ -46,6 +46,7 @@ const char* Name(NoDrop r) {
         case NoDrop::Finale: return "finale";
         case NoDrop::GameOver: return "game over";
         case NoDrop::KnifeComing: return "knife coming";
+        case NoDrop::StartCard: return "start card";
     }
     return "?";
 }

@@ -48,6 +48,7 @@ enum class NoDrop : uint8_t {
     Finale,       ///< the watermelon's finale holds the game
     GameOver,     ///< an offer was declined or ran out: nothing more to drop in this game
     KnifeComing,  ///< a knife is on its way to the dropper: not there to drop yet
+    StartCard,    ///< check-point mode: the card of the level's goals and drops shows
 };
 
 [[nodiscard]] const char* Name(DropState s);

@@ -1,9 +1,13 @@
 // Check-point mode: the goal strip and the container shape of a level, goal fruits flying into
-// their icons, the win (once, and not undone), the progress it stores, and bad level rows.
+// their icons, the win (once, and not undone), the progress it stores, bad level rows, and the
+// card of the goals and drops at the start.
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "engine/ui/Image.h"
 #include "game/core/Settings.h"
+#include "game/play/Replay.h"
 #include "game/ui/screens/Panel_Rating.h"
 #include "game/ui/screens/Panel_Result.h"
 #include "tests/game/play/MainGameFixture.h"
@@ -388,3 +392,79 @@ TEST_F(CheckPointGame, EveryLevelPlayedAndFailedAndTheWayHomeAreReported) {
     EXPECT_EQ(got, want);
 }
 }  // namespace
+
+// The card of a level's goals and drops at its start: what it says, that it holds the dropper,
+// and that it goes by itself or at the first tap or key, which it keeps for itself.
+class StartCard : public CheckPointGame {
+protected:
+    void SetUp() override {
+        CheckPointGame::SetUp();
+        Panel_MainGame::showStartCard = true;
+    }
+    eng::GameObject* Card() const { return Node("tra_startCard"); }
+    static std::string TextIn(eng::GameObject* under, std::string_view name) {
+        eng::GameObject* go = under ? under->FindDeep(name) : nullptr;
+        return go && go->GetComponent<eng::Text>() ? go->GetComponent<eng::Text>()->text : "(none)";
+    }
+};
+
+TEST_F(StartCard, ShowsTheGoalsAndDropsHoldsTheDropperAndGoesByItself) {
+    SetRow(40, "5,2,7,1", 1, 20);
+    SetRow(41, "4,3", 1, 25);
+    Open(40);
+    ASSERT_TRUE(game->StartCardShowing());
+    EXPECT_EQ(TextIn(Card(), "txt_make"), "Make these fruits");
+    EXPECT_EQ(TextIn(Card(), "txt_drops"), "in 20 drops");
+    EXPECT_EQ(TextIn(Card()->FindDeep("5"), "txt_num"), "\u00d72");
+    EXPECT_EQ(TextIn(Card()->FindDeep("7"), "txt_num"), "\u00d71");
+    EXPECT_EQ(game->WhyNoDrop(), play::NoDrop::StartCard);
+    const int dropped = game->FruitsDropped();
+    game->Fire();
+    RunFor(0.2f);
+    EXPECT_EQ(game->FruitsDropped(), dropped) << "a fruit dropped under the card";
+
+    RunFor(Panel_MainGame::kStartCardTime - 0.5f + 0.05f);
+    EXPECT_FALSE(game->StartCardShowing()) << "the card stays past its time";
+    EXPECT_EQ(Card(), nullptr);
+    EXPECT_TRUE(game->CanDrop()) << game->WhyNoDrop();
+
+    // "Next" (and a retry) start the next level with its own card.
+    Gdm().curCheckPoint = 41;
+    game->NextCP();
+    Frame();
+    ASSERT_TRUE(game->StartCardShowing());
+    EXPECT_EQ(TextIn(Card(), "txt_drops"), "in 25 drops");
+    EXPECT_EQ(TextIn(Card()->FindDeep("4"), "txt_num"), "\u00d73");
+    EXPECT_EQ(Card()->FindDeep("5"), nullptr) << "the last level's goals stay on the card";
+}
+
+TEST_F(StartCard, ATapOrAKeyClosesItAndNeitherDropsNorPauses) {
+    SetRow(40, "5,2", 1, 20);
+    Open(40);
+    const struct {
+        const char* input;
+        std::function<void()> give;
+    } cases[] = {
+        {"a tap on the field", [this] { Tap(FieldPoint(0)); }},
+        {"Return", [this] { eng::Input::QueueKey(eng::Key::Return, true); Frame(); eng::Input::QueueKey(eng::Key::Return, false); Frame(); }},
+        {"Space", [this] { eng::Input::QueueKey(eng::Key::Space, true); Frame(); eng::Input::QueueKey(eng::Key::Space, false); Frame(); }},
+        {"Escape", [this] { eng::Input::QueueKey(eng::Key::Escape, true); Frame(); eng::Input::QueueKey(eng::Key::Escape, false); Frame(); }},
+    };
+    for (const auto& c : cases) {
+        game->RestartGame();
+        RunFor(0.5f);  // the first fruit has grown: only the card holds it
+        ASSERT_TRUE(game->StartCardShowing()) << c.input;
+        const int dropped = game->FruitsDropped();
+        c.give();
+        EXPECT_FALSE(game->StartCardShowing()) << c.input << " left the card up";
+        RunFor(0.2f);
+        EXPECT_EQ(game->FruitsDropped(), dropped) << c.input << " that closed the card also dropped";
+        EXPECT_FALSE(game->tra_pause->activeSelf()) << c.input << " that closed the card also paused";
+        EXPECT_TRUE(game->CanDrop()) << c.input << ": " << game->WhyNoDrop();
+        // The close changes when drops may come: the replay has it.
+        const replay::Replay r = replay::Recorder::Instance().EndGame(0, 0, {});
+        EXPECT_TRUE(std::any_of(r.events.begin(), r.events.end(),
+                                [](const replay::Event& e) { return e.kind == replay::Kind::CardClosed; }))
+            << c.input;
+    }
+}

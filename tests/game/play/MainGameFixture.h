@@ -67,6 +67,8 @@ protected:
         m_SavedFirst = AppInit::firstWindow;
         AppInit::firstWindow = [](UIManager& ui) { ui.ShowWindow<Panel_MainGame>(nullptr); };
         Panel_MainGame::openLoseWindow = [this](Panel_MainGame&) { ++loseWindows; };
+        // Cases play a check point at once; the start card's own cases switch it on.
+        Panel_MainGame::showStartCard = false;
         eng::Screen::SetSize(750, 1334);
         events = std::make_unique<eng::EventSystem>();
         runtime->AddSystem(events.get());
@@ -85,6 +87,7 @@ protected:
     }
     void TearDown() override {
         Panel_MainGame::openLoseWindow = nullptr;
+        Panel_MainGame::showStartCard = true;
         AppInit::firstWindow = m_SavedFirst;
         runtime->RemoveSystem(events.get());
         world.reset();
