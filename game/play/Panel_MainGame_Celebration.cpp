@@ -290,7 +290,15 @@ void Panel_MainGame::ShowStartCard() {
 }
 
 eng::Routine Panel_MainGame::_StartCard() {
-    co_await eng::WaitForSeconds(kStartCardTime);
+    // A first game's demonstration comes first: the card waits behind it, its time not running.
+    for (float shown = 0; shown < kStartCardTime;) {
+        co_await eng::NextFrame();
+        eng::GameObject* card = m_StartCard.Get();
+        if (!card) co_return;
+        const bool behind = GuideShowing();
+        if (card->activeSelf() == behind) card->SetActive(!behind);
+        if (!behind) shown += eng::Time::deltaTime();
+    }
     m_StartCardTimer = {};
     CloseStartCard();
 }
@@ -307,7 +315,8 @@ void Panel_MainGame::CloseStartCard() {
 
 bool Panel_MainGame::StartCardInput() {
     replay::Recorder& recorder = replay::Recorder::Instance();
-    if (!StartCardShowing() || recorder.Playing()) return false;
+    const eng::GameObject* card = m_StartCard.Get();
+    if (!card || !card->activeSelf() || recorder.Playing()) return false;
     if (!eng::Input::anyKeyDown() && !eng::Input::GetMouseButtonDown(0) &&
         !eng::Input::GetPadButtonDown(eng::PadButton::A) && !eng::Input::GetPadButtonDown(eng::PadButton::B) &&
         !eng::Input::GetPadButtonDown(eng::PadButton::Start))
