@@ -18,6 +18,7 @@
 #include "game/data/GlobalDataManager.h"
 #include "game/data/Table.h"
 #include "game/localization/LocalizationMgr.h"
+#include "game/play/Panel_Guide.h"
 #include "game/play/Panel_MainGame.h"
 #include "game/play/Panel_MainGame_Internal.h"
 #include "game/play/Replay.h"
@@ -316,7 +317,8 @@ void Panel_MainGame::CloseStartCard() {
 bool Panel_MainGame::StartCardInput() {
     replay::Recorder& recorder = replay::Recorder::Instance();
     const eng::GameObject* card = m_StartCard.Get();
-    if (!card || !card->activeSelf() || recorder.Playing()) return false;
+    // The Escape that skipped the demonstration is not also the card's.
+    if (!card || !card->activeSelf() || recorder.Playing() || Panel_Guide::SkippedByKeyThisFrame()) return false;
     if (!eng::Input::anyKeyDown() && !eng::Input::GetMouseButtonDown(0) &&
         !eng::Input::GetPadButtonDown(eng::PadButton::A) && !eng::Input::GetPadButtonDown(eng::PadButton::B) &&
         !eng::Input::GetPadButtonDown(eng::PadButton::Start))
