@@ -440,6 +440,7 @@ void Panel_MainGame::OnUpdate() {
     if (!m_Started) return;
     SweepKnifeLeftovers();
     ApplyReplayInputs(false);
+    StartCardFrame();
     // The tap or key that closes the start card is the card's: it neither drops nor pauses.
     if (!StartCardInput()) {
         DesktopInput();

@@ -464,7 +464,8 @@ private:
     eng::Routine _AfterCard(std::function<void()> then);
     eng::Routine _Finale();
     void ShowStartCard();
-    eng::Routine _StartCard();
+    /// Once a frame: the start card's time, and whether it waits behind the demonstration.
+    void StartCardFrame();
     /// A tap, a click or a key this frame closes the start card; true when it did (the input is its).
     bool StartCardInput();
     /// The rest of a loss once no card shows: the revival offer, else the sweep.
@@ -539,7 +540,7 @@ private:
     int _step = 0;
     eng::Handle<eng::GameObject> m_Finale;  ///< the watermelon's finale while it shows
     eng::Handle<eng::GameObject> m_StartCard;  ///< a check point's start card while it shows
-    eng::RoutineHandle m_StartCardTimer;       ///< its close after kStartCardTime
+    float m_StartCardShown = 0;                ///< seconds it has shown; it goes at kStartCardTime
     eng::Handle<FruitLadder> m_Ladder;
     float m_TallShift = 0;                  ///< how far the field moved down for a tall window      ///< beside the container in wide windows
     std::set<int> m_CardLevels;             ///< fruit levels whose card showed in this game

@@ -287,26 +287,21 @@ void Panel_MainGame::ShowStartCard() {
     group->alpha = 0;
     eng::Tweens::Fade(group, 1.f, 0.2f);
     eng::Tweens::Scale(card, eng::Vec3{1, 1, 1}, 0.3f).SetEase(eng::Ease::OutBack);
-    m_StartCardTimer = eng::StartCoroutine(this, _StartCard());
+    m_StartCardShown = 0;
 }
 
-eng::Routine Panel_MainGame::_StartCard() {
+void Panel_MainGame::StartCardFrame() {
+    eng::GameObject* card = m_StartCard.Get();
+    if (!card) return;
     // A first game's demonstration comes first: the card waits behind it, its time not running.
-    for (float shown = 0; shown < kStartCardTime;) {
-        co_await eng::NextFrame();
-        eng::GameObject* card = m_StartCard.Get();
-        if (!card) co_return;
-        const bool behind = GuideShowing();
-        if (card->activeSelf() == behind) card->SetActive(!behind);
-        if (!behind) shown += eng::Time::deltaTime();
-    }
-    m_StartCardTimer = {};
-    CloseStartCard();
+    const bool behind = GuideShowing();
+    if (card->activeSelf() == behind) card->SetActive(!behind);
+    if (behind) return;
+    m_StartCardShown += eng::Time::deltaTime();
+    if (m_StartCardShown >= kStartCardTime) CloseStartCard();
 }
 
 void Panel_MainGame::CloseStartCard() {
-    eng::StopCoroutine(m_StartCardTimer);
-    m_StartCardTimer = {};
     if (eng::GameObject* card = m_StartCard.Get()) {
         card->SetActive(false);
         eng::Destroy(card);

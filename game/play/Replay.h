@@ -17,7 +17,7 @@
 //   fruit LEVEL X Y             (the final pile, in the pile's own units)
 // KIND: D drop (VALUE: the dropper's x), A a new fruit hangs (VALUE: the dropper's x),
 // M the dropper stands elsewhere at the end of the tick (VALUE: its x), K knife granted, R revival taken, S steps taken,
-// X revival declined, Y steps declined, C achievement card closed, H hold (VALUE: 1 on, 0 off);
+// X revival declined, Y steps declined, C achievement card (or a check point's start card) closed, H hold (VALUE: 1 on, 0 off);
 // a kind in lower case came in the tick's input step (a click), before its physics step.
 #include <cstddef>
 #include <cstdint>

@@ -205,3 +205,26 @@ TEST_F(FirstGame, ScreenshotsOfTheDemonstration) {
     EXPECT_TRUE(eng::RenderToPng(runtime->GetScene(), 750, 1334, std::filesystem::path(dir) / "guide_second.png"));
 }
 }  // namespace
+
+TEST_F(FirstGame, ACheckPointsStartCardWaitsBehindItAndTheEscapeThatSkipsItIsNotTheCards) {
+    Panel_MainGame::showStartCard = true;
+    OpenCheckPoint(20, 40);
+    ASSERT_NE(Guide(), nullptr);
+    ASSERT_TRUE(game->StartCardShowing());
+    eng::GameObject* card = game->gameObject().FindDeep("tra_startCard");
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->activeSelf()) << "the card shows over the demonstration";
+    // The game window updates after the demonstration, as in a real start.
+    game->gameObject().SetActive(false);
+    game->gameObject().SetActive(true);
+    Frame();
+    eng::Input::QueueKey(eng::Key::Escape, true);
+    eng::Input::QueueKey(eng::Key::Escape, false);
+    RunFor(0.2f);
+    EXPECT_EQ(Guide(), nullptr);
+    ASSERT_TRUE(game->StartCardShowing()) << "the Escape that skipped the demonstration took the card too";
+    EXPECT_TRUE(card->activeSelf());
+    EXPECT_FALSE(game->tra_pause->activeSelf());
+    RunFor(Panel_MainGame::kStartCardTime);
+    EXPECT_FALSE(game->StartCardShowing());
+}

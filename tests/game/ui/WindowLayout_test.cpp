@@ -92,7 +92,7 @@ protected:
     /// The game window's own elements while it is played: its buttons (not those of its overlays,
     /// which hide the rest when shown), the dropper's lane, and the numbers read while aiming.
     std::vector<Element> GameElements() const {
-        std::vector<Element> out = Interactive(game->gameObject(), {"tra_pause", "tra_lose", "tra_stepLose", "tra_challengeLose"});
+        std::vector<Element> out = Interactive(game->gameObject(), {"tra_pause", "tra_lose", "tra_stepLose", "tra_challengeLose", "tra_startCard"});
         out.push_back({"the dropper's lane", ScreenBox(game->transform(), game->DropperLane())});
         for (const char* read : {"txt_step", "tra_target"})
             if (const eng::GameObject* go = Node(read); go && go->activeInHierarchy())
@@ -157,6 +157,20 @@ TEST_F(WindowLayout, ACheckPointKeepsItsDropsLeftAndGoalsOutOfTheDroppersLane) {
     for (const auto [w, h] : kShapes) {
         Resize(w, h);
         ExpectCleanGame("a check point", w, h);
+    }
+    // The start card lies over the field, clear of the buttons and of the goals it repeats.
+    Panel_MainGame::showStartCard = true;
+    for (const auto [w, h] : kShapes) {
+        Resize(w, h);
+        game->RestartGame();
+        RunFor(0.4f);  // past its pop
+        ASSERT_TRUE(game->StartCardShowing());
+        eng::GameObject* card = Node("img_card");
+        ASSERT_NE(card, nullptr);
+        std::vector<Element> shown = GameElements();
+        std::erase_if(shown, [](const Element& e) { return e.name == "the dropper's lane"; });
+        shown.push_back({"the start card", ScreenBox(card->transform(), card->transform().rect())});
+        for (const std::string& p : Problems(shown, w, h)) ADD_FAILURE() << "the start card at " << w << "x" << h << ": " << p;
     }
 }
 
