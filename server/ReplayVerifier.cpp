@@ -94,7 +94,14 @@ VerifyResult ReplayVerifier::Run(const std::string& replay) {
         const rlim_t cpu = static_cast<rlim_t>(std::ceil(m_Def.seconds)) + 1;
         const rlimit mem{m_Def.memoryBytes, m_Def.memoryBytes}, cpus{cpu, cpu}, fsize{16 << 20, 16 << 20},
             core{0, 0}, procs{64, 64};
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // (A sanitizer build's player reserves terabytes of address space for its shadow memory
+        // and cannot start under an address-space cap; there only time, files and processes
+        // are capped.)
         ::setrlimit(RLIMIT_AS, &mem);
+#else
+        (void)mem;
+#endif
         ::setrlimit(RLIMIT_CPU, &cpus);
         ::setrlimit(RLIMIT_FSIZE, &fsize);
         ::setrlimit(RLIMIT_CORE, &core);

@@ -13,35 +13,15 @@ const fs = require("fs");
 const os = require("os");
 const {spawn} = require("child_process");
 const {Browser} = require("./browser.js");
+const {sleep, number, checks, probe, waitRect} = require("./page.js");
 
 const pageDir = path.resolve(process.argv[2] || "build-web/web");
 const rankd = path.resolve(process.argv[3] || "build/server/pomelade-rankd");
 const shotDir = path.resolve(process.argv[4] || "build-web/shots-phone");
 const W = 390, H = 844, NAME = "Phoney";
-let passed = 0, failed = 0;
+const tally = checks(), check = tally.check;
 const figures = [];
 
-function check(ok, what, detail = "") {
-  if (ok) passed++; else failed++;
-  console.log(`${ok ? "ok  " : "FAIL"} ${what}${detail ? " (" + detail + ")" : ""}`);
-  return ok;
-}
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const number = (text) => Number(String(text || "").replace(/[^0-9]/g, "")) || 0;
-
-async function probe(b, what, arg) {
-  const text = await b.eval(`typeof Module !== 'undefined' && Module.calledRun ? Module.ccall("pomelade_probe", "string", ["string", "string"], [${JSON.stringify(what)}, ${JSON.stringify(arg)}]) : "null"`);
-  return JSON.parse(text);
-}
-async function waitRect(b, name, timeoutMs = 30000) {
-  const until = Date.now() + timeoutMs;
-  for (;;) {
-    const r = await probe(b, "rect", name).catch(() => null);
-    if (r && r.w > 0 && r.h > 0) return r;
-    if (Date.now() > until) return null;
-    await sleep(100);
-  }
-}
 async function tap(b, x, y) {
   await b.send("Input.dispatchTouchEvent", {type: "touchStart", touchPoints: [{x, y}]});
   await sleep(60);
@@ -216,8 +196,8 @@ async function main() {
   }
   for (const f of figures) console.log(`figure: ${f}`);
   console.log(`pictures in ${shotDir}`);
-  console.log(`${passed} passed, ${failed} failed`);
-  process.exit(failed === 0 ? 0 : 1);
+  console.log(`${tally.passed} passed, ${tally.failed} failed`);
+  process.exit(tally.failed === 0 ? 0 : 1);
 }
 
 process.on("beforeExit", () => {

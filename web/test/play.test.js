@@ -11,39 +11,18 @@ const path = require("path");
 const fs = require("fs");
 const {Browser} = require("./browser.js");
 const {serve} = require("../serve.js");
+const {sleep, number, checks, probe, waitRect} = require("./page.js");
 
 const pageDir = path.resolve(process.argv[2] || "build-web/web");
 const shotDir = path.resolve(process.argv[3] || "build-web/shots");
 const W = 450, H = 800;
-let passed = 0, failed = 0;
-
-function check(ok, what, detail = "") {
-  if (ok) passed++; else failed++;
-  console.log(`${ok ? "ok  " : "FAIL"} ${what}${detail ? " (" + detail + ")" : ""}`);
-  return ok;
-}
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function probe(b, what, arg) {
-  const text = await b.eval(`Module.calledRun ? Module.ccall("pomelade_probe", "string", ["string", "string"], [${JSON.stringify(what)}, ${JSON.stringify(arg)}]) : "null"`);
-  return JSON.parse(text);
-}
-async function waitRect(b, name, timeoutMs = 30000) {
-  const until = Date.now() + timeoutMs;
-  for (;;) {
-    const r = await probe(b, "rect", name).catch(() => null);
-    if (r && r.w > 0 && r.h > 0) return r;
-    if (Date.now() > until) return null;
-    await sleep(100);
-  }
-}
+const tally = checks(), check = tally.check;
 async function clickObject(b, name) {
   const r = await waitRect(b, name);
   if (!r) throw new Error(`${name} is not on the page`);
   await b.click(r.x + r.w / 2, r.y + r.h / 2);
   return r;
 }
-const number = (text) => Number(String(text || "").replace(/[^0-9]/g, "")) || 0;
 
 async function open(b, url) {
   await b.send("Emulation.setDeviceMetricsOverride", {width: W, height: H, deviceScaleFactor: 1, mobile: false});
@@ -225,8 +204,8 @@ async function main() {
     server.s.close();
   }
   console.log(`pictures in ${shotDir}`);
-  console.log(`${passed} passed, ${failed} failed`);
-  process.exit(failed === 0 ? 0 : 1);
+  console.log(`${tally.passed} passed, ${tally.failed} failed`);
+  process.exit(tally.failed === 0 ? 0 : 1);
 }
 
 // Nothing left to wait on before the summary means something went away unnoticed: a failure.

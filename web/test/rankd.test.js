@@ -12,21 +12,12 @@ const http = require("http");
 const os = require("os");
 const path = require("path");
 const {Browser} = require("./browser.js");
+const {sleep, checks, probe} = require("./page.js");
 
 const [rankdPath, pageDir, shotDir] = process.argv.slice(2).map((p) => path.resolve(p));
 const W = 450, H = 800;
-let passed = 0, failed = 0;
-function check(ok, what, detail = "") {
-  if (ok) passed++; else failed++;
-  console.log(`${ok ? "ok  " : "FAIL"} ${what}${detail ? " (" + detail + ")" : ""}`);
-  return ok;
-}
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const tally = checks(), check = tally.check;
 
-async function probe(b, what, arg) {
-  const text = await b.eval(`Module.calledRun ? Module.ccall("pomelade_probe", "string", ["string", "string"], [${JSON.stringify(what)}, ${JSON.stringify(arg)}]) : "null"`);
-  return JSON.parse(text);
-}
 async function clickObject(b, name, timeoutMs = 30000) {
   const until = Date.now() + timeoutMs;
   for (;;) {
@@ -99,8 +90,8 @@ async function main() {
     rankd.kill("SIGTERM");
     fs.rmSync(work, {recursive: true, force: true});
   }
-  console.log(`${passed} passed, ${failed} failed`);
-  process.exit(failed ? 1 : 0);
+  console.log(`${tally.passed} passed, ${tally.failed} failed`);
+  process.exit(tally.failed ? 1 : 0);
 }
 
 main().catch((e) => {

@@ -41,7 +41,11 @@ TEST_F(HttpLocalHandlerTest, TheHandlerAnswersItsOriginOffTheMainThreadAndOtherA
 
     HttpRequest seen;
     std::thread::id handlerThread;
-    HttpClient::SetLocalHandler("http://127.0.0.1", [&](const HttpRequest& r) {
+    // The handler waits until the request has been seen in flight (a quick handler could be done first).
+    std::promise<void> counted;
+    std::shared_future<void> mayAnswer = counted.get_future().share();
+    HttpClient::SetLocalHandler("http://127.0.0.1", [&, mayAnswer](const HttpRequest& r) {
+        mayAnswer.wait();
         seen = r;
         handlerThread = std::this_thread::get_id();
         return HttpResponse{201, "local " + r.body, {}};
@@ -49,6 +53,7 @@ TEST_F(HttpLocalHandlerTest, TheHandlerAnswersItsOriginOffTheMainThreadAndOtherA
 
     const eng::Task<HttpResponse> local = HttpClient::Post("http://127.0.0.1/board?x=1", "{\"RankID\":3}", {"A: b"});
     EXPECT_EQ(HttpClient::InFlightCount(), 1u);
+    counted.set_value();
     const HttpResponse r = Wait(local);
     EXPECT_EQ(r.status, 201);
     EXPECT_EQ(r.body, "local {\"RankID\":3}");
