@@ -440,9 +440,12 @@ void Panel_MainGame::OnUpdate() {
     if (!m_Started) return;
     SweepKnifeLeftovers();
     ApplyReplayInputs(false);
+    // The tap or key that closes the start card is the card's: it neither drops nor pauses. The
+    // card's frame comes after, so that a card shown from behind the demonstration in this frame
+    // does not take the tap or key that skipped it.
+    const bool closedCard = StartCardInput();
     StartCardFrame();
-    // The tap or key that closes the start card is the card's: it neither drops nor pauses.
-    if (!StartCardInput()) {
+    if (!closedCard) {
         DesktopInput();
         // The knife key works only while the field takes play input (no overlay, no break, no pause).
         if (eng::Input::GetKeyDown(eng::Key::K) && !eng::Time::held() && PlayOpen()) ClickKnifeButton();

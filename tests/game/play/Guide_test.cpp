@@ -206,25 +206,37 @@ TEST_F(FirstGame, ScreenshotsOfTheDemonstration) {
 }
 }  // namespace
 
-TEST_F(FirstGame, ACheckPointsStartCardWaitsBehindItAndTheEscapeThatSkipsItIsNotTheCards) {
+TEST_F(FirstGame, ACheckPointsStartCardWaitsBehindItAndTheSkipIsNotTheCards) {
     Panel_MainGame::showStartCard = true;
-    OpenCheckPoint(20, 40);
-    ASSERT_NE(Guide(), nullptr);
-    ASSERT_TRUE(game->StartCardShowing());
-    eng::GameObject* card = game->gameObject().FindDeep("tra_startCard");
-    ASSERT_NE(card, nullptr);
-    EXPECT_FALSE(card->activeSelf()) << "the card shows over the demonstration";
-    // The game window updates after the demonstration, as in a real start.
-    game->gameObject().SetActive(false);
-    game->gameObject().SetActive(true);
-    Frame();
-    eng::Input::QueueKey(eng::Key::Escape, true);
-    eng::Input::QueueKey(eng::Key::Escape, false);
-    RunFor(0.2f);
-    EXPECT_EQ(Guide(), nullptr);
-    ASSERT_TRUE(game->StartCardShowing()) << "the Escape that skipped the demonstration took the card too";
-    EXPECT_TRUE(card->activeSelf());
-    EXPECT_FALSE(game->tra_pause->activeSelf());
-    RunFor(Panel_MainGame::kStartCardTime);
-    EXPECT_FALSE(game->StartCardShowing());
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Escape" : "tap");
+        PlayerPrefs::SetInt(GlobalDataManager::kGuide, 0);
+        OpenCheckPoint(20, 40);
+        ASSERT_NE(Guide(), nullptr);
+        ASSERT_TRUE(game->StartCardShowing());
+        eng::GameObject* card = game->gameObject().FindDeep("tra_startCard");
+        ASSERT_NE(card, nullptr);
+        EXPECT_FALSE(card->activeSelf()) << "the card shows over the demonstration";
+        // The game window updates after the demonstration, as in a real start.
+        game->gameObject().SetActive(false);
+        game->gameObject().SetActive(true);
+        Frame();
+        if (byKey) {
+            eng::Input::QueueKey(eng::Key::Escape, true);
+            eng::Input::QueueKey(eng::Key::Escape, false);
+        } else {
+            eng::GameObject* skip = Guide()->gameObject().FindDeep("btn_skip");
+            ASSERT_NE(skip, nullptr);
+            const eng::Vec2 p = ScreenOf(*skip, skip->transform().rect().Center());
+            eng::Input::QueuePointerDown(-1, p);
+            eng::Input::QueuePointerUp(-1, p);
+        }
+        RunFor(0.2f);
+        EXPECT_EQ(Guide(), nullptr);
+        ASSERT_TRUE(game->StartCardShowing()) << "the skip of the demonstration took the card too";
+        EXPECT_TRUE(card->activeSelf());
+        EXPECT_FALSE(game->tra_pause->activeSelf());
+        RunFor(Panel_MainGame::kStartCardTime);
+        EXPECT_FALSE(game->StartCardShowing());
+    }
 }
