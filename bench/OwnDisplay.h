@@ -17,9 +17,9 @@ public:
     OwnDisplay() {
         if (const char* d = std::getenv("DISPLAY"); d && *d) return;
         for (int n = 90 + static_cast<int>(::getpid() % 50); n < 200; ++n) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-            const std::string name = ":" + std::to_string(n);
+            const std::string socket = std::string("/tmp/.X11-unix/X") + std::to_string(n);
+            if (std::filesystem::exists(socket) || std::filesystem::exists(std::string("/tmp/.X") + std::to_string(n) + "-lock")) continue;
+            const std::string name = std::string(":") + std::to_string(n);
             m_Pid = ::fork();
             if (m_Pid == 0) {
                 ::execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "800x1400x24", "-nolisten", "tcp", static_cast<char*>(nullptr));

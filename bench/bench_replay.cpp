@@ -53,7 +53,7 @@ int main() {
     bool ok = true;
     double worstTick = 0;
     for (int seed = 1; seed <= 3; ++seed) {
-        const fs::path data = dir / ("g" + std::to_string(seed));
+        const fs::path data = dir / (std::string("g") + std::to_string(seed));
         TimedMs(game + " --autoplay 1 --bot-knife --seed " + std::to_string(seed) + " --data-dir '" + data.string() +
                 "' --report /dev/null >/dev/null 2>&1");
         const fs::path file = data / "replays" / "last-00000001.replay";

@@ -52,7 +52,7 @@ Run Launch(const std::vector<std::string>& args) {
         ::dup2(pipeFds[1], STDERR_FILENO);
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
-        std::freopen("/dev/null", "w", stdout);
+        if (!std::freopen("/dev/null", "w", stdout)) ::_exit(126);
         ::setenv("SDL_RENDER_DRIVER", "software", 1);
         ::execv(argv[0], argv.data());
         ::_exit(127);

@@ -113,8 +113,8 @@ void LocalEventFile::Record(const EventLine& line) {
         m_Reported = false;
     } catch (const std::exception& e) {
         if (!m_Reported) {
-            const std::string line = eng::StrFormat("events cannot be written to {0}: {1}", m_File.string(), e.what());
-            eng::DataDir::LogWriteProblem(kTag, m_File, line);
+            const std::string problem = eng::StrFormat("events cannot be written to {0}: {1}", m_File.string(), e.what());
+            eng::DataDir::LogWriteProblem(kTag, m_File, problem);
         }
         m_Reported = true;
     }

@@ -63,8 +63,9 @@ TEST_F(TextLayout, LinesBreakOnlyWhereTheLanguageAllows) {
                     EXPECT_FALSE(line.size() >= s.size() && line.compare(line.size() - s.size(), s.size(), s) == 0)
                         << "line " << i << " ends with " << s << ": " << line;
             }
-            for (const std::string& w : c.wholes)
-                if (wrap >= 140) EXPECT_NE(joined.find(w), std::string::npos) << w << " split: " << joined;
+            if (wrap >= 140) {
+                for (const std::string& w : c.wholes) EXPECT_NE(joined.find(w), std::string::npos) << w << " split: " << joined;
+            }
         }
     }
 }

@@ -100,7 +100,9 @@ TEST_F(TextFit, AWrappedTextNeverEndsInAStrayWordOrCharacterWhenASmallerSizeAvoi
         const TextBlock block = Fonts::LayOut(fit.shown, t->StyleOf(fit));
         ASSERT_GE(block.lines.size(), 1u);
         const auto [b, e] = block.lines.back();
-        if (block.lines.size() > 1) EXPECT_GT(e - b, 9u) << "last line: " << fit.shown.substr(b, e - b);
+        if (block.lines.size() > 1) {
+            EXPECT_GT(e - b, 9u) << "last line: " << fit.shown.substr(b, e - b);
+        }
         scene.DestroyImmediate(t->gameObject().GetParent());
     }
 }

@@ -123,8 +123,8 @@ protected:
         return seen;
     }
     template <class W>
-    W* Open(UIWindowContextData* data = nullptr) {
-        W* w = UIManager::Instance().ShowWindow<W>(data);
+    W* Open(UIWindowContextData* context = nullptr) {
+        W* w = UIManager::Instance().ShowWindow<W>(context);
         // Past the open animation, and past the guard on presses that follows play (the fixture
         // opens its windows over a game in play).
         RunFor(PadFocus::kAfterPlayGuard + 0.1f);

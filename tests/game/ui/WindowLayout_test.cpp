@@ -102,9 +102,9 @@ protected:
     }
     /// Each window over the game, one at a time, at the shape now; what is wrong with each.
     template <class W>
-    void ExpectClean(const char* label, int w, int h, UIWindowContextData* data = nullptr) {
+    void ExpectClean(const char* label, int w, int h, UIWindowContextData* context = nullptr) {
         UIManager& ui = UIManager::Instance();
-        W* window = ui.ShowWindow<W>(data);
+        W* window = ui.ShowWindow<W>(context);
         ASSERT_NE(window, nullptr) << label;
         RunFor(0.6f);  // past the open animation
         for (const std::string& p : Problems(Interactive(window->gameObject()), w, h)) ADD_FAILURE() << label << " at " << w << "x" << h << ": " << p;
@@ -126,7 +126,7 @@ protected:
 };
 
 TEST_F(WindowLayout, EveryWindowAtEveryShapeKeepsItsButtonsApartAndOnTheScreen) {
-    for (const auto [w, h] : kShapes) {
+    for (const auto& [w, h] : kShapes) {
         Resize(w, h);
         ExpectCleanGame("the endless game", w, h);
         ExpectClean<Panel_Welcome>("Panel_Welcome", w, h);
@@ -154,13 +154,13 @@ TEST_F(WindowLayout, ACheckPointKeepsItsDropsLeftAndGoalsOutOfTheDroppersLane) {
     game = Gdm().mainGame.Get();
     ASSERT_NE(game, nullptr);
     ASSERT_TRUE(game->txt_step && game->txt_step->gameObject().activeInHierarchy());
-    for (const auto [w, h] : kShapes) {
+    for (const auto& [w, h] : kShapes) {
         Resize(w, h);
         ExpectCleanGame("a check point", w, h);
     }
     // The start card lies over the field, clear of the buttons and of the goals it repeats.
     Panel_MainGame::showStartCard = true;
-    for (const auto [w, h] : kShapes) {
+    for (const auto& [w, h] : kShapes) {
         Resize(w, h);
         game->RestartGame();
         RunFor(0.4f);  // past its pop
