@@ -23,6 +23,7 @@
 #include <boost/beast/ssl.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/TimeText.h"
 #include "server/RankLog.h"
 #include "server/RankMetrics.h"
 
@@ -96,15 +97,6 @@ std::string PercentDecoded(std::string_view text, bool& ok) {
     return out;
 }
 
-/// "[03/Jan/2027:12:04:44 +0000]", the Common Log Format's time.
-std::string ClfTime() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char text[40];
-    std::strftime(text, sizeof text, "[%d/%b/%Y:%H:%M:%S +0000]", &tm);
-    return text;
-}
 
 /// Writes `text` to a socket that is about to be closed, without waiting for it.
 void SayAndClose(tcp::socket& socket, const std::string& text) {
@@ -506,7 +498,7 @@ struct RankHttpServer::Impl {
             const auto it = req.find(f);
             return it == req.end() ? std::string("-") : LogSafe(std::string(it->value()));
         };
-        def.log->Access(address + " - - " + ClfTime() + " \"" + LogSafe(std::string(req.method_string()), 16) + " " +
+        def.log->Access(address + " - - " + eng::FormatTime(std::chrono::system_clock::now(), eng::TimeForm::CommonLog) + " \"" + LogSafe(std::string(req.method_string()), 16) + " " +
                         LogSafe(std::string(req.target())) + " HTTP/" + std::to_string(req.version() / 10) + "." +
                         std::to_string(req.version() % 10) + "\" " + std::to_string(status) + " " +
                         std::to_string(bytes) + " \"" + header(http::field::referer) + "\" \"" +

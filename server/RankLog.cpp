@@ -1,8 +1,11 @@
 #include "server/RankLog.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
+
+#include "engine/core/TimeText.h"
 
 namespace rankd {
 
@@ -10,14 +13,6 @@ namespace {
 
 int64_t NowSecond() { return static_cast<int64_t>(std::time(nullptr)); }
 
-std::string Stamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return stamp;
-}
 
 /// Opens `path` for appending, line-buffered; nullptr and `error` when it cannot.
 FILE* OpenAppend(const std::string& path, std::string& error) {
@@ -69,7 +64,7 @@ bool RankLog::Open(std::string& error) {
 }
 
 void RankLog::WriteStamped(FILE* out, const std::string& text) {
-    std::fprintf(out, "%s pomelade-rankd: %s\n", Stamp().c_str(), text.c_str());
+    std::fprintf(out, "%s pomelade-rankd: %s\n", eng::FormatTime(std::chrono::system_clock::now(), eng::TimeForm::Iso).c_str(), text.c_str());
 }
 
 void RankLog::Roll(Window& window, FILE* out, const char* what, int64_t now) {

@@ -37,6 +37,18 @@ std::string FormatTime(std::chrono::system_clock::time_point t, TimeForm form, T
             std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%s", year, tm.tm_mon + 1, tm.tm_mday,
                           tm.tm_hour, tm.tm_min, tm.tm_sec, millis, z);
             break;
+        case TimeForm::CommonLog: {
+            static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+            long offset = 0;
+#if !defined(_WIN32)
+            if (zone == TimeZone::Local) offset = tm.tm_gmtoff / 60;
+#endif
+            std::snprintf(text, sizeof text, "[%02d/%s/%04d:%02d:%02d:%02d %c%02ld%02ld]", tm.tm_mday,
+                          kMonths[tm.tm_mon % 12], year, tm.tm_hour, tm.tm_min, tm.tm_sec, offset < 0 ? '-' : '+',
+                          (offset < 0 ? -offset : offset) / 60, (offset < 0 ? -offset : offset) % 60);
+            break;
+        }
     }
     return text;
 }

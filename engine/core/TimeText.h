@@ -10,6 +10,7 @@ enum class TimeForm {
     FileStamp,  ///< 20270103-121500: sorts by time and fits a file name
     Iso,        ///< 2027-01-03T12:15:00Z
     IsoMillis,  ///< 2027-01-03T12:15:00.250Z
+    CommonLog,  ///< [03/Jan/2027:12:15:00 +0000], an access log's time (the English month, always)
 };
 
 enum class TimeZone { Utc, Local };

@@ -26,6 +26,7 @@ TEST(TimeText, EachFormWritesUtcInItsFixedShape) {
         {t, TimeForm::IsoMillis, "2025-12-24T08:10:03.045Z"},
         {t, TimeForm::Iso, "2025-12-24T08:10:03Z"},
         {t, TimeForm::FileStamp, "20251224-081003"},
+        {t, TimeForm::CommonLog, "[24/Dec/2025:08:10:03 +0000]"},
         {system_clock::time_point{}, TimeForm::IsoMillis, "1970-01-01T00:00:00.000Z"},
         {before1970, TimeForm::IsoMillis, "1969-12-31T23:59:59.999Z"},
     };
