@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/GameProgram.h"
 #include "engine/app/Platform.h"
 
 namespace {
@@ -112,17 +113,8 @@ double Min(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_elem
 }  // namespace
 
 int main() {
-    // The program sits in the build folder, one above this one.
-    fs::path program;
-    for (fs::path dir = eng::ExecutableDir(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
-        if (fs::exists(dir / "pomelade") && !fs::is_directory(dir / "pomelade")) {
-            program = dir / "pomelade";
-            break;
-        }
-    if (program.empty()) {
-        std::fprintf(stderr, "bench_startup: no pomelade program above %s\n", eng::ExecutableDir().c_str());
-        return 1;
-    }
+    const fs::path program = FindGameProgram("bench_startup");
+    if (program.empty()) return 1;
     const fs::path work = fs::temp_directory_path() / ("pomelade-bench-startup-" + std::to_string(::getpid()));
     fs::create_directories(work);
     const std::string exe = program.string(), data = (work / "data").string(), shot = (work / "welcome.png").string();

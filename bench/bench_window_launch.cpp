@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/GameProgram.h"
 #include "bench/OwnDisplay.h"
 #include "engine/app/Platform.h"
 
@@ -85,16 +86,8 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main() {
-    fs::path program;
-    for (fs::path dir = eng::ExecutableDir(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
-        if (fs::exists(dir / "pomelade") && !fs::is_directory(dir / "pomelade")) {
-            program = dir / "pomelade";
-            break;
-        }
-    if (program.empty()) {
-        std::fprintf(stderr, "bench_window_launch: no pomelade program above %s\n", eng::ExecutableDir().c_str());
-        return 1;
-    }
+    const fs::path program = FindGameProgram("bench_window_launch");
+    if (program.empty()) return 1;
     OwnDisplay display;
     const fs::path work = fs::temp_directory_path() / ("pomelade-bench-window-launch-" + std::to_string(::getpid()));
     fs::create_directories(work);
