@@ -119,7 +119,11 @@ std::string CannedAnswer(int status, const char* reason, const std::string& erro
 struct RankHttpServer::Impl {
     RankService& service;
     HttpServerDef def;
-    asio::io_context ioc;
+    // One event loop per I/O thread, each run by that thread alone: a connection lives on one of
+    // them for good (no strand, no lock between its handlers), and the loops share nothing.
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
+    std::atomic<size_t> nextContext{0};
     std::optional<tcp::acceptor> acceptor;
     int port = 0;
     // Posts on their own threads: a database that stalls holds up posts only, not the boards.
@@ -136,11 +140,11 @@ struct RankHttpServer::Impl {
     std::atomic<uint64_t> refused{0};
     RequestMetrics metrics;
 
-    // Requests read and not yet answered; Stop() waits for them.
+    // Requests read and not yet answered; Stop() waits for them. Atomics: every request passes here.
     std::mutex gateMutex;
     std::condition_variable gateIdle;
-    int active = 0;
-    bool stopping = false;
+    std::atomic<int> active{0};
+    std::atomic<bool> stopping{false};
 
     // The readiness check runs on a thread of its own; /healthz reads its last outcome.
     mutable std::mutex healthMutex;
@@ -156,11 +160,17 @@ struct RankHttpServer::Impl {
         : service(s),
           def(std::move(d)),
           readers(static_cast<size_t>(std::max(2, def.workers / 2))),
-          writers(static_cast<size_t>(std::max(1, def.workers))) {}
+          writers(static_cast<size_t>(std::max(1, def.workers))) {
+        const int loops = def.ioThreads > 0 ? def.ioThreads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        for (int i = 0; i < loops; ++i) {
+            contexts.push_back(std::make_unique<asio::io_context>(1));
+            keepRunning.push_back(asio::make_work_guard(*contexts.back()));
+        }
+    }
 
     ~Impl() {
         StopMonitor();
-        ioc.stop();
+        for (auto& context : contexts) context->stop();
         readers.join();
         writers.join();
     }
@@ -310,14 +320,16 @@ struct RankHttpServer::Impl {
 
     asio::awaitable<void> Accept() {
         for (;;) {
-            auto [ec, accepted_socket] = co_await acceptor->async_accept(asio::make_strand(ioc), kAwait);
-            // One strand per connection: its reads, writes and timer never run at once.
+            // The connections go round the event loops; each loop has one thread, so a connection's
+            // reads, writes and timer never run at once.
+            asio::io_context& loop = *contexts[nextContext++ % contexts.size()];
+            auto [ec, accepted_socket] = co_await acceptor->async_accept(loop, kAwait);
             tcp::socket socket(std::move(accepted_socket));
             if (ec) {
                 if (!acceptor->is_open() || ec == asio::error::operation_aborted) co_return;
                 // Out of file descriptors (or memory): let connections close, then go on.
                 Log("cannot accept a connection: " + ec.message());
-                asio::steady_timer pause(ioc, std::chrono::milliseconds(50));
+                asio::steady_timer pause(*contexts[0], std::chrono::milliseconds(50));
                 co_await pause.async_wait(kAwait);
                 continue;
             }
@@ -450,14 +462,10 @@ struct RankHttpServer::Impl {
             }
             const Clock::time_point started = Clock::now();
             Request req = parser.release();
-            bool counted = false;
-            {
-                std::lock_guard lock(gateMutex);
-                if (!stopping) {
-                    ++active;
-                    counted = true;
-                }
-            }
+            // Counted first, then checked: Stop() either sees this request or it sees Stop().
+            ++active;
+            const bool counted = !stopping.load();
+            if (!counted) EndRequest();
             // (Not a conditional around co_await: GCC 12 destroys its temporaries twice.)
             Answer a;
             if (counted) {
@@ -482,12 +490,15 @@ struct RankHttpServer::Impl {
             const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
             metrics.Count(a.route, a.status, seconds);
             if (def.log) AccessLine(req, address, a.status, bytes, seconds);
-            if (counted) {
-                std::lock_guard lock(gateMutex);
-                --active;
-            }
-            if (counted) gateIdle.notify_all();
+            if (counted) EndRequest();
             if (wec || !keep) co_return;
+        }
+    }
+
+    void EndRequest() {
+        if (--active == 0 && stopping.load()) {
+            std::lock_guard lock(gateMutex);
+            gateIdle.notify_all();
         }
     }
 
@@ -681,10 +692,7 @@ struct RankHttpServer::Impl {
             a.headers.emplace_back("Access-Control-Allow-Origin", origin);
             a.headers.emplace_back("Vary", "Origin");
         }
-        {
-            std::lock_guard lock(gateMutex);
-            if (stopping) a.close = true;
-        }
+        if (stopping.load()) a.close = true;
         co_return a;
     }
 };
@@ -717,7 +725,7 @@ bool RankHttpServer::Bind(std::string& error) {
         return false;
     }
     const tcp::endpoint endpoint(address, static_cast<unsigned short>(def.port));
-    tcp::acceptor acceptor(s.ioc);
+    tcp::acceptor acceptor(*s.contexts[0]);
     // SO_REUSEADDR lets a restart bind while old connections linger; on Linux it never lets two
     // processes listen on one port. SO_REUSEPORT would, so only when asked for.
     acceptor.open(endpoint.protocol(), ec);
@@ -754,27 +762,26 @@ void RankHttpServer::Run() {
     if (s.def.metered)
         s.def.metered->storageDown = [&s](std::string& why) { return !s.StorageAnswers(why); };
     s.monitor = std::thread([&s] { s.MonitorLoop(); });
-    asio::co_spawn(s.ioc, s.Accept(), asio::detached);
+    asio::co_spawn(*s.contexts[0], s.Accept(), asio::detached);
     std::vector<std::thread> threads;
-    for (int i = 1; i < std::max(1, s.def.ioThreads); ++i) threads.emplace_back([&s] { s.ioc.run(); });
-    s.ioc.run();
+    for (size_t i = 1; i < s.contexts.size(); ++i) threads.emplace_back([&s, i] { s.contexts[i]->run(); });
+    s.contexts[0]->run();
     for (auto& t : threads) t.join();
 }
 
 void RankHttpServer::Stop() {
     Impl& s = *m_Impl;
-    {
-        std::lock_guard lock(s.gateMutex);
-        s.stopping = true;
-    }
-    asio::post(s.ioc, [&s] {
+    s.stopping = true;
+    asio::post(*s.contexts[0], [&s] {
         boost::system::error_code ignored;
         if (s.acceptor) s.acceptor->close(ignored);
     });
     {
         std::unique_lock lock(s.gateMutex);
-        s.gateIdle.wait(lock, [&s] { return s.active == 0; });
+        s.gateIdle.wait(lock, [&s] { return s.active.load() == 0; });
     }
+    // The loops end once their last connection has gone.
+    s.keepRunning.clear();
     s.StopMonitor();
     if (s.def.metered) s.def.metered->storageDown = nullptr;
 }
