@@ -489,7 +489,7 @@ struct RankHttpServer::Impl {
             auto [wec, written] = co_await http::async_write(stream, res, kAwait);
             const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
             metrics.Count(a.route, a.status, seconds);
-            if (def.log) AccessLine(req, address, a.status, bytes, seconds);
+            if (def.log && def.log->TakeAccess()) AccessLine(req, address, a.status, bytes, seconds);
             if (counted) EndRequest();
             if (wec || !keep) co_return;
         }
