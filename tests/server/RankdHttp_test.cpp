@@ -271,6 +271,31 @@ TEST_F(RankdHttp, AccessLogMetricsAndSighupReopen) {
     EXPECT_NE(line.find("\"GET /livez HTTP/1.1\" 200 3 "), std::string::npos) << line;
 }
 
+TEST_F(RankdHttp, AccessLinesPastTheRateAreCountedAndNoneIsLost) {
+    const fs::path access = dir / "access.log";
+    rankdtest::RankdProcess rankd(Sqlite({"--access-log", access.string(), "--access-log-rate", "5"}), err);
+    ASSERT_GT(rankd.Port(), 0) << rankd.ErrorOutput();
+    auto c = rankd.Client();
+    constexpr long long kRequests = 60;
+    for (int i = 0; i < kRequests; ++i) ASSERT_EQ(c->Get("/livez")->status, 200);
+    // Every request is a line or part of a count, whichever seconds they fell in.
+    long long lines = 0, counted = 0;
+    for (const auto until = steady_clock::now() + seconds(5); steady_clock::now() < until;) {
+        std::ifstream in(access);
+        lines = counted = 0;
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("\"GET /livez HTTP/1.1\" 200") != std::string::npos) ++lines;
+            if (const size_t at = line.find(" more requests not logged in the last second"); at != std::string::npos)
+                counted += std::stoll(line.substr(line.rfind(' ', at - 1) + 1));
+        }
+        if (lines + counted >= kRequests) break;
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+    EXPECT_GE(lines, 5);
+    EXPECT_LT(lines, kRequests);
+    EXPECT_EQ(lines + counted, kRequests);
+}
+
 TEST_F(RankdHttp, AFloodOfRefusalsIsLoggedAsAFewLinesAndACount) {
     rankdtest::RankdProcess rankd(Sqlite({"--access-log", "off"}), err);
     ASSERT_GT(rankd.Port(), 0) << rankd.ErrorOutput();
