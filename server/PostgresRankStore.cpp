@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -120,30 +121,40 @@ public:
         return true;
     }
 
+    /// Posts that arrive together are written together: while a commit is under way the posts
+    /// arriving queue up, and the next caller writes the whole queue in one transaction (one
+    /// round trip, one flush of the log) on one connection. Each post is acknowledged only once
+    /// the transaction that holds it has committed.
     bool Record(const ScorePost& post, std::string& error) override {
-        const std::string score = std::to_string(post.score), at = std::to_string(post.postedAt),
-                          day = std::to_string(post.dayKey), month = std::to_string(post.monthKey);
-        const char* values[] = {post.userId.c_str(), post.username.c_str(), post.country.c_str(), score.c_str(),
-                                at.c_str(),          day.c_str(),           month.c_str()};
-        Lease lease(*this);
-        if (!lease.c) return Fail("no database connection", error);
-        Result r(Timed(lease.c, "rankd_record", 7, values));
-        if (!r.Ok()) return lease.Failed("PostgreSQL", error);
-        {
-            std::lock_guard lock(m_NoteMutex);
-            m_Notes.insert({post.dayKey, post.monthKey});
-        }
-        m_NoteWake.notify_one();
-        if (post.dayKey > m_PrunedDay.load() || post.monthKey > m_PrunedMonth.load()) {
-            const std::string d = std::to_string(post.dayKey - 1), m = std::to_string(post.monthKey - 1);
-            const char* keys[] = {d.c_str(), m.c_str()};
-            Result p(PQexecPrepared(lease.c, "rankd_prune", 2, keys, nullptr, nullptr, 0));
-            if (p.Ok()) {
-                m_PrunedDay = std::max(m_PrunedDay.load(), post.dayKey);
-                m_PrunedMonth = std::max(m_PrunedMonth.load(), post.monthKey);
+        Pending me{&post, false, false, {}, {}};
+        std::unique_lock queue(m_QueueMutex);
+        m_Queue.push_back(&me);
+        while (!me.done) {
+            if (m_Committers >= kCommitters || m_Queue.empty()) {
+                me.wake.wait(queue);
+                continue;
             }
+            ++m_Committers;
+            std::vector<Pending*> batch;
+            if (m_Queue.size() <= kMaxBatch) {
+                batch.swap(m_Queue);
+            } else {
+                batch.assign(m_Queue.begin(), m_Queue.begin() + kMaxBatch);
+                m_Queue.erase(m_Queue.begin(), m_Queue.begin() + kMaxBatch);
+            }
+            queue.unlock();
+            Commit(batch);
+            queue.lock();
+            --m_Committers;
+            // Each post's own thread is woken, and one of those queued meanwhile to write them.
+            for (Pending* p : batch) {
+                p->done = true;
+                if (p != &me) p->wake.notify_one();
+            }
+            if (!m_Queue.empty()) m_Queue.front()->wake.notify_one();
         }
-        return true;
+        error = me.error;
+        return me.ok;
     }
 
     bool Top(const BoardKey& board, int limit, std::vector<BoardEntry>& out, std::string& error) override {
@@ -200,6 +211,128 @@ public:
     bool HearsOtherWriters() const override { return m_Hearing.load(); }
 
 private:
+    /// At most this many transactions of posts at once, each of at most kMaxBatch posts.
+    static constexpr int kCommitters = 4;
+    static constexpr size_t kMaxBatch = 256;
+    struct Lease;
+
+    struct Pending {
+        const ScorePost* post;
+        bool done = false;
+        bool ok = false;
+        std::string error;
+        std::condition_variable wake;
+    };
+
+    /// Writes `batch` in one transaction and sets each post's outcome. When the transaction fails
+    /// and the connection still answers (one post's trouble, or a deadlock with another process),
+    /// each post is written on its own, so that one bad post fails alone.
+    void Commit(std::vector<Pending*>& batch) {
+        // Rows are locked in the order of their players, the same in every transaction of every
+        // process: two transactions never wait for each other in a circle.
+        std::sort(batch.begin(), batch.end(), [](const Pending* a, const Pending* b) { return a->post->userId < b->post->userId; });
+        Lease lease(*this);
+        std::string error;
+        bool ok = false;
+        if (!lease.c) {
+            error = "no database connection";
+        } else {
+            ok = Write(lease, batch.data(), batch.data() + batch.size(), error);
+            if (!ok && batch.size() > 1 && PQstatus(lease.c) == CONNECTION_OK && !TimedOut(lease.c)) {
+                for (Pending* p : batch) {
+                    p->ok = Write(lease, &p, &p + 1, p->error);
+                    if (p->ok) Stored(lease.c, *p->post);
+                }
+                return;
+            }
+        }
+        for (Pending* p : batch) {
+            p->ok = ok;
+            p->error = error;
+            if (ok) Stored(lease.c, *p->post);
+        }
+    }
+
+    /// Sends the posts from `first` to `last` in one pipeline, one implicit transaction committed
+    /// by its sync, and waits (within the time-out) until it has committed.
+    bool Write(Lease& lease, Pending* const* first, Pending* const* last, std::string& error) {
+        PGconn* c = lease.c;
+        if (!PQenterPipelineMode(c)) return lease.Failed("PostgreSQL", error);
+        size_t sent = 0;
+        for (Pending* const* it = first; it != last; ++it, ++sent) {
+            const ScorePost& post = *(*it)->post;
+            const std::string score = std::to_string(post.score), at = std::to_string(post.postedAt),
+                              day = std::to_string(post.dayKey), month = std::to_string(post.monthKey);
+            const char* values[] = {post.userId.c_str(), post.username.c_str(), post.country.c_str(), score.c_str(),
+                                    at.c_str(),          day.c_str(),           month.c_str()};
+            if (!PQsendQueryPrepared(c, "rankd_record", 7, values, nullptr, nullptr, 0)) break;
+        }
+        const bool queued = sent == static_cast<size_t>(std::distance(first, last)) && PQpipelineSync(c);
+        const auto until = std::chrono::steady_clock::now() + m_Timeout;
+        std::string failure;
+        // Each statement's result, the end of its results, and at last the sync: the commit.
+        bool synced = false;
+        for (size_t i = 0; i <= sent && !synced; ++i) {
+            if (!Await(c, until)) {
+                error = "PostgreSQL: " + TimeoutText();
+                return false;
+            }
+            PGresult* r = PQgetResult(c);
+            if (!r) break;
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_PIPELINE_SYNC) synced = true;
+            else if (status != PGRES_COMMAND_OK && failure.empty()) failure = PQresultErrorMessage(r);
+            PQclear(r);
+            if (!synced && Await(c, until))
+                if (PGresult* extra = PQgetResult(c)) PQclear(extra);  // the null that ends a statement's results
+        }
+        PQexitPipelineMode(c);
+        if (queued && synced && failure.empty()) return true;
+        while (!failure.empty() && (failure.back() == '\n' || failure.back() == ' ')) failure.pop_back();
+        if (!failure.empty()) error = "PostgreSQL: " + failure;
+        else lease.Failed("PostgreSQL", error);
+        return false;
+    }
+
+    /// Waits until the next result can be read without blocking; false (and the connection shut,
+    /// to be repaired when it is next taken) when `until` passes first.
+    bool Await(PGconn* c, std::chrono::steady_clock::time_point until) {
+        while (PQisBusy(c)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd p{PQsocket(c), POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) == 0) {
+                {
+                    std::lock_guard lock(m_PoolMutex);
+                    m_TimedOut.insert(c);
+                }
+                ::shutdown(PQsocket(c), SHUT_RDWR);
+                PQconsumeInput(c);
+                return false;
+            }
+            if (!PQconsumeInput(c)) return true;  // the broken connection shows in the result
+        }
+        return true;
+    }
+
+    /// After a stored post: the other processes hear of its boards, and boards of days and
+    /// months gone by are dropped once a new one begins.
+    void Stored(PGconn* c, const ScorePost& post) {
+        {
+            std::lock_guard lock(m_NoteMutex);
+            m_Notes.insert({post.dayKey, post.monthKey});
+        }
+        m_NoteWake.notify_one();
+        if (post.dayKey > m_PrunedDay.load() || post.monthKey > m_PrunedMonth.load()) {
+            const std::string d = std::to_string(post.dayKey - 1), m = std::to_string(post.monthKey - 1);
+            const char* keys[] = {d.c_str(), m.c_str()};
+            Result p(PQexecPrepared(c, "rankd_prune", 2, keys, nullptr, nullptr, 0));
+            if (p.Ok()) {
+                m_PrunedDay = std::max(m_PrunedDay.load(), post.dayKey);
+                m_PrunedMonth = std::max(m_PrunedMonth.load(), post.monthKey);
+            }
+        }
+    }
+
     /// A connection taken from the pool for one call; a broken one is reset before it goes back.
     struct Lease {
         PostgresRankStore& store;
@@ -224,6 +357,7 @@ private:
         lock.unlock();
         if (PQstatus(c) == CONNECTION_BAD) {
             PQreset(c);  // bounded by connect_timeout
+            if (PQpipelineStatus(c) != PQ_PIPELINE_OFF) PQexitPipelineMode(c);
             std::string ignored;
             if (PQstatus(c) != CONNECTION_OK || !Session(c) || !Prepare(c, ignored)) {
                 Give(c);
@@ -464,6 +598,10 @@ private:
     std::set<PGconn*> m_TimedOut;  // shut after a time-out, to be repaired
 
     std::atomic<int32_t> m_PrunedDay{0}, m_PrunedMonth{0};
+
+    std::mutex m_QueueMutex;
+    std::vector<Pending*> m_Queue;  // posts waiting for a transaction
+    int m_Committers = 0;
 
     std::mutex m_ListenerMutex;
     ChangeListener m_OnChange;
