@@ -1,5 +1,6 @@
 #include "server/RankHttpServer.h"
 
+#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/statvfs.h>
 
@@ -122,6 +123,8 @@ struct RankHttpServer::Impl {
     // One event loop per I/O thread, each run by that thread alone: a connection lives on one of
     // them for good (no strand, no lock between its handlers), and the loops share nothing.
     std::vector<std::unique_ptr<asio::io_context>> contexts;
+    // The listening socket has a loop and a thread of its own.
+    asio::io_context acceptLoop{1};
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
     std::atomic<size_t> nextContext{0};
     std::optional<tcp::acceptor> acceptor;
@@ -136,6 +139,7 @@ struct RankHttpServer::Impl {
     std::mutex connMutex;
     std::unordered_map<std::string, int> perAddress;
     std::atomic<long long> open{0};
+    long long openPeak = 0;  // the most open at once since memory was last handed back (connMutex)
     std::atomic<uint64_t> accepted{0};
     std::atomic<uint64_t> refused{0};
     RequestMetrics metrics;
@@ -166,10 +170,12 @@ struct RankHttpServer::Impl {
             contexts.push_back(std::make_unique<asio::io_context>(1));
             keepRunning.push_back(asio::make_work_guard(*contexts.back()));
         }
+        keepRunning.push_back(asio::make_work_guard(acceptLoop));
     }
 
     ~Impl() {
         StopMonitor();
+        acceptLoop.stop();
         for (auto& context : contexts) context->stop();
         readers.join();
         writers.join();
@@ -235,6 +241,7 @@ struct RankHttpServer::Impl {
             RankStore* store = def.metered;
             const bool ok = !store || store->Ping(error);
             if (def.log) def.log->Flush();
+            TrimAfterBurst();
             lock.lock();
             checking = false;
             if (ok != storeOk && !ok) Log("not ready: the storage does not answer: " + error);
@@ -243,6 +250,19 @@ struct RankHttpServer::Impl {
             storeError = error;
             healthWake.wait_for(lock, kCheckEvery, [this] { return monitorStop; });
         }
+    }
+
+    /// Once many connections have closed, the memory they held goes back to the system: the
+    /// allocator keeps freed memory for reuse, and after a burst of 10,000 connections that is
+    /// tens of megabytes nobody needs any more.
+    void TrimAfterBurst() {
+        constexpr long long kBurst = 1000;
+        {
+            std::lock_guard lock(connMutex);
+            if (openPeak - open.load() < kBurst) return;
+            openPeak = open.load();
+        }
+        ::malloc_trim(0);
     }
 
     /// False (and why) while the readiness check hangs or its last ping failed.
@@ -301,7 +321,7 @@ struct RankHttpServer::Impl {
             return false;
         }
         ++count;
-        ++open;
+        openPeak = std::max(openPeak, ++open);
         return true;
     }
 
@@ -329,7 +349,7 @@ struct RankHttpServer::Impl {
                 if (!acceptor->is_open() || ec == asio::error::operation_aborted) co_return;
                 // Out of file descriptors (or memory): let connections close, then go on.
                 Log("cannot accept a connection: " + ec.message());
-                asio::steady_timer pause(*contexts[0], std::chrono::milliseconds(50));
+                asio::steady_timer pause(acceptLoop, std::chrono::milliseconds(50));
                 co_await pause.async_wait(kAwait);
                 continue;
             }
@@ -345,8 +365,13 @@ struct RankHttpServer::Impl {
                 continue;
             }
             ++accepted;
-            auto executor = socket.get_executor();
-            asio::co_spawn(executor, Session(std::move(socket), address), asio::detached);
+            // The connection's coroutine is made on its loop's thread, so its memory comes from
+            // that thread's heap and goes back there. The accepting thread, which does nothing
+            // else, keeps only the sockets' small records (Asio keeps those for reuse): were the
+            // connections' blocks made between them, freeing them could give no page back.
+            asio::post(loop, [this, &loop, socket = std::move(socket), address]() mutable {
+                asio::co_spawn(loop, Session(std::move(socket), std::move(address)), asio::detached);
+            });
         }
     }
 
@@ -725,7 +750,7 @@ bool RankHttpServer::Bind(std::string& error) {
         return false;
     }
     const tcp::endpoint endpoint(address, static_cast<unsigned short>(def.port));
-    tcp::acceptor acceptor(*s.contexts[0]);
+    tcp::acceptor acceptor(s.acceptLoop);
     // SO_REUSEADDR lets a restart bind while old connections linger; on Linux it never lets two
     // processes listen on one port. SO_REUSEPORT would, so only when asked for.
     acceptor.open(endpoint.protocol(), ec);
@@ -762,17 +787,17 @@ void RankHttpServer::Run() {
     if (s.def.metered)
         s.def.metered->storageDown = [&s](std::string& why) { return !s.StorageAnswers(why); };
     s.monitor = std::thread([&s] { s.MonitorLoop(); });
-    asio::co_spawn(*s.contexts[0], s.Accept(), asio::detached);
+    asio::co_spawn(s.acceptLoop, s.Accept(), asio::detached);
     std::vector<std::thread> threads;
-    for (size_t i = 1; i < s.contexts.size(); ++i) threads.emplace_back([&s, i] { s.contexts[i]->run(); });
-    s.contexts[0]->run();
+    for (size_t i = 0; i < s.contexts.size(); ++i) threads.emplace_back([&s, i] { s.contexts[i]->run(); });
+    s.acceptLoop.run();
     for (auto& t : threads) t.join();
 }
 
 void RankHttpServer::Stop() {
     Impl& s = *m_Impl;
     s.stopping = true;
-    asio::post(*s.contexts[0], [&s] {
+    asio::post(s.acceptLoop, [&s] {
         boost::system::error_code ignored;
         if (s.acceptor) s.acceptor->close(ignored);
     });
