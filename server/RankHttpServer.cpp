@@ -1,6 +1,7 @@
 #include "server/RankHttpServer.h"
 
 #include <malloc.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/statvfs.h>
 
@@ -99,6 +100,14 @@ std::string PercentDecoded(std::string_view text, bool& ok) {
 }
 
 
+/// The cores this process may run on (taskset, a container's or a unit's CPU affinity).
+int UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 /// Writes `text` to a socket that is about to be closed, without waiting for it.
 void SayAndClose(tcp::socket& socket, const std::string& text) {
     boost::system::error_code ignored;
@@ -165,7 +174,7 @@ struct RankHttpServer::Impl {
           def(std::move(d)),
           readers(static_cast<size_t>(std::max(2, def.workers / 2))),
           writers(static_cast<size_t>(std::max(1, def.workers))) {
-        const int loops = def.ioThreads > 0 ? def.ioThreads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        const int loops = def.ioThreads > 0 ? def.ioThreads : UsableCores();
         for (int i = 0; i < loops; ++i) {
             contexts.push_back(std::make_unique<asio::io_context>(1));
             keepRunning.push_back(asio::make_work_guard(*contexts.back()));
