@@ -211,8 +211,10 @@ public:
     bool HearsOtherWriters() const override { return m_Hearing.load(); }
 
 private:
-    /// At most this many transactions of posts at once, each of at most kMaxBatch posts.
-    static constexpr int kCommitters = 4;
+    /// At most this many transactions of posts at once, each of at most kMaxBatch posts. Two: one
+    /// commits while the next fills up (more split the posts into small transactions; one leaves
+    /// the database's other cores idle while a batch is written).
+    static constexpr int kCommitters = 2;
     static constexpr size_t kMaxBatch = 256;
     struct Lease;
 
