@@ -174,7 +174,10 @@ struct RankHttpServer::Impl {
           def(std::move(d)),
           readers(static_cast<size_t>(std::max(2, def.workers / 2))),
           writers(static_cast<size_t>(std::max(1, def.workers))) {
-        const int loops = def.ioThreads > 0 ? def.ioThreads : UsableCores();
+        // By default half the cores: the kernel's network work for the connections, the workers
+        // and the database want the others (and a busy loop sleeps less often: on 15 cores, 8
+        // loops answered more board reads than 15).
+        const int loops = def.ioThreads > 0 ? def.ioThreads : (UsableCores() + 1) / 2;
         for (int i = 0; i < loops; ++i) {
             contexts.push_back(std::make_unique<asio::io_context>(1));
             keepRunning.push_back(asio::make_work_guard(*contexts.back()));
