@@ -269,7 +269,14 @@ private:
                                     at.c_str(),          day.c_str(),           month.c_str()};
             if (!PQsendQueryPrepared(c, "rankd_record", 7, values, nullptr, nullptr, 0)) break;
         }
-        const bool queued = sent == static_cast<size_t>(std::distance(first, last)) && PQpipelineSync(c);
+        if (sent != static_cast<size_t>(last - first) || !PQpipelineSync(c)) {
+            // Nothing of it can commit without its sync: the connection is shut (and repaired when
+            // next taken), which drops whatever of it reached the server.
+            error = "PostgreSQL: " + ErrorOf(c);
+            ::shutdown(PQsocket(c), SHUT_RDWR);
+            PQconsumeInput(c);
+            return false;
+        }
         const auto until = std::chrono::steady_clock::now() + m_Timeout;
         std::string failure;
         // Each statement's result, the end of its results, and at last the sync: the commit.
@@ -288,12 +295,18 @@ private:
             if (!synced && Await(c, until))
                 if (PGresult* extra = PQgetResult(c)) PQclear(extra);  // the null that ends a statement's results
         }
-        PQexitPipelineMode(c);
-        if (queued && synced && failure.empty()) return true;
         while (!failure.empty() && (failure.back() == '\n' || failure.back() == ' ')) failure.pop_back();
         if (!failure.empty()) error = "PostgreSQL: " + failure;
-        else lease.Failed("PostgreSQL", error);
-        return false;
+        else if (!synced) lease.Failed("PostgreSQL", error);
+        if (synced) {
+            PQexitPipelineMode(c);
+        } else {
+            // Results left unread (the connection failed, or the commit itself): not to be used
+            // again as it is.
+            ::shutdown(PQsocket(c), SHUT_RDWR);
+            PQconsumeInput(c);
+        }
+        return synced && failure.empty();
     }
 
     /// Waits until the next result can be read without blocking; false (and the connection shut,
