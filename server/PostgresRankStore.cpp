@@ -399,21 +399,9 @@ private:
         const bool sent = name ? PQsendQueryPrepared(c, name, count, values, nullptr, nullptr, 0)
                                : PQsendQuery(c, "SELECT 1");
         if (!sent) return PQgetResult(c);
-        const auto until = std::chrono::steady_clock::now() + m_Timeout;
-        while (PQisBusy(c)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-            pollfd p{PQsocket(c), POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) == 0) {
-                {
-                    std::lock_guard lock(m_PoolMutex);
-                    m_TimedOut.insert(c);
-                }
-                ::shutdown(PQsocket(c), SHUT_RDWR);
-                PQconsumeInput(c);
-                while (PGresult* r = PQgetResult(c)) PQclear(r);
-                return nullptr;
-            }
-            if (!PQconsumeInput(c)) break;
+        if (!Await(c, std::chrono::steady_clock::now() + m_Timeout)) {
+            while (PGresult* r = PQgetResult(c)) PQclear(r);
+            return nullptr;
         }
         PGresult* result = PQgetResult(c);
         // The one statement has one result; read to the end so the connection is free again.
