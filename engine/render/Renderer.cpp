@@ -12,6 +12,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/io/FileWrite.h"
+#include "engine/render/Resample.h"
 #include "engine/render/Texture.h"
 
 namespace eng {
@@ -114,8 +115,23 @@ struct CachedTexture {
     std::weak_ptr<Texture> source;
     SDL_Texture* texture = nullptr;
     uint32_t revision = 0;
-    int width = 0, height = 0;
+    int width = 0, height = 0;  ///< as uploaded (smaller than the picture when scaled down)
+    float scale = 1;            ///< the renderer's texture scale it was uploaded at, when it applied
+    bool fitted = false;        ///< a picture from a file: follows the texture scale
 };
+
+/// An uploaded texture and its size in pixels, for mapping a picture's pixels onto it.
+struct Uploaded {
+    SDL_Texture* texture = nullptr;
+    int width = 1, height = 1;
+};
+
+// Pictures smaller than this on both sides stay full size: little to save, detail to lose.
+constexpr int kFitMinSide = 256;
+// The output's size must hold this many frames before the pictures are made again at another
+// scale (a window being dragged to a new size would otherwise re-make them every frame).
+constexpr int kFitSettleFrames = 12;
+
 }  // namespace
 
 struct Renderer::Impl {
@@ -133,6 +149,13 @@ struct Renderer::Impl {
     std::vector<SDL_Vertex> scratch;
     std::vector<int> scratchIndices;
     std::vector<uint8_t> converted;  ///< pixels in the renderer's format, during an upload
+    size_t uploadedBytes = 0;
+
+    // Pictures from files fitted to the output (SetFitTexturesToOutput).
+    int referenceW = 0, referenceH = 0;
+    float textureScale = 1;
+    bool scaleChosen = false;       ///< textureScale was set for this output (at its first frame)
+    int lastW = 0, lastH = 0, sameSizeFrames = 0;
 
     // The kept static layers (software renderer): this frame's calls are recorded, not issued, and
     // run at Present against the last frame's.
@@ -185,51 +208,103 @@ struct Renderer::Impl {
         if (reported.insert(t).second) Log::Warning(kTag, message);
     }
 
-    /// The uploaded copy of `texture` (nullptr: plain white), or nullptr when it cannot be drawn.
-    SDL_Texture* Upload(const std::shared_ptr<Texture>& texture) {
-        if (!texture) return white;
+    /// Whether `texture` is uploaded at the texture scale rather than at full size.
+    bool Fits(const Texture& texture) const {
+        return referenceW > 0 && texture.IsFromFile() && std::max(texture.Width(), texture.Height()) >= kFitMinSide;
+    }
+
+    void Forget(std::unordered_map<const Texture*, CachedTexture>::iterator it) {
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        uploadedBytes -= static_cast<size_t>(it->second.width) * it->second.height * 4;
+        cache.erase(it);
+    }
+
+    /// The uploaded copy of `texture` (nullptr: plain white); its texture is nullptr when it
+    /// cannot be drawn.
+    Uploaded Upload(const std::shared_ptr<Texture>& texture) {
+        if (!texture) return {white, 1, 1};
         const Texture* key = texture.get();
         auto it = cache.find(key);
         if (it != cache.end()) {
             CachedTexture& e = it->second;
             // A freed texture's address can be reused by a new one: the weak reference tells them apart.
-            if (e.source.lock() == texture && e.revision == texture->Revision()) return e.texture;
-            if (e.texture) SDL_DestroyTexture(e.texture);
-            cache.erase(it);
+            if (e.source.lock() == texture && e.revision == texture->Revision() && (!e.fitted || e.scale == textureScale))
+                return {e.texture, e.width, e.height};
+            Forget(it);
         }
         const int w = texture->Width(), h = texture->Height();
-        const auto& pixels = texture->Pixels();
-        if (w <= 0 || h <= 0 || pixels.size() < static_cast<size_t>(w) * h * 4) {
+        const auto& decoded = texture->Pixels();
+        if (w <= 0 || h <= 0 || decoded.size() < static_cast<size_t>(w) * h * 4) {
             ReportOnce(key, StrFormat("texture \"{0}\" has no pixels; not drawn", texture->ResourcePath()));
-            return nullptr;
+            return {};
         }
-        if ((maxTextureW > 0 && w > maxTextureW) || (maxTextureH > 0 && h > maxTextureH)) {
+        const bool fitted = Fits(*texture);
+        std::vector<uint8_t> scaled;
+        int uw = w, uh = h;
+        if (fitted && textureScale < 1) {
+            uw = std::max(1, static_cast<int>(std::ceil(w * textureScale)));
+            uh = std::max(1, static_cast<int>(std::ceil(h * textureScale)));
+            scaled = ScaleRgbaDown(decoded, w, h, uw, uh);
+            if (scaled.empty()) uw = w, uh = h;
+        }
+        const std::vector<uint8_t>& pixels = scaled.empty() ? decoded : scaled;
+        if ((maxTextureW > 0 && uw > maxTextureW) || (maxTextureH > 0 && uh > maxTextureH)) {
             ReportOnce(key, StrFormat("texture \"{0}\" is {1}x{2}, larger than this renderer takes; not drawn",
-                                      texture->ResourcePath(), w, h));
-            return nullptr;
+                                      texture->ResourcePath(), uw, uh));
+            return {};
         }
-        SDL_Texture* t = SDL_CreateTexture(renderer, kFormat, SDL_TEXTUREACCESS_STATIC, w, h);
+        SDL_Texture* t = SDL_CreateTexture(renderer, kFormat, SDL_TEXTUREACCESS_STATIC, uw, uh);
         if (!t) {
             ReportOnce(key, StrFormat("cannot upload texture \"{0}\": {1}", texture->ResourcePath(), SDL_GetError()));
-            return nullptr;
+            return {};
         }
         // Converted a band of rows at a time: a whole converted copy would be as big as the atlas,
         // beside the decoded pixels and the renderer's own copy, at the peak of start-up.
         constexpr int kBandRows = 64;
-        converted.resize(static_cast<size_t>(w) * std::min(h, kBandRows) * 4);
-        for (int y = 0; y < h; y += kBandRows) {
-            const int rows = std::min(kBandRows, h - y);
-            SDL_ConvertPixels(w, rows, SDL_PIXELFORMAT_RGBA32, pixels.data() + static_cast<size_t>(y) * w * 4, w * 4, kFormat,
-                              converted.data(), w * 4);
-            const SDL_Rect band{0, y, w, rows};
-            SDL_UpdateTexture(t, &band, converted.data(), w * 4);
+        converted.resize(static_cast<size_t>(uw) * std::min(uh, kBandRows) * 4);
+        for (int y = 0; y < uh; y += kBandRows) {
+            const int rows = std::min(kBandRows, uh - y);
+            SDL_ConvertPixels(uw, rows, SDL_PIXELFORMAT_RGBA32, pixels.data() + static_cast<size_t>(y) * uw * 4, uw * 4,
+                              kFormat, converted.data(), uw * 4);
+            const SDL_Rect band{0, y, uw, rows};
+            SDL_UpdateTexture(t, &band, converted.data(), uw * 4);
         }
         converted = std::vector<uint8_t>();
+        scaled = std::vector<uint8_t>();
         if (releaseAfterUpload) texture->ReleasePixels();
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-        cache[key] = CachedTexture{texture, t, texture->Revision(), w, h};
-        return t;
+        cache[key] = CachedTexture{texture, t, texture->Revision(), uw, uh, textureScale, fitted};
+        uploadedBytes += static_cast<size_t>(uw) * uh * 4;
+        return {t, uw, uh};
+    }
+
+    /// The texture scale for an output of w x h: the larger side's ratio to the reference,
+    /// rounded up to an eighth, at most 1.
+    float ScaleFor(int w, int h) const {
+        if (referenceW <= 0 || referenceH <= 0) return 1;
+        const float ratio = std::max(static_cast<float>(w) / referenceW, static_cast<float>(h) / referenceH);
+        return std::clamp(std::ceil(ratio * 8 - 1e-4f) / 8, 0.125f, 1.f);
+    }
+
+    /// At a frame's start: the texture scale follows the output once its size has settled; the
+    /// pictures at the old scale are made again as they are drawn.
+    void FollowOutputSize() {
+        if (referenceW <= 0) return;
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer, &w, &h);
+        sameSizeFrames = (w == lastW && h == lastH) ? sameSizeFrames + 1 : 0;
+        lastW = w, lastH = h;
+        const float wanted = ScaleFor(w, h);
+        if (wanted == textureScale || (scaleChosen && sameSizeFrames < kFitSettleFrames)) {
+            scaleChosen = true;
+            return;
+        }
+        scaleChosen = true;
+        textureScale = wanted;
+        keptCount = 0;  // drawn with the old ones
+        lastCommands.clear();
+        lastCommon = 0;
     }
 
     bool Recording() const { return keepStatic && software; }
@@ -239,7 +314,7 @@ struct Renderer::Impl {
     void Issue(const Command& c) {
         switch (c.kind) {
             case Command::Kind::Quad: {
-                SDL_Texture* t = Upload(c.texture);
+                SDL_Texture* t = Upload(c.texture).texture;
                 if (!t) return;
                 SDL_SetTextureColorMod(t, c.color.r, c.color.g, c.color.b);
                 SDL_SetTextureAlphaMod(t, c.color.a);
@@ -247,7 +322,7 @@ struct Renderer::Impl {
                 return;
             }
             case Command::Kind::Mesh: {
-                SDL_Texture* t = c.texture ? Upload(c.texture) : nullptr;
+                SDL_Texture* t = c.texture ? Upload(c.texture).texture : nullptr;
                 if (c.texture && !t) return;
                 if (t) {
                     SDL_SetTextureColorMod(t, 255, 255, 255);
@@ -328,9 +403,8 @@ struct Renderer::Impl {
     void Sweep() {
         for (auto it = cache.begin(); it != cache.end();) {
             if (it->second.source.expired()) {
-                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
                 reported.erase(it->first);
-                it = cache.erase(it);
+                Forget(it++);
             } else {
                 ++it;
             }
@@ -401,6 +475,15 @@ int Renderer::OutputWidth() const {
 }
 int Renderer::OutputHeight() const { return m->Height(); }
 void Renderer::SetReleasePixelsAfterUpload(bool release) { m->releaseAfterUpload = release; }
+void Renderer::SetFitTexturesToOutput(int referenceWidth, int referenceHeight) {
+    const bool on = referenceWidth > 0 && referenceHeight > 0;
+    m->referenceW = on ? referenceWidth : 0;
+    m->referenceH = on ? referenceHeight : 0;
+    m->scaleChosen = false;  // chosen at the next frame, at once
+    if (!on) m->textureScale = 1;
+}
+float Renderer::TextureScale() const { return m->textureScale; }
+size_t Renderer::UploadedTextureBytes() const { return m->uploadedBytes; }
 bool Renderer::IsSoftware() const { return m->software; }
 bool Renderer::HasVsync() const { return m->vsync; }
 size_t Renderer::CachedTextureCount() const { return m->cache.size(); }
@@ -411,6 +494,7 @@ void Renderer::BeginFrame(Color clear) {
     ++m->frame;
     m->drawCalls = 0;
     if (m->frame % kSweepEveryFrames == 0) m->Sweep();
+    m->FollowOutputSize();
     SDL_RenderSetClipRect(m->renderer, nullptr);
     const SDL_Color c = ToSdl(clear);
     SDL_SetRenderDrawColor(m->renderer, c.r, c.g, c.b, c.a);
@@ -488,7 +572,7 @@ bool Renderer::SavePng(const std::filesystem::path& file) const {
 void Renderer::DrawMesh(const std::shared_ptr<Texture>& texture, std::span<const DrawVertex> vertices,
                         std::span<const int> indices) {
     if (vertices.empty() || indices.size() < 3) return;
-    SDL_Texture* t = texture ? m->Upload(texture) : nullptr;
+    SDL_Texture* t = texture ? m->Upload(texture).texture : nullptr;
     if (texture && !t) return;
     if (t) {
         SDL_SetTextureColorMod(t, 255, 255, 255);
@@ -545,13 +629,10 @@ void Renderer::DrawQuad(const std::shared_ptr<Texture>& texture, const Vec2 corn
         return;
     }
     // Upright quads go through RenderCopy: much faster than triangles in the software renderer.
-    SDL_Texture* t = m->Upload(texture);
+    const Uploaded up = m->Upload(texture);
+    SDL_Texture* t = up.texture;
     if (!t) return;
-    int tw = 1, th = 1;
-    if (texture) {
-        tw = texture->Width();
-        th = texture->Height();
-    }
+    const int tw = up.width, th = up.height;  // a picture scaled down maps onto its smaller copy
     const SDL_Rect src{static_cast<int>(std::lround(uv.x * tw)), static_cast<int>(std::lround(uv.y * th)),
                        std::max(1, static_cast<int>(std::lround(uv.width * tw))),
                        std::max(1, static_cast<int>(std::lround(uv.height * th)))};

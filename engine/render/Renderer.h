@@ -44,6 +44,18 @@ public:
     /// which are made for one picture.
     void SetReleasePixelsAfterUpload(bool release);
 
+    /// Pictures read from files are art drawn for an output of `referenceWidth` x
+    /// `referenceHeight` pixels: on a smaller output they are uploaded scaled down to what it
+    /// shows of them (by the larger of the two sides' ratios, rounded up to an eighth), which
+    /// saves their memory without losing what is seen. When the output settles at another size
+    /// they are made again at the new scale (from the file: their decoded pixels may be gone).
+    /// 0 x 0, the default, uploads everything at full size (offscreen pictures).
+    void SetFitTexturesToOutput(int referenceWidth, int referenceHeight);
+    /// The scale pictures read from files are uploaded at now (1: full size).
+    [[nodiscard]] float TextureScale() const;
+    /// Bytes of pixels the uploaded textures hold (for tests and benchmarks).
+    [[nodiscard]] size_t UploadedTextureBytes() const;
+
     /// With the software renderer, the drawing that a frame shares with the one before, from its
     /// start (the background, the panels under the play field), is kept in a picture of its own
     /// and copied in whole the next frames instead of drawn again; only what follows is drawn.

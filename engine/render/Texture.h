@@ -42,6 +42,8 @@ public:
     /// (a screenshot) asks. False, keeping them, for pixels that came from code.
     bool ReleasePixels();
     [[nodiscard]] bool PixelsReleased() const { return m_Released; }
+    /// The pixels are a PNG file's (not changed since by code).
+    [[nodiscard]] bool IsFromFile() const { return !m_Source.empty(); }
     /// Bumped when the pixels change, so the renderer knows to upload again.
     [[nodiscard]] uint32_t Revision() const { return m_Revision; }
 

@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -336,4 +337,121 @@ TEST_F(RenderTest, KeptStaticLayersDrawWhatDrawingEverythingDraws) {
         EXPECT_EQ(kept->KeptDrawCallCount() > 0, i >= 2 && i != 5 && i != 6);
         EXPECT_EQ(plain->KeptDrawCallCount(), 0);
     }
+}
+
+namespace {
+std::filesystem::path TempPng(const std::string& name) {
+    return std::filesystem::temp_directory_path() / (name + std::to_string(getpid()) + ".png");
+}
+
+/// A picture written as a PNG and read back, as art is: `w` x `h`, left half red, right half
+/// green. The file stays when `keepFile` (for a test that lets the pixels go and reads them again).
+std::shared_ptr<Texture> HalvesFromFile(int w, int h, const std::string& name, bool keepFile = false) {
+    auto made = Solid(w, h, [w](int x, int) { return x < w / 2 ? Pixel{255, 0, 0, 255} : Pixel{0, 255, 0, 255}; });
+    if (!made || !made->SavePng(TempPng(name))) return nullptr;
+    auto texture = Texture::FromFile(TempPng(name));
+    if (!keepFile) std::filesystem::remove(TempPng(name));
+    return texture;
+}
+}  // namespace
+
+TEST_F(RenderTest, PicturesFromFilesAreUploadedAtWhatTheOutputShowsOfThem) {
+    // The right half of a large picture fills the output; a small picture from a file and a large
+    // one made by code sit in the corners.
+    auto art = HalvesFromFile(512, 512, "pomelade-art-");
+    auto icon = HalvesFromFile(64, 64, "pomelade-icon-");
+    auto made = Solid(512, 512, [](int, int) { return Pixel{255, 255, 0, 255}; });
+    ASSERT_TRUE(art && icon && made);
+    GameObject* canvas = MakeCanvas("C", 0);
+    auto half = Sprite::FromTexture(art);
+    half->pixelRect = {256, 0, 256, 512};
+    Full(canvas, Color::White())->sprite = half;
+    MakeImage("icon", canvas, {40, 40})->sprite = Sprite::FromTexture(icon);
+    Image* corner = MakeImage("made", canvas, {40, 40});
+    corner->sprite = Sprite::FromTexture(made);
+    corner->transform().SetAnchoredPosition({100, 200});
+
+    auto fitted = Renderer::CreateOffscreen(375, 667);
+    auto plain = Renderer::CreateOffscreen(375, 667);
+    ASSERT_TRUE(fitted && plain);
+    fitted->SetFitTexturesToOutput(750, 1334);
+    auto frame = [&](Renderer& r) {
+        r.BeginFrame();
+        FitRootCanvases(scene, {375, 667});
+        DrawCanvases(scene, r);
+        return r.ReadPixels();
+    };
+    const std::vector<uint8_t> small = frame(*fitted), full = frame(*plain);
+    EXPECT_EQ(fitted->TextureScale(), 0.5f);
+    EXPECT_EQ(plain->TextureScale(), 1.f);
+    EXPECT_EQ(fitted->UploadedTextureBytes(), size_t{256 * 256 + 64 * 64 + 512 * 512} * 4);
+    EXPECT_EQ(plain->UploadedTextureBytes(), size_t{512 * 512 + 64 * 64 + 512 * 512} * 4);
+    // The sprite's rectangle maps onto the smaller copy: the same picture, no red from the other half.
+    ASSERT_EQ(small.size(), full.size());
+    int worst = 0;
+    for (size_t i = 0; i < small.size(); ++i) worst = std::max(worst, std::abs(int(small[i]) - int(full[i])));
+    EXPECT_LE(worst, 8);
+    pixels = small;
+    width = 375;
+    EXPECT_EQ(At(5, 333).r, 0);
+    EXPECT_EQ(At(5, 333).g, 255);
+}
+
+TEST_F(RenderTest, TheTextureScaleIsTheLargerSidesShareOfTheArtsSizeRoundedUpToAnEighth) {
+    struct Case {
+        int w, h;
+        float scale;
+    };
+    for (const Case& c : {Case{375, 667, 0.5f}, Case{450, 800, 0.625f}, Case{750, 1334, 1}, Case{1500, 2668, 1},
+                          Case{1280, 720, 1}, Case{300, 1000, 0.75f}, Case{40, 60, 0.125f}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        auto r = Renderer::CreateOffscreen(c.w, c.h);
+        ASSERT_NE(r, nullptr);
+        r->SetFitTexturesToOutput(750, 1334);
+        r->BeginFrame();
+        EXPECT_EQ(r->TextureScale(), c.scale);
+        r->SetFitTexturesToOutput(0, 0);
+        EXPECT_EQ(r->TextureScale(), 1.f);
+    }
+}
+
+TEST_F(RenderTest, AWindowMakesItsPicturesAgainOnceANewSizeHolds) {
+    // SDL's display-less video driver, which SDL takes only when it is asked for by name.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    const int started = SDL_VideoInit("dummy");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+    ASSERT_EQ(started, 0) << SDL_GetError();
+    SDL_Window* sdlWindow = SDL_CreateWindow("t", 0, 0, 750, 1334, SDL_WINDOW_RESIZABLE);
+    ASSERT_NE(sdlWindow, nullptr) << SDL_GetError();
+    {
+        auto window = Renderer::CreateForWindow(sdlWindow, false);
+        ASSERT_NE(window, nullptr);
+        window->SetReleasePixelsAfterUpload(true);
+        window->SetFitTexturesToOutput(750, 1334);
+        auto art = HalvesFromFile(512, 512, "pomelade-resized-", true);
+        ASSERT_NE(art, nullptr);
+        GameObject* canvas = MakeCanvas("C", 0);
+        Full(canvas, Color::White())->sprite = Sprite::FromTexture(art);
+        auto frame = [&] {
+            window->BeginFrame();
+            FitRootCanvases(scene, {static_cast<float>(window->OutputWidth()), static_cast<float>(window->OutputHeight())});
+            DrawCanvases(scene, *window);
+            window->Present();
+        };
+        frame();
+        EXPECT_EQ(window->UploadedTextureBytes(), size_t{512 * 512 * 4});
+        // Dragged smaller: nothing is made again while the size keeps changing, nor at once after.
+        for (int w : {700, 600, 500, 375}) {
+            SDL_SetWindowSize(sdlWindow, w, w * 1334 / 750);
+            frame();
+        }
+        EXPECT_EQ(window->OutputWidth(), 375);
+        EXPECT_EQ(window->TextureScale(), 1.f);
+        for (int i = 0; i < 20; ++i) frame();
+        EXPECT_EQ(window->TextureScale(), 0.5f);
+        EXPECT_EQ(window->UploadedTextureBytes(), size_t{256 * 256 * 4}) << "read from the file again, at half size";
+    }
+    SDL_DestroyWindow(sdlWindow);
+    SDL_VideoQuit();
+    std::filesystem::remove(TempPng("pomelade-resized-"));
 }
