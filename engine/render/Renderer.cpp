@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <tuple>
@@ -96,19 +97,30 @@ struct Command {
     }
 };
 
-/// Whether the machine shows a graphics device to draw with (Linux: a DRM node). Elsewhere,
-/// assumed so.
+/// Whether the machine shows a graphics device to draw with (Linux: a DRM render node; a
+/// display-only device, as a firmware frame buffer, has a card node and no render node).
+/// Elsewhere, assumed so.
 bool HasGpu() {
 #if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
-    }
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
     return false;
 #else
     return true;
 #endif
+}
+
+/// GL_RENDERER of an OpenGL renderer just made (its context is current); empty for others.
+std::string OpenGlRendererName(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string_view(info.name).rfind("opengl", 0) != 0)
+        return {};
+    constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString && SDL_GL_GetCurrentContext() ? getString(kGlRenderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : std::string();
 }
 
 struct CachedTexture {
@@ -450,7 +462,7 @@ std::unique_ptr<Renderer> Renderer::CreateForWindow(void* sdlWindow, bool vsync)
         // still picks one by name.
         const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
         if (!(asked && *asked)) {
-            Log::Info(kTag, "no graphics device (/dev/dri): drawing with the software renderer");
+            Log::Info(kTag, "no graphics device (no render node in /dev/dri): drawing with the software renderer");
             flags = SDL_RENDERER_SOFTWARE;
         }
     }
@@ -458,6 +470,15 @@ std::unique_ptr<Renderer> Renderer::CreateForWindow(void* sdlWindow, bool vsync)
     if (!impl->renderer) {
         Log::Warning(kTag, StrFormat("no accelerated renderer ({0}); drawing in software", SDL_GetError()));
         impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    } else if (const std::string gl = OpenGlRendererName(impl->renderer); !gl.empty() && IsSoftwareOpenGl(gl)) {
+        // A graphics device is there but OpenGL runs on the processor anyway (a display-only
+        // device, a driver missing). A renderer asked for by name is kept.
+        const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+        if (!(asked && *asked)) {
+            Log::Info(kTag, StrFormat("OpenGL here is drawn by the processor ({0}): drawing with the software renderer", gl));
+            SDL_DestroyRenderer(impl->renderer);
+            impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        }
     }
     if (!impl->renderer) {
         Log::Error(kTag, StrFormat("cannot create a renderer: {0}", SDL_GetError()));
@@ -466,6 +487,15 @@ std::unique_ptr<Renderer> Renderer::CreateForWindow(void* sdlWindow, bool vsync)
     if (!impl->Init()) return nullptr;
     impl->keepStatic = impl->software;
     return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+}
+
+bool Renderer::IsSoftwareOpenGl(std::string_view glRenderer) {
+    std::string name(glRenderer);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* cpu : {"llvmpipe", "softpipe", "software rasterizer", "swrast", "gdi generic",
+                            "microsoft basic render driver", "apple software renderer"})
+        if (name.find(cpu) != std::string::npos) return true;
+    return false;
 }
 
 int Renderer::OutputWidth() const {

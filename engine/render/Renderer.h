@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/render/Painter.h"
@@ -23,6 +24,11 @@ public:
     /// an accelerated renderer (with vsync when asked), else the software one. nullptr (logged)
     /// when neither can be made. The window must outlive the renderer.
     [[nodiscard]] static std::unique_ptr<Renderer> CreateForWindow(void* sdlWindow, bool vsync);
+
+    /// Whether an OpenGL renderer string (GL_RENDERER) names a rasterizer that runs on the CPU
+    /// (Mesa's llvmpipe or softpipe, and the like): SDL's own software renderer draws as fast
+    /// there, in far less memory.
+    [[nodiscard]] static bool IsSoftwareOpenGl(std::string_view glRenderer);
 
     /// Output size in pixels (a window's drawable size, HiDPI included).
     [[nodiscard]] int OutputWidth() const;

@@ -455,3 +455,19 @@ TEST_F(RenderTest, AWindowMakesItsPicturesAgainOnceANewSizeHolds) {
     SDL_VideoQuit();
     std::filesystem::remove(TempPng("pomelade-resized-"));
 }
+
+TEST(RendererChoice, OpenGlDrawnByTheProcessorIsToldFromAGraphicsChip) {
+    struct Case {
+        const char* glRenderer;
+        bool onTheProcessor;
+    };
+    for (const Case& c : {Case{"llvmpipe (LLVM 15.0.6, 256 bits)", true}, Case{"softpipe", true},
+                          Case{"Mesa X11 Software Rasterizer", true}, Case{"GDI Generic", true},
+                          Case{"D3D12 (Microsoft Basic Render Driver)", true}, Case{"Apple Software Renderer", true},
+                          Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+                          Case{"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+                          Case{"SVGA3D; build: RELEASE;  LLVM;", false}, Case{"", false}}) {
+        SCOPED_TRACE(c.glRenderer);
+        EXPECT_EQ(Renderer::IsSoftwareOpenGl(c.glRenderer), c.onTheProcessor);
+    }
+}
