@@ -302,6 +302,34 @@ TEST_F(RenderTest, AWindowsRendererLetsGoOfDecodedPixelsAndOthersReadTheFileAgai
     std::filesystem::remove(file);
 }
 
+TEST_F(RenderTest, TextPixelsAreLetGoTooAndDrawnAgainTheSameInTheirOwnLanguage) {
+    Fonts::SetLanguage("en");
+    TextStyleDef style;
+    style.pixelSize = 24;
+    auto block = Fonts::Render("Hello \xF0\x9F\x98\x80", style);  // with an emoji: a colour layer when the font is there
+    ASSERT_TRUE(block && block->texture);
+    std::vector<std::shared_ptr<Texture>> layers{block->texture};
+    if (block->colourTexture) layers.push_back(block->colourTexture);
+    std::vector<std::vector<uint8_t>> before;
+    for (const auto& t : layers) before.push_back(t->Pixels());
+
+    auto window = Renderer::CreateOffscreen(64, 64);
+    ASSERT_NE(window, nullptr);
+    window->SetReleasePixelsAfterUpload(true);
+    window->BeginFrame();
+    const Vec2 corners[4] = {{0, 0}, {64, 0}, {64, 64}, {0, 64}};
+    for (const auto& t : layers) window->DrawQuad(t, corners, Rect{0, 0, 1, 1}, Color::White());
+    window->Present();
+    Fonts::SetLanguage("ja");  // since changed: the text is still drawn as it was
+    for (size_t i = 0; i < layers.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(layers[i]->PixelsReleased());
+        EXPECT_EQ(layers[i]->Pixels(), before[i]);
+    }
+    EXPECT_EQ(Fonts::Language(), "ja");
+    Fonts::SetLanguage("en");
+}
+
 TEST_F(RenderTest, KeptStaticLayersDrawWhatDrawingEverythingDraws) {
     // Under the moving part: a textured, a half-clear and a clipped layer; over it, a static one.
     GameObject* canvas = MakeCanvas("C", 0);
