@@ -95,9 +95,11 @@ int main() {
     fs::create_directories(work);
     const std::string exe = program.string(), data = (work / "data").string();
     const std::vector<std::string> launch{exe, "--log", "--frames", "3", "--size", "450x800", "--data-dir", data};
-    const std::vector<std::string> game{exe, "--checkpoint", "1", "--frames", "420", "--data-dir", data};
-    std::vector<std::string> game750 = game;
-    game750.insert(game750.end(), {"--size", "750x1334"});
+    // Sizes always given: the program otherwise opens at the size its last window closed at.
+    auto gameAt = [&](std::string size) {
+        return std::vector<std::string>{exe, "--checkpoint", "1", "--frames", "420", "--data-dir", data, "--size", std::move(size)};
+    };
+    const std::vector<std::string> game = gameAt("450x800"), game750 = gameAt("750x1334");
 
     Launch(launch);  // first start: makes the data folder; warms the file cache
     std::vector<double> shown;
