@@ -321,16 +321,46 @@ struct Renderer::Impl {
 
     bool Recording() const { return keepStatic && software; }
 
+    /// One upright quad. SDL's software renderer stretches a blended copy through a temporary
+    /// picture of the whole destination (4 MB for a backdrop over the window, every time it is
+    /// drawn): there a plain colour is filled instead, and a large stretched picture is copied
+    /// in bands of rows, so that temporary stays small.
+    void Copy(SDL_Texture* t, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color c) {
+        if (software && t == white) {
+            SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+            SDL_RenderFillRectF(renderer, &dst);
+            return;
+        }
+        SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(t, c.a);
+        constexpr float kBandPixels = 32 * 1024;
+        const bool stretched = std::lround(dst.w) != src.w || std::lround(dst.h) != src.h;
+        const int bandRows = dst.h > 0 ? static_cast<int>(kBandPixels / std::max(1.f, dst.w) * src.h / dst.h) : 0;
+        if (!software || !stretched || dst.w * dst.h <= 2 * kBandPixels || bandRows < 1 || bandRows >= src.h) {
+            SDL_RenderCopyF(renderer, t, &src, &dst);
+            return;
+        }
+        // The bands share out the rows the whole copy covers (SDL cuts a destination to whole
+        // pixels by truncating), their edges on whole rows of the picture: nothing is left out
+        // or drawn twice.
+        const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
+        const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+        auto edge = [&](int row) { return y + static_cast<int>(int64_t{row} * h / src.h); };
+        for (int row = 0; row < src.h; row += bandRows) {
+            const int rows = std::min(bandRows, src.h - row);
+            const SDL_Rect part{src.x, src.y + row, src.w, rows};
+            const SDL_Rect to{x, edge(row), w, edge(row + rows) - edge(row)};
+            if (to.h > 0) SDL_RenderCopy(renderer, t, &part, &to);
+        }
+    }
+
     void SetClipNow(bool clipped, const SDL_Rect& rect) { SDL_RenderSetClipRect(renderer, clipped ? &rect : nullptr); }
 
     void Issue(const Command& c) {
         switch (c.kind) {
             case Command::Kind::Quad: {
                 SDL_Texture* t = Upload(c.texture).texture;
-                if (!t) return;
-                SDL_SetTextureColorMod(t, c.color.r, c.color.g, c.color.b);
-                SDL_SetTextureAlphaMod(t, c.color.a);
-                SDL_RenderCopyF(renderer, t, &c.src, &c.dst);
+                if (t) Copy(t, c.src, c.dst, c.color);
                 return;
             }
             case Command::Kind::Mesh: {
@@ -681,9 +711,7 @@ void Renderer::DrawQuad(const std::shared_ptr<Texture>& texture, const Vec2 corn
         m->commands.push_back(std::move(cmd));
         return;
     }
-    SDL_SetTextureColorMod(t, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(t, c.a);
-    SDL_RenderCopyF(m->renderer, t, &src, &dst);
+    m->Copy(t, src, dst, c);
 }
 
 void Renderer::SetClip(std::optional<Rect> r) {

@@ -499,3 +499,28 @@ TEST(RendererChoice, OpenGlDrawnByTheProcessorIsToldFromAGraphicsChip) {
         EXPECT_EQ(Renderer::IsSoftwareOpenGl(c.glRenderer), c.onTheProcessor);
     }
 }
+
+TEST_F(RenderTest, AStretchedBackdropIsDrawnWholeAndInOrder) {
+    // A 32 x 400 vertical ramp stretched past every edge of the output, as the game's backdrop is
+    // (the software renderer draws it in bands): no row is left out, none out of order.
+    auto ramp = Solid(32, 400, [](int, int y) { return Pixel{y * 255 / 399, 40, 255 - y * 255 / 399, 255}; });
+    GameObject* canvas = MakeCanvas("C", 0);
+    Image* back = MakeImage("back", canvas, {0, 0});
+    back->transform().StretchToParent();
+    back->transform().SetSizeDelta({16, 16});
+    back->sprite = Sprite::FromTexture(ramp);
+    for (const auto& [w, h] : {std::pair{750, 1334}, std::pair{450, 800}, std::pair{333, 1001}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        Draw(w, h);
+        int last = -1;
+        for (int y = 0; y < h; ++y) {
+            const Pixel p = At(w / 2, y);
+            ASSERT_EQ(p.g, 40) << "row " << y << " not drawn";
+            ASSERT_GE(p.r, last) << "row " << y;
+            last = p.r;
+            ASSERT_EQ(At(0, y).r, p.r);
+            ASSERT_EQ(At(w - 1, y).r, p.r);
+        }
+        EXPECT_GT(last, 240);
+    }
+}
