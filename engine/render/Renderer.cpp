@@ -305,6 +305,7 @@ struct Renderer::Impl {
         if (referenceW <= 0) return;
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer, &w, &h);
+        if (w <= 0 || h <= 0) return;  // a minimised window shows nothing: keep what there is
         sameSizeFrames = (w == lastW && h == lastH) ? sameSizeFrames + 1 : 0;
         lastW = w, lastH = h;
         const float wanted = ScaleFor(w, h);
