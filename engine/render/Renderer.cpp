@@ -111,8 +111,13 @@ bool HasGpu() {
 #endif
 }
 
-/// GL_RENDERER of an OpenGL renderer just made (its context is current); empty for others.
+/// GL_RENDERER of an OpenGL renderer just made (its context is current); empty for others, and
+/// in the browser (the page's WebGL is left as it is).
 std::string OpenGlRendererName(SDL_Renderer* renderer) {
+#ifdef __EMSCRIPTEN__
+    (void)renderer;
+    return {};
+#else
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string_view(info.name).rfind("opengl", 0) != 0)
         return {};
@@ -121,6 +126,7 @@ std::string OpenGlRendererName(SDL_Renderer* renderer) {
     auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     const unsigned char* name = getString && SDL_GL_GetCurrentContext() ? getString(kGlRenderer) : nullptr;
     return name ? reinterpret_cast<const char*>(name) : std::string();
+#endif
 }
 
 struct CachedTexture {
