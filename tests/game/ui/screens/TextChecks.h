@@ -13,6 +13,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/render/Fonts.h"
+#include "engine/render/SpriteAtlas.h"
 #include "engine/render/Utf8.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -32,6 +33,26 @@ inline bool IsBoundary(bool words, std::string language, const std::string& text
     const bool boundary = U_SUCCESS(status) && it->isBoundary(static_cast<int32_t>(at));
     utext_close(ut);
     return boundary;
+}
+
+/// How far in from the sides of its rectangle a picture's drawn edge lies (canvas units, left
+/// then right): sprites keep a clear margin round their frame, and a label must keep clear of
+/// the frame, not of the margin. Read along the sprite's middle row.
+inline std::pair<float, float> DrawnSideInsets(const eng::Image& image, const eng::Rect& rect) {
+    const eng::Sprite* sprite = image.sprite.get();
+    if (!sprite || !sprite->texture || sprite->texture->Pixels().empty()) return {0.f, 0.f};
+    const std::vector<uint8_t>& px = sprite->texture->Pixels();
+    const int tw = sprite->texture->Width();
+    const int x0 = static_cast<int>(sprite->pixelRect.x), w = static_cast<int>(sprite->pixelRect.width);
+    const int y = static_cast<int>(sprite->pixelRect.y + sprite->pixelRect.height / 2);
+    auto alpha = [&](int x) { return px[(static_cast<size_t>(y) * tw + x0 + x) * 4 + 3]; };
+    int left = 0, right = 0;
+    while (left < w / 2 && alpha(left) < 128) ++left;
+    while (right < w / 2 && alpha(w - 1 - right) < 128) ++right;
+    const float perPixel = image.type == eng::Image::Type::Sliced
+                               ? 1.f / (sprite->pixelsPerUnit * std::max(0.01f, image.pixelsPerUnitMultiplier))
+                               : rect.width / static_cast<float>(w);
+    return {left * perPixel, right * perPixel};
 }
 
 /// The problems of `t` in the current text language, each as one readable line; none when it is fine.
@@ -80,12 +101,15 @@ inline std::vector<std::string> Problems(eng::Text& t) {
     if (box) {
         const eng::Rect outer = box->transform().rect(), in = cornersIn(*box);
         const float side = std::max(4.f, 0.2f * static_cast<float>(fit.size));  // canvas units
+        const auto [insetLeft, insetRight] = DrawnSideInsets(*box->GetComponent<eng::Image>(), outer);
         // Clear of the frame: cards and panels have a thick one, buttons and rows a thin one.
         const float shorter = std::min(outer.width, outer.height);
         const float end = (shorter >= 200 ? 0.1f : 0.05f) * shorter - 0.5f;
-        if (in.x < outer.x + side || in.x + in.width > outer.x + outer.width - side || in.y < outer.y + end ||
+        if (in.x < outer.x + insetLeft + side || in.x + in.width > outer.x + outer.width - insetRight - side || in.y < outer.y + end ||
             in.y + in.height > outer.y + outer.height - end)
-            out.push_back(where + "touches or leaves the box it is drawn on, " + box->GetName());
+            out.push_back(where + "touches or leaves the box it is drawn on, " + box->GetName() + " (drawn across " +
+                          std::to_string(in.x) + " to " + std::to_string(in.x + in.width) + ", its frame from " +
+                          std::to_string(outer.x + insetLeft) + " to " + std::to_string(outer.x + outer.width - insetRight) + ")");
     }
     // An icon beside it (a picture of the same parent, smaller than the label's parent) keeps clear.
     if (eng::GameObject* parent = t.gameObject().GetParent()) {
