@@ -96,8 +96,14 @@ inline std::vector<std::string> Problems(eng::Text& t) {
                 box = sibling;
         }
     }
+    // A label set outside the picture it hangs under (a caption above its button) is not on it.
+    auto centreIn = [&](const eng::GameObject& o) {
+        const eng::Rect r = o.transform().rect(), in = cornersIn(o);
+        const eng::Vec2 centre{in.x + in.width / 2, in.y + in.height / 2};
+        return centre.x > r.x && centre.x < r.x + r.width && centre.y > r.y && centre.y < r.y + r.height;
+    };
     for (const eng::GameObject* up = t.gameObject().GetParent(); up && !box; up = up->GetParent())
-        if (picture(*up)) box = up;
+        if (picture(*up) && centreIn(*up)) box = up;
     if (box) {
         const eng::Rect outer = box->transform().rect(), in = cornersIn(*box);
         const float side = std::max(4.f, 0.2f * static_cast<float>(fit.size));  // canvas units
@@ -109,7 +115,9 @@ inline std::vector<std::string> Problems(eng::Text& t) {
             in.y + in.height > outer.y + outer.height - end)
             out.push_back(where + "touches or leaves the box it is drawn on, " + box->GetName() + " (drawn across " +
                           std::to_string(in.x) + " to " + std::to_string(in.x + in.width) + ", its frame from " +
-                          std::to_string(outer.x + insetLeft) + " to " + std::to_string(outer.x + outer.width - insetRight) + ")");
+                          std::to_string(outer.x + insetLeft) + " to " + std::to_string(outer.x + outer.width - insetRight) + "; up " + std::to_string(in.y) + " to " +
+                          std::to_string(in.y + in.height) + " of " + std::to_string(outer.y + end) + " to " +
+                          std::to_string(outer.y + outer.height - end) + ")");
     }
     // An icon beside it (a picture of the same parent, smaller than the label's parent) keeps clear.
     if (eng::GameObject* parent = t.gameObject().GetParent()) {
