@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,9 +36,9 @@ inline bool IsBoundary(bool words, std::string language, const std::string& text
     return boundary;
 }
 
-/// How far in from the sides of its rectangle a picture's drawn edge lies (canvas units, left
-/// then right): sprites keep a clear margin round their frame, and a label must keep clear of
-/// the frame, not of the margin. Read along the sprite's middle row.
+/// How far in from the sides of its rectangle a picture's frame ends (canvas units, left then
+/// right): sprites keep a clear margin, a shadow and an outline round their face, and a label
+/// keeps clear of those, not only of the rectangle. Read along the sprite's middle row.
 inline std::pair<float, float> DrawnSideInsets(const eng::Image& image, const eng::Rect& rect) {
     const eng::Sprite* sprite = image.sprite.get();
     if (!sprite || !sprite->texture || sprite->texture->Pixels().empty()) return {0.f, 0.f};
@@ -45,10 +46,19 @@ inline std::pair<float, float> DrawnSideInsets(const eng::Image& image, const en
     const int tw = sprite->texture->Width();
     const int x0 = static_cast<int>(sprite->pixelRect.x), w = static_cast<int>(sprite->pixelRect.width);
     const int y = static_cast<int>(sprite->pixelRect.y + sprite->pixelRect.height / 2);
-    auto alpha = [&](int x) { return px[(static_cast<size_t>(y) * tw + x0 + x) * 4 + 3]; };
+    // A framed picture's frame ends where it takes the colour of its middle (past its shadow and outline).
+    auto at = [&](int x) { return &px[(static_cast<size_t>(y) * tw + x0 + x) * 4]; };
+    const uint8_t* middle = at(w / 2);
+    // Round pictures (badges, round buttons) shade their face: there the frame ends where they turn opaque.
+    const bool flatFace = image.type == eng::Image::Type::Sliced;
+    auto inside = [&](int x) {
+        const uint8_t* p = at(x);
+        if (!flatFace) return p[3] >= 128;
+        return p[3] >= 200 && std::abs(p[0] - middle[0]) + std::abs(p[1] - middle[1]) + std::abs(p[2] - middle[2]) < 90;
+    };
     int left = 0, right = 0;
-    while (left < w / 2 && alpha(left) < 128) ++left;
-    while (right < w / 2 && alpha(w - 1 - right) < 128) ++right;
+    while (left < w / 2 && !inside(left)) ++left;
+    while (right < w / 2 && !inside(w - 1 - right)) ++right;
     const float perPixel = image.type == eng::Image::Type::Sliced
                                ? 1.f / (sprite->pixelsPerUnit * std::max(0.01f, image.pixelsPerUnitMultiplier))
                                : rect.width / static_cast<float>(w);
