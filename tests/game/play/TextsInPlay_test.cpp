@@ -152,6 +152,16 @@ TEST_F(TextsInPlay, EveryTextTheCodeWritesFitsInEveryLanguage) {
             CheckNote(text(key));
         CheckNote(eng::StrFormat(text("Screenshot saved to {0}"), "/home/player/.local/share/pomelade/screenshots/pomelade-2027-01-03-14-55-12.png"));
         CheckNote(eng::StrFormat(text("No screenshot: {0}"), "the folder /home/player/.local/share/pomelade/screenshots cannot be written"));
+        // The storage notices across the top of the screen.
+        for (const char* key : {PlayerPrefs::kNoticeSetAside, PlayerPrefs::kNoticeUnsaved}) {
+            ui.ShowNote(key);
+            Frame();
+            eng::GameObject* top = ui.GetTargetWindowRoot(UIWindowType::Top2);
+            ASSERT_NE(top, nullptr);
+            eng::GameObject* note = top->Find("tra_note");
+            Check(note, std::string("notice ") + key);
+            if (note) runtime->GetScene().DestroyImmediate(note);
+        }
     }
 }
 
