@@ -134,7 +134,16 @@ TEST_F(TextsInPlay, EveryTextTheCodeWritesFitsInEveryLanguage) {
         Gdm().passCP(Gdm().maxCP);
         CheckWindow(ui.ShowWindow<Panel_MapCheckPoint>(nullptr), "level map");
         CheckWindow(ui.ShowWindow<Panel_Welcome>(nullptr), "welcome");
-        CheckWindow(ui.ShowWindow<Panel_Setting>(nullptr), "settings");
+        Panel_Setting* settings = ui.ShowWindow<Panel_Setting>(nullptr);
+        ASSERT_NE(settings, nullptr);
+        Frame();
+        // The long name stays on one line, ending in "…" if it must.
+        eng::GameObject* nameNode = settings->gameObject().FindDeep("txt_name");
+        ASSERT_NE(nameNode, nullptr);
+        eng::Text* name = nameNode->GetComponent<eng::Text>();
+        const eng::Text::Fitted& fit = name->Fit();
+        EXPECT_EQ(eng::Fonts::LayOut(fit.shown, name->StyleOf(fit)).lines.size(), 1u) << fit.shown;
+        CheckWindow(settings, "settings");
         Gdm().score(kBigScore);
         game->lastGameNewBest = true;
         CheckWindow(ui.ShowWindow<Panel_Lose>(nullptr), "game over");
