@@ -330,8 +330,8 @@ struct Renderer::Impl {
 
     /// One upright quad. SDL's software renderer stretches a blended copy through a temporary
     /// picture of the whole destination (4 MB for a backdrop over the window, every time it is
-    /// drawn): there a plain colour is filled instead, and a large stretched picture is copied
-    /// in bands of rows, so that temporary stays small.
+    /// drawn): there a plain colour is filled instead, and a large picture stretched larger is
+    /// copied in bands of rows, so that temporary stays small.
     void Copy(SDL_Texture* t, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color c) {
         if (software && t == white) {
             SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
@@ -341,7 +341,9 @@ struct Renderer::Impl {
         SDL_SetTextureColorMod(t, c.r, c.g, c.b);
         SDL_SetTextureAlphaMod(t, c.a);
         constexpr float kBandPixels = 32 * 1024;
-        const bool stretched = std::lround(dst.w) != src.w || std::lround(dst.h) != src.h;
+        // Only pictures drawn larger than they are: each band places its rows on whole pixels,
+        // a shift of under half a pixel, which a picture drawn smaller would show at its edges.
+        const bool stretched = (std::lround(dst.w) != src.w || std::lround(dst.h) != src.h) && dst.w >= src.w && dst.h >= src.h;
         const int bandRows = dst.h > 0 ? static_cast<int>(kBandPixels / std::max(1.f, dst.w) * src.h / dst.h) : 0;
         if (!software || !stretched || dst.w * dst.h <= 2 * kBandPixels || bandRows < 1 || bandRows >= src.h) {
             SDL_RenderCopyF(renderer, t, &src, &dst);
