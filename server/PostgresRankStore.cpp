@@ -231,8 +231,9 @@ private:
     /// each post is written on its own, so that one bad post fails alone.
     void Commit(std::vector<Pending*>& batch) {
         // Rows are locked in the order of their players, the same in every transaction of every
-        // process: two transactions never wait for each other in a circle.
-        std::sort(batch.begin(), batch.end(), [](const Pending* a, const Pending* b) { return a->post->userId < b->post->userId; });
+        // process: two transactions never wait for each other in a circle. (Stable: a player's
+        // posts stay in the order they came, so the name of the latest is the one kept.)
+        std::stable_sort(batch.begin(), batch.end(), [](const Pending* a, const Pending* b) { return a->post->userId < b->post->userId; });
         Lease lease(*this);
         std::string error;
         bool ok = false;
