@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <set>
@@ -94,6 +95,12 @@ public:
     }
 
     ~PostgresRankStore() override {
+        {
+            std::lock_guard lock(m_QueueMutex);
+            m_StopCommits = true;  // what is queued is written first
+        }
+        m_QueueWake.notify_all();
+        for (auto& t : m_Committers) t.join();
         m_Stop = true;
         m_NoteWake.notify_all();
         if (m_Listener.joinable()) m_Listener.join();
@@ -116,45 +123,43 @@ public:
             if (!Prepare(c, error)) return false;
         m_Listener = std::thread([this] { Listen(); });
         m_Notifier = std::thread([this] { SendNotes(); });
+        for (int i = 0; i < kCommitters; ++i) m_Committers.emplace_back([this] { Commits(); });
         // Boards are cached only once the other processes' posts can be heard.
         for (int i = 0; i < 200 && !m_Hearing; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return true;
     }
 
     /// Posts that arrive together are written together: while a commit is under way the posts
-    /// arriving queue up, and the next caller writes the whole queue in one transaction (one
+    /// arriving queue up, and a committing thread writes the whole queue in one transaction (one
     /// round trip, one flush of the log) on one connection. Each post is acknowledged only once
     /// the transaction that holds it has committed.
     bool Record(const ScorePost& post, std::string& error) override {
-        Pending me{&post, false, false, {}, {}};
-        std::unique_lock queue(m_QueueMutex);
-        m_Queue.push_back(&me);
-        while (!me.done) {
-            if (m_Committers >= kCommitters || m_Queue.empty()) {
-                me.wake.wait(queue);
-                continue;
-            }
-            ++m_Committers;
-            std::vector<Pending*> batch;
-            if (m_Queue.size() <= kMaxBatch) {
-                batch.swap(m_Queue);
-            } else {
-                batch.assign(m_Queue.begin(), m_Queue.begin() + kMaxBatch);
-                m_Queue.erase(m_Queue.begin(), m_Queue.begin() + kMaxBatch);
-            }
-            queue.unlock();
-            Commit(batch);
-            queue.lock();
-            --m_Committers;
-            // Each post's own thread is woken, and one of those queued meanwhile to write them.
-            for (Pending* p : batch) {
-                p->done = true;
-                if (p != &me) p->wake.notify_one();
-            }
-            if (!m_Queue.empty()) m_Queue.front()->wake.notify_one();
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool finished = false, ok = false;
+        RecordLater(post, [&](bool stored, const std::string& why) {
+            std::lock_guard lock(mutex);
+            ok = stored;
+            error = why;
+            finished = true;
+            wake.notify_one();
+        });
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return finished; });
+        return ok;
+    }
+
+    bool CanRecordLater() const override { return true; }
+
+    void RecordLater(const ScorePost& post, Recorded done) override {
+        auto pending = std::make_unique<Pending>();
+        pending->post = post;
+        pending->done = std::move(done);
+        {
+            std::lock_guard lock(m_QueueMutex);
+            m_Queue.push_back(std::move(pending));
         }
-        error = me.error;
-        return me.ok;
+        m_QueueWake.notify_one();
     }
 
     bool Top(const BoardKey& board, int limit, std::vector<BoardEntry>& out, std::string& error) override {
@@ -211,7 +216,7 @@ public:
     bool HearsOtherWriters() const override { return m_Hearing.load(); }
 
 private:
-    /// At most this many transactions of posts at once, each of at most kMaxBatch posts. Two: one
+    /// This many threads write transactions of posts, each of at most kMaxBatch posts. Two: one
     /// commits while the next fills up (more split the posts into small transactions; one leaves
     /// the database's other cores idle while a batch is written).
     static constexpr int kCommitters = 2;
@@ -219,12 +224,30 @@ private:
     struct Lease;
 
     struct Pending {
-        const ScorePost* post;
-        bool done = false;
+        ScorePost post;
+        Recorded done;
         bool ok = false;
         std::string error;
-        std::condition_variable wake;
     };
+
+    /// A committing thread: takes what is queued, writes it, tells each post's caller.
+    void Commits() {
+        std::unique_lock lock(m_QueueMutex);
+        for (;;) {
+            m_QueueWake.wait(lock, [this] { return m_StopCommits || !m_Queue.empty(); });
+            if (m_Queue.empty()) return;  // stopping, and nothing left to write
+            std::vector<std::unique_ptr<Pending>> taken;
+            const size_t count = std::min(m_Queue.size(), kMaxBatch);
+            std::move(m_Queue.begin(), m_Queue.begin() + static_cast<std::ptrdiff_t>(count), std::back_inserter(taken));
+            m_Queue.erase(m_Queue.begin(), m_Queue.begin() + static_cast<std::ptrdiff_t>(count));
+            lock.unlock();
+            std::vector<Pending*> batch;
+            for (auto& p : taken) batch.push_back(p.get());
+            Commit(batch);
+            for (Pending* p : batch) p->done(p->ok, p->error);
+            lock.lock();
+        }
+    }
 
     /// Writes `batch` in one transaction and sets each post's outcome. When the transaction fails
     /// and the connection still answers (one post's trouble, or a deadlock with another process),
@@ -233,7 +256,7 @@ private:
         // Rows are locked in the order of their players, the same in every transaction of every
         // process: two transactions never wait for each other in a circle. (Stable: a player's
         // posts stay in the order they came, so the name of the latest is the one kept.)
-        std::stable_sort(batch.begin(), batch.end(), [](const Pending* a, const Pending* b) { return a->post->userId < b->post->userId; });
+        std::stable_sort(batch.begin(), batch.end(), [](const Pending* a, const Pending* b) { return a->post.userId < b->post.userId; });
         Lease lease(*this);
         std::string error;
         bool ok = false;
@@ -244,7 +267,7 @@ private:
             if (!ok && batch.size() > 1 && PQstatus(lease.c) == CONNECTION_OK && !TimedOut(lease.c)) {
                 for (Pending* p : batch) {
                     p->ok = Write(lease, &p, &p + 1, p->error);
-                    if (p->ok) Stored(lease.c, *p->post);
+                    if (p->ok) Stored(lease.c, p->post);
                 }
                 return;
             }
@@ -252,7 +275,7 @@ private:
         for (Pending* p : batch) {
             p->ok = ok;
             p->error = error;
-            if (ok) Stored(lease.c, *p->post);
+            if (ok) Stored(lease.c, p->post);
         }
     }
 
@@ -263,7 +286,7 @@ private:
         if (!PQenterPipelineMode(c)) return lease.Failed("PostgreSQL", error);
         size_t sent = 0;
         for (Pending* const* it = first; it != last; ++it, ++sent) {
-            const ScorePost& post = *(*it)->post;
+            const ScorePost& post = (*it)->post;
             const std::string score = std::to_string(post.score), at = std::to_string(post.postedAt),
                               day = std::to_string(post.dayKey), month = std::to_string(post.monthKey);
             const char* values[] = {post.userId.c_str(), post.username.c_str(), post.country.c_str(), score.c_str(),
@@ -604,8 +627,10 @@ private:
     std::atomic<int32_t> m_PrunedDay{0}, m_PrunedMonth{0};
 
     std::mutex m_QueueMutex;
-    std::vector<Pending*> m_Queue;  // posts waiting for a transaction
-    int m_Committers = 0;
+    std::condition_variable m_QueueWake;
+    std::vector<std::unique_ptr<Pending>> m_Queue;  // posts waiting for a transaction
+    bool m_StopCommits = false;
+    std::vector<std::thread> m_Committers;
 
     std::mutex m_ListenerMutex;
     ChangeListener m_OnChange;

@@ -658,6 +658,23 @@ struct RankHttpServer::Impl {
             asio::use_awaitable, std::move(fn));
     }
 
+    /// A post: when the store writes on threads of its own, no thread waits for it; its answer
+    /// comes from the thread that committed it (or at once, refused). Else it goes to the writers.
+    asio::awaitable<Answer> PostLater(ServiceRequest request, std::string route) {
+        return asio::async_initiate<decltype(asio::use_awaitable), void(Answer)>(
+            [this](auto handler, ServiceRequest post, std::string name) {
+                auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
+                auto reply = [waiting](Answer a) {
+                    auto executor = asio::get_associated_executor(*waiting);
+                    asio::post(executor, [waiting, a = std::move(a)]() mutable { std::move(*waiting)(std::move(a)); });
+                };
+                if (service.HandlePostLater(post, [reply, name](ServiceResponse r) { reply(ToAnswer(std::move(r), name)); }))
+                    return;
+                asio::post(writers, [this, reply, post = std::move(post), name = std::move(name)] { reply(FromService(post, name)); });
+            },
+            asio::use_awaitable, std::move(request), std::move(route));
+    }
+
     asio::awaitable<Answer> Respond(const Request& req, const std::string& address) {
         const std::string method(req.method_string());
         const std::string target(req.target());
@@ -703,6 +720,7 @@ struct RankHttpServer::Impl {
             // expression twice.
             std::function<Answer()> work;
             asio::thread_pool* pool = &readers;
+            std::string postRoute;  // set for a post the store may answer from its own thread
             if (!def.webRoot.empty() && path == "/boards") {
                 request.path = "/";
                 work = [this, request] { return FromService(request, "page"); };
@@ -714,6 +732,7 @@ struct RankHttpServer::Impl {
                 const bool board = req.body().find("\"RankID\"") != std::string::npos;
                 const std::string route = path == kRankPath ? (board ? "board" : "post") : path == "/" ? "page" : "other";
                 if (path == kRankPath && !board) pool = &writers;
+                if (path == kRankPath && !board && req.method() == http::verb::post) postRoute = route;
                 // Most board requests are answered from memory right here, without a thread hop.
                 if (board && path == kRankPath) {
                     if (std::optional<ServiceResponse> quick = service.HandleFromMemory(request)) {
@@ -723,7 +742,8 @@ struct RankHttpServer::Impl {
                 }
                 if (pool) work = [this, request, route] { return FromService(request, route); };
             }
-            if (pool) a = co_await OnPool(*pool, std::move(work));
+            if (!postRoute.empty()) a = co_await PostLater(std::move(request), std::move(postRoute));
+            else if (pool) a = co_await OnPool(*pool, std::move(work));
         }
         if (allowed) {
             a.headers.emplace_back("Access-Control-Allow-Origin", origin);

@@ -7,11 +7,28 @@ namespace rankd {
 
 bool MeteredStore::Record(const ScorePost& post, std::string& error) {
     const bool ok = !(storageDown && storageDown(error)) && m_Inner.Record(post, error);
+    CountWrite(ok, error);
+    return ok;
+}
+
+void MeteredStore::RecordLater(const ScorePost& post, RankStore::Recorded done) {
+    std::string why;
+    if (storageDown && storageDown(why)) {
+        CountWrite(false, why);
+        done(false, why);
+        return;
+    }
+    m_Inner.RecordLater(post, [this, done = std::move(done)](bool ok, const std::string& error) {
+        CountWrite(ok, error);
+        done(ok, error);
+    });
+}
+
+void MeteredStore::CountWrite(bool ok, const std::string& error) {
     ++(ok ? stored : failedWrites);
     std::lock_guard lock(m_Mutex);
     m_LastWriteError = ok ? std::string() : error;
     m_LastWriteErrorAt = std::chrono::steady_clock::now();
-    return ok;
 }
 
 bool MeteredStore::Top(const BoardKey& board, int limit, std::vector<BoardEntry>& out, std::string& error) {

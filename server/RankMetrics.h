@@ -25,6 +25,8 @@ class MeteredStore final : public RankStore {
 public:
     explicit MeteredStore(RankStore& inner) : m_Inner(inner) {}
     bool Record(const ScorePost& post, std::string& error) override;
+    [[nodiscard]] bool CanRecordLater() const override { return m_Inner.CanRecordLater(); }
+    void RecordLater(const ScorePost& post, Recorded done) override;
     bool Top(const BoardKey& board, int limit, std::vector<BoardEntry>& out, std::string& error) override;
     bool Standing(Period period, int32_t periodKey, int64_t score, int64_t& below, int64_t& players,
                   std::string& error) override;
@@ -45,6 +47,8 @@ public:
     [[nodiscard]] std::pair<std::string, std::chrono::steady_clock::time_point> LastWriteError() const;
 
 private:
+    void CountWrite(bool ok, const std::string& error);
+
     RankStore& m_Inner;
     mutable std::mutex m_Mutex;
     std::string m_LastWriteError;

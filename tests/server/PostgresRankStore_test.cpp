@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -96,6 +99,37 @@ TEST(PostgresStore, PostsArrivingTogetherAreKeptAndABadOneFailsAlone) {
     ASSERT_TRUE(store->Top({rankd::Period::All, 0, ""}, 100, board, error)) << error;
     EXPECT_EQ(board.size(), static_cast<size_t>(kPosters - 1));
     EXPECT_EQ(board.front().userId, "p131");
+}
+
+// Over PostgreSQL a post is answered from the committing thread: refused at once, or answered
+// once kept, and the board then holds it; what is no post is left to Handle().
+TEST(PostgresStore, APostIsAnsweredOnceItIsKeptWithoutAThreadWaiting) {
+    REQUIRE_POSTGRES();
+    const std::string db = pgtest::TestPostgres::Get().NewDatabase();
+    std::string error;
+    auto store = rankd::OpenPostgresRankStore(db, 2, error);
+    ASSERT_TRUE(store) << error;
+    rankd::ServiceDef def;
+    def.postsPerMinute = 0;
+    def.log = [](const std::string&) {};
+    rankd::RankService service(*store, def);
+    auto later = [&](const std::string& body) {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::optional<rankd::ServiceResponse> answer;
+        const bool taken = service.HandlePostLater({"POST", rankd::kRankPath, body, "10.0.0.1"}, [&](rankd::ServiceResponse r) {
+            std::lock_guard lock(mutex);
+            answer = std::move(r);
+            wake.notify_one();
+        });
+        std::unique_lock lock(mutex);
+        if (taken) wake.wait_for(lock, std::chrono::seconds(10), [&] { return answer.has_value(); });
+        return std::pair{taken, answer ? answer->status : 0};
+    };
+    EXPECT_EQ(later(R"({"UserID":"u","Username":"Ann","Score":-1,"Country":"English"})"), (std::pair{true, 400}));
+    EXPECT_EQ(later(R"({"UserID":"u","Username":"Ann","Score":70,"Country":"English"})"), (std::pair{true, 200}));
+    EXPECT_NE(service.Handle({"POST", rankd::kRankPath, R"({"RankID":5})", "x"}).body.find(R"("UserID":"u")"), std::string::npos);
+    for (const char* other : {R"({"RankID":5})", "not json", R"({"UserID":"u"})"}) EXPECT_FALSE(later(other).first) << other;
 }
 
 }  // namespace
