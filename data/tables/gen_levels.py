@@ -18,7 +18,7 @@ From check point 11 on, the goals and drops come from how the game's own bot rea
 bot_drops.csv (written by tools/levelcurve/calibrate.py) holds, for many goal sets in each shape, the
 drops the skilled, the blind and the column bot needed under 24 seeds. A check point's drops are
 what the skilled bot needs in its target share of games (85 % at check point 11, falling ever more
-gently to 50 % at 300), and its goals and shape are chosen among those of its stage that a blind player (the
+gently to 45 % at 300), and its goals and shape are chosen among those of its stage that a blind player (the
 blind bot) wins in no more than 1 game in 10 with those drops. Everything is deterministic: the same
 script and file always write the same table.
 """
@@ -47,7 +47,7 @@ SHAPES = {
 }
 
 # Stages from check point 11: (first check point, largest goal levels of that stage).
-STAGES = [(11, (5,)), (31, (6,)), (61, (6, 7)), (91, (7,)), (151, (7, 8)), (181, (8,)), (211, (8, 9)), (241, (9,)), (251, (9, 10)), (271, (10,))]
+STAGES = [(11, (5,)), (31, (6,)), (61, (6, 7)), (91, (7,)), (151, (7, 8)), (181, (8,)), (211, (8, 9)), (241, (9,)), (251, (9, 10))]
 BLIND_LIMIT = 0.10   # the most a blind player may win of a check point
 CURVE_SEEDS = 6      # the level curve plays seeds 1..6: each check point is won under one of them
 CHOICES = 8          # goal sets a stage rotates through (the ones a blind player does worst at)
@@ -114,8 +114,9 @@ def ideal_drops(goals, seed):
 
 def target_rate(n):
     """The share of games the skilled bot wins: 85 % at check point 11, falling ever more gently to
-    50 % at 300 (63 % at 150)."""
-    return 0.5 + 0.35 * ((COUNT - n) / (COUNT - 11)) ** 1.5
+    45 % at 300 (60 % at 150). Every check point is also won under one of the curve's seeds, which
+    keeps the measured share of the last ones near 55 %."""
+    return 0.45 + 0.40 * ((COUNT - n) / (COUNT - 11)) ** 1.5
 
 
 def read_bot_drops(path=os.path.join(HERE, "bot_drops.csv")):

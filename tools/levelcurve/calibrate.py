@@ -5,8 +5,10 @@
         --goals 6,2,5,2 --goals 7,1,5,2 --shapes 1,2,6 --seeds 1-24 [--jobs 4] [--out data/tables/bot_drops.csv]
 
 Every goal set is played in every shape under every seed by the skilled, the blind and the column
-bot, with an allowance no game reaches, so a game ends only when the goals are made (the drops it
-took are written) or when the pile reaches the line (written as "-"). The level table's generator
+bot, first with an allowance no game reaches, so a game ends only when the goals are made or when
+the pile reaches the line (written as "-"). A bot drops on while the last merges settle, so that
+count runs a drop or more high: each game is then played again with one drop less until it is lost,
+and the fewest drops that still won are written. The level table's generator
 (data/tables/gen_levels.py) reads the file to give each check point its allowance and to keep the
 goal sets a blind player wins. A game's drops do not depend on the check point's number or its
 allowance: the same seed plays the same game.
@@ -32,13 +34,18 @@ def seed_range(text):
     return list(range(int(first), int(last or first) + 1))
 
 
-def make_assets(work, game_assets, table_tool, tables, pairs):
-    """A resource root like the game's with a level table of the measured pairs."""
+ROWS = 300  # check points in a table
+
+
+def make_assets(work, game_assets, table_tool, tables, levels):
+    """A resource root like the game's whose check points are `levels`: (goals, shape, drops)."""
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
     src = os.path.join(work, "tables")
     shutil.copytree(tables, src)
-    rows = [{"List": n, "ID": n, "Success_condition": pairs[(n - 1) % len(pairs)][0],
-             "Level_map": pairs[(n - 1) % len(pairs)][1], "Level_step": UNREACHED}
-            for n in range(1, max(300, len(pairs)) + 1)]
+    rows = [{"List": n, "ID": n, "Success_condition": levels[(n - 1) % len(levels)][0],
+             "Level_map": levels[(n - 1) % len(levels)][1], "Level_step": levels[(n - 1) % len(levels)][2]}
+            for n in range(1, ROWS + 1)]
     with open(os.path.join(src, "levels.json"), "w", encoding="utf-8") as out:
         json.dump({"table": "LevelData", "rows": rows}, out)
     assets = os.path.join(work, "assets")
@@ -52,7 +59,7 @@ def make_assets(work, game_assets, table_tool, tables, pairs):
 
 
 def play(game, assets, work, check_point, seed, style):
-    """Drops the bot needed to make the goals, or None when the pile reached the line first."""
+    """The game's result and drops left, or None when it did not report."""
     folder = tempfile.mkdtemp(dir=work)
     report = os.path.join(folder, "report.json")
     env = dict(os.environ, SDL_VIDEODRIVER="dummy")
@@ -60,10 +67,28 @@ def play(game, assets, work, check_point, seed, style):
                     "--seed", str(seed), "--report", report, "--data-dir", folder, "--bot-style", style,
                     "--autoplay-frames", "400000"],
                    env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=900, check=False)
-    with open(report, encoding="utf-8") as f:
-        result = json.load(f)["games"][0]
-    shutil.rmtree(folder, ignore_errors=True)
-    return UNREACHED - result["steps_left"] if result["result"] == "win" else None
+    try:
+        with open(report, encoding="utf-8") as f:
+            result = json.load(f)["games"][0]
+        return result["result"] == "win", result["steps_left"]
+    except (OSError, ValueError, KeyError, IndexError):
+        return None
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def play_all(args, work, jobs):
+    """Plays jobs [(goals, shape, drops, seed, style)], ROWS at a time; their results in order."""
+    results = []
+    for start in range(0, len(jobs), ROWS):
+        batch = jobs[start:start + ROWS]
+        folder = os.path.join(work, "round")
+        assets = make_assets(folder, args.assets, args.table_tool, args.tables, [j[:3] for j in batch])
+        with ThreadPoolExecutor(args.jobs) as pool:
+            results += list(pool.map(lambda k: play(args.game, assets, folder, k + 1, batch[k][3], batch[k][4]),
+                                     range(len(batch))))
+        print(f"calibrate: {start + len(batch)} of {len(jobs)} games", file=sys.stderr)
+    return results
 
 
 def main():
@@ -83,17 +108,30 @@ def main():
     if not 1 <= args.jobs <= 6:
         sys.exit("calibrate: --jobs must be 1 to 6")
     pairs = [(g, int(s)) for g in args.goals for s in args.shapes.split(",")]
+    games = [(goals, shape, seed, style) for goals, shape in pairs for style in STYLES for seed in args.seeds]
     work = tempfile.mkdtemp(prefix="pomelade-calibrate-")
     try:
-        assets = make_assets(work, args.assets, args.table_tool, args.tables, pairs)
-        games = [(i, seed, style) for i in range(len(pairs)) for style in STYLES for seed in args.seeds]
-        with ThreadPoolExecutor(args.jobs) as pool:
-            drops = list(pool.map(lambda g: play(args.game, assets, work, g[0] + 1, g[1], g[2]), games))
+        # Unlimited drops: won, and with how many, or lost at the line.
+        first = play_all(args, work, [(g, s, UNREACHED, seed, style) for g, s, seed, style in games])
+        if any(r is None for r in first):
+            sys.exit("calibrate: some games did not report; is --game a build of pomelade?")
+        best = [UNREACHED - left if won else None for won, left in first]
+        # Then one drop less each time, while the game is still won.
+        trying = [i for i, b in enumerate(best) if b is not None and b > 1]
+        while trying:
+            results = play_all(args, work, [games[i][:2] + (best[i] - 1,) + games[i][2:] for i in trying])
+            still = []
+            for i, r in zip(trying, results):
+                if r and r[0]:
+                    best[i] -= 1
+                    if best[i] > 1:
+                        still.append(i)
+            trying = still
     finally:
         shutil.rmtree(work, ignore_errors=True)
     measured = {}
-    for (i, _, style), d in zip(games, drops):
-        measured.setdefault((pairs[i][0], pairs[i][1], style), []).append("-" if d is None else str(d))
+    for (goals, shape, _, style), d in zip(games, best):
+        measured.setdefault((goals, shape, style), []).append("-" if d is None else str(d))
     rows = {}
     if os.path.exists(args.out):
         with open(args.out, newline="", encoding="utf-8") as f:
