@@ -18,9 +18,9 @@ From check point 11 on, the goals and drops come from how the game's own bot rea
 bot_drops.csv (written by tools/levelcurve/calibrate.py) holds, for many goal sets in each shape, the
 drops the skilled, the blind and the column bot needed under 24 seeds. A check point's drops are
 what the skilled bot needs in its target share of games (85 % at check point 11, falling ever more
-gently to 45 % at 300), and its goals and shape are chosen among those of its stage that a blind player (the
-blind bot) wins in no more than 1 game in 10 with those drops. Everything is deterministic: the same
-script and file always write the same table.
+gently to 45 % at 300), and its goals and shape are chosen among those of its stage that a blind
+player (the blind bot) wins in no more than 1 game in 10 with those drops. Everything is
+deterministic: the same script and file always write the same table.
 """
 import csv
 import json
@@ -52,6 +52,7 @@ BLIND_LIMIT = 0.10   # the most a blind player may win of a check point
 CURVE_SEEDS = 6      # the level curve plays seeds 1..6: each check point is won under one of them
 CHOICES = 8          # goal sets a stage rotates through (the ones a blind player does worst at)
 REPEAT_GAP = 6       # a goal set in a shape comes back only after this many others, if it can
+
 
 class Rng:
     """splitmix64: small, fast and the same on every Python version."""
