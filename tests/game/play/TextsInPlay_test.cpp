@@ -70,6 +70,15 @@ protected:
         ASSERT_NE(game, nullptr);
         game->offerRevival = false;
     }
+    /// The label `name` under `root` is drawn on one line.
+    static void ExpectOneLine(const eng::GameObject& root, std::string_view name) {
+        eng::GameObject* node = root.FindDeep(name);
+        ASSERT_NE(node, nullptr) << name;
+        eng::Text* text = node->GetComponent<eng::Text>();
+        ASSERT_NE(text, nullptr) << name;
+        const eng::Text::Fitted& fit = text->Fit();
+        EXPECT_EQ(eng::Fonts::LayOut(fit.shown, text->StyleOf(fit)).lines.size(), 1u) << name << ": " << fit.shown;
+    }
     void CheckNote(const std::string& text) {
         Panel_Note::Say(text);
         Frame();
@@ -99,6 +108,7 @@ TEST_F(TextsInPlay, EveryTextTheCodeWritesFitsInEveryLanguage) {
         game->ShowScoreGain({0, 0}, 78);  // the biggest merge's points, floating up
         Frame();
         Check(&game->gameObject(), "endless game");
+        ExpectOneLine(*Node("btn_chaKnife"), "txt_label");  // "Get a knife" beside its pictures
         game->ShowFinale();
         RunFor(0.6f);
         Check(&game->gameObject(), "finale");
@@ -153,12 +163,7 @@ TEST_F(TextsInPlay, EveryTextTheCodeWritesFitsInEveryLanguage) {
         Panel_Setting* settings = ui.ShowWindow<Panel_Setting>(nullptr);
         ASSERT_NE(settings, nullptr);
         Frame();
-        // The long name stays on one line, ending in "…" if it must.
-        eng::GameObject* nameNode = settings->gameObject().FindDeep("txt_name");
-        ASSERT_NE(nameNode, nullptr);
-        eng::Text* name = nameNode->GetComponent<eng::Text>();
-        const eng::Text::Fitted& fit = name->Fit();
-        EXPECT_EQ(eng::Fonts::LayOut(fit.shown, name->StyleOf(fit)).lines.size(), 1u) << fit.shown;
+        ExpectOneLine(settings->gameObject(), "txt_name");  // the long name, ending in "…" if it must
         CheckWindow(settings, "settings");
         Gdm().score(kBigScore);
         game->lastGameNewBest = true;
