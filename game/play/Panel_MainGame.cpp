@@ -438,6 +438,9 @@ void Panel_MainGame::Fire() {
 
 void Panel_MainGame::OnUpdate() {
     if (!m_Started) return;
+    // A replayed game that began by a restart in the update step: this window's own game goes.
+    if (replay::Recorder::Instance().RestartDue(replay::Start::RestartInUpdate)) RestartGame();
+    m_LastUpdateTick = eng::Time::frameCount();
     SweepKnifeLeftovers();
     ApplyReplayInputs(false);
     // The tap or key that closes the start card is the card's: it neither drops nor pauses. The

@@ -136,6 +136,8 @@ std::minstd_rand& ShakeRandom() {
 }
 }  // namespace
 
+void Panel_MainGame::SeedShake(uint64_t seed) { ShakeRandom().seed(static_cast<std::minstd_rand::result_type>(seed % 2147483646u + 1)); }
+
 float Panel_MainGame::GetX(float change_x) const {
     return transform().localPosition().x + std::uniform_real_distribution<float>(-change_x, change_x)(ShakeRandom());
 }

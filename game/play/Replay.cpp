@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "engine/core/Lifetime.h"
 #include "engine/core/Log.h"
@@ -51,6 +53,11 @@ bool ReadFloat(std::string_view word, float& out) {
 }
 
 bool KnownKind(char c) { return std::string_view("DAMKRSXYCH").find(c) != std::string_view::npos; }
+
+constexpr std::pair<Start, std::string_view> kStarts[] = {{Start::Fresh, "fresh"},
+                                                          {Start::RestartInInput, "restart-input"},
+                                                          {Start::RestartInUpdate, "restart-update"},
+                                                          {Start::RestartLate, "restart-late"}};
 }  // namespace
 
 std::string ModeName(int checkPoint) { return checkPoint > 0 ? "checkpoint-" + std::to_string(checkPoint) : "endless"; }
@@ -68,6 +75,8 @@ std::string Write(const Replay& r) {
         out += std::to_string(r.weights[i]);
     }
     out += "\nguide " + std::string(r.guide ? "1" : "0") + "\n";
+    for (const auto& [start, name] : kStarts)
+        if (start == r.start) out += "start " + std::string(name) + "\n";
     for (const Event& e : r.events) {
         const char kind = static_cast<char>(e.kind);
         out += "e " + std::to_string(e.tick) + " " + (e.early ? static_cast<char>(std::tolower(kind)) : kind);
@@ -89,7 +98,7 @@ bool Read(std::string_view text, Replay& out, std::string& error) {
         return false;
     }
     int lineNo = 0;
-    bool haveVersion = false, haveSeed = false, haveMode = false, haveEnd = false;
+    bool haveVersion = false, haveSeed = false, haveMode = false, haveEnd = false, haveStart = false;
     auto fail = [&](const std::string& why) {
         error = "replay line " + std::to_string(lineNo) + ": " + why;
         out = {};
@@ -167,6 +176,14 @@ bool Read(std::string_view text, Replay& out, std::string& error) {
             }
         } else if (key == "guide" && w.size() == 2 && (w[1] == "0" || w[1] == "1")) {
             out.guide = w[1] == "1";
+        } else if (key == "start" && !haveStart) {
+            const auto* found = w.size() == 2 ? std::find_if(std::begin(kStarts), std::end(kStarts),
+                                                             [&](const auto& s) { return s.second == w[1]; })
+                                              : std::end(kStarts);
+            if (found == std::end(kStarts))
+                return fail("the start is \"fresh\", \"restart-input\", \"restart-update\" or \"restart-late\"");
+            out.start = found->first;
+            haveStart = true;
         } else if (key == "end" && w.size() == 4) {
             if (!ReadNumber(w[1], out.ticks) || out.ticks < 0 || out.ticks > kMaxTicks || !ReadNumber(w[2], out.score) ||
                 out.score < 0 || !ReadNumber(w[3], out.drops) || out.drops < 0)
@@ -269,6 +286,7 @@ Recorder& Recorder::Instance() {
 
 void Recorder::Reset() {
     m_Recording = false;
+    m_AwaitingRestart = false;
     m_StartFrame = 0;
     m_LastHold = -1;
     m_Current = {};
@@ -279,11 +297,18 @@ void Recorder::Reset() {
 }
 
 uint64_t Recorder::BeginGame(int checkPoint, int screenWidth, int screenHeight, float nextFruitSeconds,
-                             const std::vector<int>& weights, bool guide) {
+                             const std::vector<int>& weights, bool guide, Start start) {
     uint64_t seed = 0;
     if (m_Playing) {
         seed = m_Playing->seed;
         m_Next = 0;
+        // The window's own game, before the restart the replayed game began with.
+        m_AwaitingRestart = m_Playing->start != Start::Fresh && start == Start::Fresh;
+        if (m_AwaitingRestart) {
+            eng::Random::Seed(seed);
+            m_Recording = false;
+            return seed;
+        }
     } else {
         seed = eng::Random::NextU64() >> 16;  // 48 bits: the file keeps it as a plain number
     }
@@ -297,6 +322,7 @@ uint64_t Recorder::BeginGame(int checkPoint, int screenWidth, int screenHeight, 
     m_Current.nextFruitSeconds = nextFruitSeconds;
     m_Current.weights = weights;
     m_Current.guide = guide;
+    m_Current.start = start;
     m_StartFrame = eng::Time::frameCount();
     m_LastHold = -1;
     m_LastMove.reset();

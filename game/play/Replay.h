@@ -12,6 +12,9 @@
 //   screen 450 800              (the screen in pixels when the game began)
 //   settings 0.2 9,8,7,6,5,0,0,0,0,0,0   (seconds to the next fruit, the draw weights)
 //   guide 0                     (1: the game began with the first-game demonstration)
+//   start fresh                 (or: start restart-input, restart-update, restart-late: the game
+//                                began by a restart of the one before, in the tick's input step, in
+//                                its update before the game's own, or after it; missing: fresh)
 //   e TICK KIND [VALUE]         (inputs, ticks counted from the game's start, never decreasing)
 //   end TICKS SCORE DROPS       (the recorded end)
 //   fruit LEVEL X Y             (the final pile, in the pile's own units)
@@ -50,6 +53,17 @@ enum class Kind : char {
     Hold = 'H',
 };
 
+/// How a game began: in a new game window, or by restarting the game before it in the same window
+/// (Restart, Next, a retry), and where in its tick the restart came. A restarted game starts
+/// differently (the doomed fruit of the game before still hangs in that tick), so a replay of one
+/// plays a new window's game for a tick and restarts it at the same point.
+enum class Start : char {
+    Fresh,
+    RestartInInput,
+    RestartInUpdate,
+    RestartLate,
+};
+
 struct Event {
     int tick = 0;
     Kind kind = Kind::Drop;
@@ -72,6 +86,7 @@ struct Replay {
     float nextFruitSeconds = 0.2f;
     std::vector<int> weights;
     bool guide = false;
+    Start start = Start::Fresh;
     std::vector<Event> events;
     // The recorded end.
     int ticks = 0;
@@ -106,8 +121,15 @@ public:
 
     /// A game begins in this tick: returns the seed its random draws start from (drawn anew, or
     /// the playing replay's) after reseeding the random stream with it.
+    /// While a replay of a restarted game plays, the new window's own game is not the replayed one:
+    /// nothing records or plays back until the restart (see RestartDue).
     uint64_t BeginGame(int checkPoint, int screenWidth, int screenHeight, float nextFruitSeconds,
-                       const std::vector<int>& weights, bool guide);
+                       const std::vector<int>& weights, bool guide, Start start = Start::Fresh);
+    /// A replay of a restarted game plays and its window's own game waits for the restart, which
+    /// the recording did at `where` in its tick.
+    [[nodiscard]] bool RestartDue(Start where) const {
+        return m_AwaitingRestart && m_Playing && m_Playing->start == where;
+    }
     /// Ticks since the game began.
     [[nodiscard]] int Tick() const;
     /// An input of the game being played (ignored while a replay plays or no game runs).
@@ -156,6 +178,7 @@ private:
     std::optional<float> Due(Kind kind) const;
     std::optional<float> m_LastMove;
     bool m_Recording = false;
+    bool m_AwaitingRestart = false;
     int m_StartFrame = 0;
     int m_LastHold = -1;
     Replay m_Current;
