@@ -36,6 +36,43 @@ TEST(PostgresStore, KeepsBestsReadsBoardsAndGuardsItsSchema) {
     EXPECT_NE(error.find("schema version 9"), std::string::npos) << error;
 }
 
+TEST(PostgresStore, KeepsVerifiedBestsAndUpgradesAnOlderDatabase) {
+    REQUIRE_POSTGRES();
+    std::string error;
+    {
+        auto store = rankd::OpenPostgresRankStore(pgtest::TestPostgres::Get().NewDatabase(), 2, error);
+        ASSERT_TRUE(store) << error;
+        storetest::CheckVerifiedBoards(*store);
+    }
+    // A database from before verified scores were kept.
+    const std::string db = pgtest::TestPostgres::Get().NewDatabase();
+    PGconn* c = PQconnectdb(db.c_str());
+    PGresult* made = PQexec(c, R"sql(
+        CREATE TABLE rankd_meta (key text PRIMARY KEY, value text NOT NULL);
+        INSERT INTO rankd_meta VALUES ('schema_version', '1');
+        CREATE TABLE rankd_best (period smallint NOT NULL, period_key integer NOT NULL, user_id text NOT NULL,
+          username text NOT NULL, country text NOT NULL, score bigint NOT NULL, posted_at bigint NOT NULL,
+          PRIMARY KEY (period, period_key, user_id));
+        CREATE INDEX rankd_best_board ON rankd_best (period, period_key, score DESC, posted_at, user_id);
+        CREATE INDEX rankd_best_country ON rankd_best (period, period_key, country, score DESC, posted_at, user_id);
+        INSERT INTO rankd_best VALUES (2, 0, 'old', 'Old', 'English', 70, 1), (2, 0, 'older', 'Older', 'English', 60, 2);
+    )sql");
+    ASSERT_EQ(PQresultStatus(made), PGRES_COMMAND_OK) << PQerrorMessage(c);
+    PQclear(made);
+    auto store = rankd::OpenPostgresRankStore(db, 1, error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(storetest::Board(*store, rankd::Period::All, 0), (std::vector<std::string>{"old:70", "older:60"}));
+    int boards = 0;
+    ASSERT_TRUE(store->MarkVerified("older", 60, boards, error)) << error;
+    EXPECT_EQ(boards, 1);
+    EXPECT_EQ(storetest::VerifiedBoard(*store, rankd::Period::All, 0), std::vector<std::string>{"older:60"});
+    PGresult* version = PQexec(c, "SELECT value FROM rankd_meta WHERE key = 'schema_version'");
+    ASSERT_EQ(PQntuples(version), 1);
+    EXPECT_EQ(std::atoi(PQgetvalue(version, 0, 0)), rankd::kSchemaVersion);
+    PQclear(version);
+    PQfinish(c);
+}
+
 TEST(PostgresStore, TwoServicesOnOneDatabaseSeeEachOthersPosts) {
     REQUIRE_POSTGRES();
     const std::string db = pgtest::TestPostgres::Get().NewDatabase();

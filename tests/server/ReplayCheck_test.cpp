@@ -1,6 +1,6 @@
 // POST /replay: a replay is played by the game program in a bounded child; a real game's score
-// becomes verified and shows on --verified-only world boards, a posted score without one never
-// does, and hostile replays are refused within their caps while the service keeps answering.
+// becomes verified and shows on --verified-only world boards (also after a restart of the
+// service), a posted score without one never does, and hostile replays are refused within their caps while the service keeps answering.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -76,6 +76,12 @@ TEST_F(ReplayCheck, AReplayedGameShowsOnVerifiedBoardsAndABareScoreNever) {
     EXPECT_EQ(board.find("Other"), std::string::npos) << board;
     // The country boards are not filtered.
     EXPECT_NE(BoardText(1, "English").find("Cheat"), std::string::npos);
+
+    // The store keeps what was verified: a service started again shows the same boards.
+    service.reset();
+    store.reset();
+    StartChecking();
+    EXPECT_EQ(BoardText(5), board);
 }
 
 TEST_F(ReplayCheck, HostileReplaysAreRefusedWithinTheirCaps) {
