@@ -9,10 +9,12 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Screen.h"
 #include "game/data/GlobalDataManager.h"
+#include "game/play/Panel_Guide.h"
 #include "game/play/Panel_MainGame.h"
 #include "game/play/Panel_MainGame_Internal.h"
 #include "game/play/Replay.h"
 #include "game/play/Watermelon.h"
+#include "game/ui/UIManager.h"
 
 using namespace maingame_detail;
 
@@ -113,6 +115,10 @@ void Panel_MainGame::ApplyReplayInputs(bool early) {
                     CloseStartCard();
                 else if (eng::GameObject* overlay = tra_challengeLose.Get())
                     HideTransAnimation(overlay);
+                break;
+            case replay::Kind::GuideSkipped:
+                if (UIManager* ui = UIManager::InstanceNotAutoCreate())
+                    if (Panel_Guide* guide = ui->GetWindow<Panel_Guide>(false, false)) guide->Finish();
                 break;
             case replay::Kind::Drop:
             case replay::Kind::Aim:

@@ -52,7 +52,7 @@ bool ReadFloat(std::string_view word, float& out) {
     return ReadNumber(word, out) && std::isfinite(out) && std::fabs(out) < 1e7f;
 }
 
-bool KnownKind(char c) { return std::string_view("DAMKRSXYCH").find(c) != std::string_view::npos; }
+bool KnownKind(char c) { return std::string_view("DAMKRSXYCHG").find(c) != std::string_view::npos; }
 
 constexpr std::pair<Start, std::string_view> kStarts[] = {{Start::Fresh, "fresh"},
                                                           {Start::RestartInInput, "restart-input"},

@@ -20,7 +20,8 @@
 //   fruit LEVEL X Y             (the final pile, in the pile's own units)
 // KIND: D drop (VALUE: the dropper's x), A a new fruit hangs (VALUE: the dropper's x),
 // M the dropper stands elsewhere at the end of the tick (VALUE: its x), K knife granted, R revival taken, S steps taken,
-// X revival declined, Y steps declined, C achievement card (or a check point's start card) closed, H hold (VALUE: 1 on, 0 off);
+// X revival declined, Y steps declined, C achievement card (or a check point's start card) closed, H hold (VALUE: 1 on, 0 off),
+// G the first-game demonstration skipped;
 // a kind in lower case came in the tick's input step (a click), before its physics step.
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +52,7 @@ enum class Kind : char {
     DeclineRefill = 'Y',
     CardClosed = 'C',
     Hold = 'H',
+    GuideSkipped = 'G',
 };
 
 /// How a game began: in a new game window, or by restarting the game before it in the same window

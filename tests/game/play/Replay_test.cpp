@@ -29,7 +29,7 @@ replay::Replay Sample() {
     r.start = replay::Start::RestartLate;
     // Values with no short decimal form: they must still read back exactly.
     r.events = {{0, Kind::Hold, 0}, {12, Kind::Aim, -135.29161f}, {12, Kind::Move, 1.f / 3},
-                {40, Kind::Drop, -0.1f * 3}, {41, Kind::DeclineRevive, 0, true}, {41, Kind::Knife}};
+                {40, Kind::Drop, -0.1f * 3}, {41, Kind::DeclineRevive, 0, true}, {41, Kind::Knife}, {42, Kind::GuideSkipped, 0, true}};
     r.ticks = 900;
     r.score = 77;
     r.drops = 1;
