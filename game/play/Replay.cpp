@@ -11,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include <zlib.h>
+
 #include "engine/core/Lifetime.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -203,6 +205,50 @@ bool Read(std::string_view text, Replay& out, std::string& error) {
     return true;
 }
 
+std::string Compress(std::string_view text) {
+    z_stream z{};
+    // 15 + 16: a gzip header and trailer around the deflated text.
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return std::string(text);
+    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return rc == Z_STREAM_END ? out : std::string(text);
+}
+
+bool Uncompress(std::string_view bytes, std::string& text, std::string& error) {
+    if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0x1f || static_cast<unsigned char>(bytes[1]) != 0x8b) {
+        text.assign(bytes);
+        return true;
+    }
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK) {
+        error = "the compressed replay cannot be opened (zlib)";
+        return false;
+    }
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    // A small file may inflate to a great deal: never past the text's own cap.
+    text.assign(kMaxBytes + 1, '\0');
+    z.next_out = reinterpret_cast<Bytef*>(text.data());
+    z.avail_out = static_cast<uInt>(text.size());
+    const int rc = inflate(&z, Z_FINISH);
+    const size_t got = z.total_out;
+    inflateEnd(&z);
+    if (rc == Z_STREAM_END && z.avail_in == 0) {
+        text.resize(got);
+        return true;
+    }
+    text.clear();
+    error = got > kMaxBytes ? "the compressed replay holds more than " + std::to_string(kMaxBytes) + " bytes"
+                            : "the compressed replay is damaged or cut short";
+    return false;
+}
+
 bool Load(const std::filesystem::path& file, Replay& out, std::string& error) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
@@ -215,12 +261,13 @@ bool Load(const std::filesystem::path& file, Replay& out, std::string& error) {
         return false;
     }
     std::ifstream in(file, std::ios::binary);
-    std::string text(static_cast<size_t>(size), '\0');
-    if (!in || !in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
+    std::string bytes(static_cast<size_t>(size), '\0');
+    if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
         error = "cannot read the replay " + file.string();
         return false;
     }
-    if (!Read(text, out, error)) {
+    std::string text;
+    if (!Uncompress(bytes, text, error) || !Read(text, out, error)) {
         error = file.string() + ": " + error;
         return false;
     }
@@ -249,7 +296,7 @@ bool Keep(const std::filesystem::path& folder, const Replay& r, std::string& err
     const long long next = last.empty() ? 1 : last.back().first + 1;
     char name[40];
     std::snprintf(name, sizeof name, "last-%08lld.replay", next);
-    const std::string text = Write(r);
+    const std::string text = Compress(Write(r));
     if (!eng::WriteWholeFile(folder / name, text, error)) return false;
     last.emplace_back(next, folder / name);
     for (size_t i = 0; i + kKeptLast < last.size(); ++i) std::filesystem::remove(last[i].second, ec);

@@ -4,7 +4,8 @@
 // and draws its random numbers from the seed, so playing the inputs back at their ticks plays the
 // same game again: to watch it, or for the leaderboard service to check a score.
 //
-// The file is text, one line a record, numbers written so they read back exactly:
+// The replay is text, one line a record, numbers written so they read back exactly; the files in
+// the data folder hold it compressed (gzip), and every reader takes either form:
 //   pomelade-replay 1
 //   version 1.2.3
 //   seed 123456789
@@ -98,11 +99,16 @@ struct Replay {
     bool operator==(const Replay&) const = default;
 };
 
-/// The file's text.
+/// The replay's text.
 [[nodiscard]] std::string Write(const Replay& r);
+/// `text` in gzip's form (what the files hold).
+[[nodiscard]] std::string Compress(std::string_view text);
+/// The text of a replay file's bytes: as they are, or inflated when they are gzip's (to at most
+/// kMaxBytes). False with `error` for damaged or oversized compressed bytes.
+bool Uncompress(std::string_view bytes, std::string& text, std::string& error);
 /// Reads a replay; false with `error` saying what is wrong (the line) for anything else.
 bool Read(std::string_view text, Replay& out, std::string& error);
-/// Reads a replay file, refusing one above kMaxBytes before reading it.
+/// Reads a replay file (text or compressed), refusing one above kMaxBytes before reading it.
 bool Load(const std::filesystem::path& file, Replay& out, std::string& error);
 /// "endless" or "checkpoint-N": the mode in file names.
 [[nodiscard]] std::string ModeName(int checkPoint);

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/play/Replay.h"
 #include "server/ReplayVerifier.h"
 #include "support/RunGame.h"
 #include "ServiceFixture.h"
@@ -43,8 +44,11 @@ struct ReplayCheck : ServiceTest {
         const fs::path data = dir / "game";
         const RunResult r = RunGame("--data-dir '" + data.string() + "' --autoplay 1 --seed 3 --report /dev/null");
         EXPECT_EQ(r.status, 0) << r.out;
-        std::ifstream in(data / "replays" / "last-00000001.replay");
-        return std::string((std::istreambuf_iterator<char>(in)), {});
+        // The file is compressed; the game posts the text.
+        replay::Replay game;
+        std::string error;
+        EXPECT_TRUE(replay::Load(data / "replays" / "last-00000001.replay", game, error)) << error;
+        return replay::Write(game);
     }
 };
 

@@ -57,6 +57,32 @@ TEST(ReplayFile, ReadsBackExactlyWhatWasWritten) {
     EXPECT_EQ(back.start, replay::Start::Fresh);
 }
 
+// The files hold the text compressed; a reader takes both forms, and compressed bytes that are
+// damaged or inflate past the cap are refused, never held whole.
+TEST(ReplayFile, CompressedFilesReadBackAndHostileOnesAreRefused) {
+    const std::string text = replay::Write(Sample());
+    const std::string packed = replay::Compress(text);
+    EXPECT_LT(packed.size(), text.size());
+    struct Case {
+        std::string bytes;
+        bool ok;
+        std::string says;
+    };
+    const Case cases[] = {
+        {packed, true, ""},
+        {text, true, ""},  // a file written before replays were compressed
+        {packed.substr(0, packed.size() / 2), false, "damaged or cut short"},
+        {packed + "trailing", false, "damaged"},
+        {replay::Compress(std::string(replay::kMaxBytes + 10, 'e')), false, "more than"},
+    };
+    for (const Case& c : cases) {
+        std::string out, error;
+        EXPECT_EQ(replay::Uncompress(c.bytes, out, error), c.ok) << c.says;
+        if (c.ok) EXPECT_EQ(out, text);
+        else EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
 TEST(ReplayFile, RefusesDamagedAndHostileFilesSayingWhy) {
     const std::string good = replay::Write(Sample());
     struct Case {
@@ -162,8 +188,10 @@ TEST_F(ReplayRun, ABotGameReplaysToTheSameEndAndForeignFilesAreRefused) {
     EXPECT_EQ(report["pile_error"].get<double>(), 0.0) << report;
 
     // Another version's replay, and a damaged one, are refused with a line that says why.
-    std::ifstream in(file);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
+    replay::Replay kept;
+    std::string error;
+    ASSERT_TRUE(replay::Load(file, kept, error)) << error;
+    std::string text = replay::Write(kept);
     const size_t v = text.find("version ");
     const std::string other = text.substr(0, v) + "version 0.0.0-other" + text.substr(text.find('\n', v));
     std::ofstream(dir / "other.replay") << other;
