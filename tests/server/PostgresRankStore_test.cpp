@@ -43,6 +43,10 @@ TEST(PostgresStore, KeepsVerifiedBestsAndUpgradesAnOlderDatabase) {
         auto store = rankd::OpenPostgresRankStore(pgtest::TestPostgres::Get().NewDatabase(), 2, error);
         ASSERT_TRUE(store) << error;
         storetest::CheckVerifiedBoards(*store);
+        // Old days go from the verified boards with the others.
+        ASSERT_TRUE(store->Record(storetest::Post("eve", "Eve", 1, "English", 33, 8, 9), error)) << error;
+        EXPECT_TRUE(storetest::VerifiedBoard(*store, rankd::Period::Day, 30).empty());
+        EXPECT_EQ(storetest::VerifiedBoard(*store, rankd::Period::Month, 8), (std::vector<std::string>{"ann:900", "cy:300"}));
     }
     // A database from before verified scores were kept.
     const std::string db = pgtest::TestPostgres::Get().NewDatabase();
