@@ -14,6 +14,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/ubidi.h>
 #include <unicode/uscript.h>
+#include <unicode/unistr.h>
 #include <unicode/utext.h>
 #endif
 
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <list>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -123,6 +125,9 @@ struct Glyph {
     int face = 0;
     int advance = 0;
     bool breakBefore = false;  ///< a line may start at this glyph
+    /// No font has the character this code point starts or belongs to: the first code point of
+    /// the character stands for all of it (a drawn box, `advance` wide), the others take no room.
+    bool missing = false;
 };
 
 /// A piece of a line drawn with one face in one direction; a line's runs are kept in visual order.
@@ -130,6 +135,7 @@ struct Run {
     size_t begin = 0, end = 0;  ///< glyph range
     int face = 0;
     bool rtl = false;
+    bool missing = false;  ///< boxes for characters no font has
 };
 
 struct Line {
@@ -144,6 +150,7 @@ struct Layout {
     int width = 0, height = 0;
     bool truncated = false;
     bool cutInsideWord = false;  ///< a line had to break where no line break is allowed
+    int missingCharacters = 0;   ///< drawn as boxes
 };
 
 // A no-break space is not a break opportunity: texts use it to keep words together.
@@ -165,6 +172,31 @@ bool BreaksAnywhere(char32_t cp) {
     return (cp >= 0x0E00 && cp <= 0x0E7F) ||  // Thai
            (cp >= 0x2E80 && cp <= 0x9FFF) ||  // CJK radicals, kana, ideographs
            (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x20000 && cp <= 0x3FFFF);
+}
+
+bool IsRegionalIndicator(char32_t cp) { return cp >= 0x1F1E6 && cp <= 0x1F1FF; }
+/// How many regional indicators end `glyphs` in a row (a flag is a pair of them).
+int RegionalIndicatorsBefore(const std::vector<Glyph>& glyphs) {
+    int n = 0;
+    for (auto it = glyphs.rbegin(); it != glyphs.rend() && IsRegionalIndicator(it->cp); ++it) ++n;
+    return n;
+}
+
+/// Code points that show nothing of their own (joiners, direction marks, selectors, tags).
+bool IsDefaultIgnorable(char32_t cp) {
+    return cp == 0x00AD || cp == 0x034F || cp == 0x061C || (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF || (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xE0000 && cp <= 0xE0FFF);
+}
+/// The box drawn for a character no font has: its advance, and the box itself.
+int MissingBoxAdvance(int size) { return std::max(3, static_cast<int>(std::lround(size * 0.62f))); }
+struct BoxShape {
+    int left, width, height, stroke;
+};
+BoxShape MissingBox(int size) {
+    const int advance = MissingBoxAdvance(size);
+    const int stroke = std::max(1, static_cast<int>(std::lround(size / 14.f)));
+    const int left = std::max(1, static_cast<int>(std::lround(size * 0.08f)));
+    return {left, std::max(2 * stroke + 1, advance - 2 * left), std::max(2 * stroke + 1, static_cast<int>(std::lround(size * 0.7f))), stroke};
 }
 
 std::string DefaultLanguage() {
@@ -214,6 +246,15 @@ public:
         ++m_Generation;
     }
     [[nodiscard]] uint32_t Generation() const { return m_Generation; }
+
+    /// Font files came or went: everything is chosen again, and fontconfig reads its configuration
+    /// and font folders again (FONTCONFIG_FILE included).
+    void FacesChanged() {
+        CloseFaces();
+#ifndef __EMSCRIPTEN__
+        if (m_InitOk && !FcInitReinitialize()) Log::Warning(kTag, "cannot read the font configuration again");
+#endif
+    }
 
 #ifdef __EMSCRIPTEN__
     /// A glyph no loaded face has: when a face the page fetches on demand covers it, ask for it
@@ -548,6 +589,26 @@ bool Shape(FontService& svc, Chain& chain, std::string_view text, int size, Layo
 #endif
             }
             g.face = current;
+            const char32_t previous = out.glyphs.empty() ? 0 : out.glyphs.back().cp;
+            const bool joins = !out.glyphs.empty() && JoinsPrevious(cp, previous);
+            // A character no font has is one box, whatever it is made of (an emoji joined of
+            // several, a letter and its marks, a flag's two halves).
+            if (joins && out.glyphs.back().missing) {
+                g.missing = true;
+            } else if (!IsSpace(cp) && chain.FaceFor(cp) < 0) {
+                const bool secondHalfOfFlag = IsRegionalIndicator(cp) && IsRegionalIndicator(previous) &&
+                                              out.glyphs.back().missing && out.glyphs.back().advance > 0 &&
+                                              RegionalIndicatorsBefore(out.glyphs) % 2 == 1;
+                g.missing = true;
+                if (!joins && !IsDefaultIgnorable(cp) && !secondHalfOfFlag) {
+                    g.advance = MissingBoxAdvance(size);
+                    ++out.missingCharacters;
+                }
+            }
+            if (g.missing) {
+                out.glyphs.push_back(g);
+                continue;
+            }
             if (OpenFont* f = svc.Get(chain, current, size)) {
                 auto it = f->advances.find(cp);
                 if (it == f->advances.end()) {
@@ -572,8 +633,8 @@ std::vector<Run> VisualRuns(const Layout& layout, const Line& line) {
         const size_t first = runs.size();
         for (size_t g = b; g < e;) {
             size_t k = g;
-            while (k < e && gl[k].face == gl[g].face) ++k;
-            runs.push_back(Run{g, k, gl[g].face, rtl});
+            while (k < e && gl[k].face == gl[g].face && gl[k].missing == gl[g].missing) ++k;
+            runs.push_back(Run{g, k, gl[g].face, rtl, gl[g].missing});
             g = k;
         }
         if (rtl) std::reverse(runs.begin() + static_cast<std::ptrdiff_t>(first), runs.end());
@@ -644,16 +705,25 @@ void ForEachRun(const Layout& layout, const Line& line, std::string_view text, F
     }
 }
 
+/// The width of `piece` (the run's text, or the start of it) drawn as `run` is.
+int PieceWidth(FontService& svc, Chain& chain, const Layout& layout, const Run& run, std::string_view piece, int size) {
+    if (run.missing) {
+        int w = 0;
+        for (size_t g = run.begin; g < run.end && layout.glyphs[g].byte < layout.glyphs[run.begin].byte + piece.size(); ++g)
+            w += layout.glyphs[g].advance;
+        return w;
+    }
+    OpenFont* f = svc.Get(chain, run.face, size);
+    if (!f || piece.empty()) return 0;
+    PrepareRun(f->font, layout, run);
+    int rw = 0, rh = 0;
+    if (TTF_SizeUTF8(f->font, std::string(piece).c_str(), &rw, &rh) != 0) return 0;
+    return static_cast<int>(std::lround(static_cast<float>(rw) * f->scale));
+}
+
 int RunsWidth(FontService& svc, Chain& chain, const Layout& layout, const Line& line, std::string_view text, int size) {
     int w = 0;
-    ForEachRun(layout, line, text, [&](const Run& run, std::string_view piece) {
-        OpenFont* f = svc.Get(chain, run.face, size);
-        if (!f) return;
-        PrepareRun(f->font, layout, run);
-        int rw = 0, rh = 0;
-        if (TTF_SizeUTF8(f->font, std::string(piece).c_str(), &rw, &rh) == 0)
-            w += static_cast<int>(std::lround(static_cast<float>(rw) * f->scale));
-    });
+    ForEachRun(layout, line, text, [&](const Run& run, std::string_view piece) { w += PieceWidth(svc, chain, layout, run, piece, size); });
     return w;
 }
 
@@ -833,6 +903,22 @@ void Paint(FontService& svc, Chain& chain, std::string_view text, const TextStyl
         if (style.align == TextAlign::Right) x = W - line.width;
         const int baseline = static_cast<int>(li) * layout.lineStep + layout.ascent;
         ForEachRun(layout, line, text, [&](const Run& run, std::string_view piece) {
+            if (run.missing) {
+                // An outlined box per character, standing on the baseline.
+                const BoxShape box = MissingBox(size);
+                for (size_t g = run.begin; g < run.end; ++g) {
+                    if (layout.glyphs[g].advance <= 0) continue;
+                    const int bx = x + box.left, top = baseline - box.height;
+                    for (int dy = std::max(0, top); dy < std::min(H, baseline); ++dy)
+                        for (int dx = std::max(0, bx); dx < std::min(W, bx + box.width); ++dx) {
+                            const bool edge = dy < top + box.stroke || dy >= baseline - box.stroke || dx < bx + box.stroke ||
+                                              dx >= bx + box.width - box.stroke;
+                            if (edge) rgba[(static_cast<size_t>(dy) * W + dx) * 4 + 3] = 255;
+                        }
+                    x += layout.glyphs[g].advance;
+                }
+                return;
+            }
             OpenFont* f = svc.Get(chain, run.face, size);
             if (!f) return;
             PrepareRun(f->font, layout, run);
@@ -886,6 +972,7 @@ void Describe(std::string_view text, const Layout& layout, TextBlock& block) {
     block.lineCount = static_cast<int>(layout.lines.size());
     block.truncated = layout.truncated;
     block.cutInsideWord = layout.cutInsideWord;
+    block.missingCharacters = layout.missingCharacters;
     for (const Line& line : layout.lines) {
         const size_t b0 = line.begin < layout.glyphs.size() ? layout.glyphs[line.begin].byte : text.size();
         const size_t b1 = line.end > line.begin ? layout.glyphs[line.end - 1].byte + layout.glyphs[line.end - 1].len : b0;
@@ -968,6 +1055,60 @@ float Fonts::LineWidth(std::string_view utf8, const TextStyleDef& style) {
     return static_cast<float>(RunsWidth(svc, *svc.GetChain(one), layout, whole, text, ClampSize(one.pixelSize)));
 }
 
+float Fonts::CaretX(std::string_view utf8, const TextStyleDef& style, size_t offset) {
+    TextStyleDef one = style;
+    one.wrapWidth = 0;
+    one.maxHeight = 0;
+    FontService& svc = Service();
+    svc.TrimOpenFonts();
+    std::string text = SanitizeUtf8(utf8);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    Layout layout;
+    if (text.empty() || !DoLayout(svc, text, one, layout) || layout.glyphs.empty()) return 0;
+    Chain& chain = *svc.GetChain(one);
+    const int size = ClampSize(one.pixelSize);
+    // The glyph the caret stands before; at the end, the edge after the last one.
+    size_t at = 0;
+    while (at < layout.glyphs.size() && layout.glyphs[at].byte < offset) ++at;
+    const bool after = at == layout.glyphs.size();
+    if (after) --at;
+    const Line whole{0, layout.glyphs.size(), 0};
+    int x = 0;
+    std::optional<int> caret;
+    ForEachRun(layout, whole, text, [&](const Run& run, std::string_view piece) {
+        const int w = PieceWidth(svc, chain, layout, run, piece, size);
+        if (!caret && at >= run.begin && at < run.end) {
+            const Glyph& g = layout.glyphs[at];
+            if (run.rtl) {
+                // Joined letters change their shapes, so a start of the run measured alone is not
+                // where it ends inside the run: its share of the glyphs' advances is. The text
+                // before the caret lies right of it.
+                int all = 0, before = 0;
+                for (size_t k = run.begin; k < run.end; ++k) {
+                    all += layout.glyphs[k].advance;
+                    if (k < at || (after && k == at)) before += layout.glyphs[k].advance;
+                }
+                caret = x + w - (all > 0 ? static_cast<int>(std::lround(static_cast<float>(w) * before / all)) : 0);
+            } else {
+                const size_t upTo = (after ? g.byte + g.len : g.byte) - layout.glyphs[run.begin].byte;
+                caret = x + PieceWidth(svc, chain, layout, run, piece.substr(0, upTo), size);
+            }
+        }
+        x += w;
+    });
+    return static_cast<float>(caret.value_or(x));
+}
+
+bool Fonts::RightToLeft(std::string_view utf8) {
+#ifdef __EMSCRIPTEN__
+    (void)utf8;
+    return false;
+#else
+    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    return ubidi_getBaseDirection(u.getBuffer(), u.length()) == UBIDI_RTL;
+#endif
+}
+
 float Fonts::LineHeight(const TextStyleDef& style) {
     FontService& svc = Service();
     Chain* chain = svc.GetChain(style);
@@ -994,7 +1135,7 @@ std::string Fonts::PrimaryFontFile(const TextStyleDef& style) {
 }
 
 void Fonts::ClearCache() { Service().ClearCache(); }
-void Fonts::FacesChanged() { Service().CloseFaces(); }
+void Fonts::FacesChanged() { Service().FacesChanged(); }
 uint32_t Fonts::Generation() { return Service().Generation(); }
 size_t Fonts::CachedTextCount() { return Service().CachedCount(); }
 

@@ -40,6 +40,9 @@ struct TextBlock {
     bool truncated = false;             ///< lines were dropped to fit maxHeight or the texture limit
     /// A line broke where the line breaking rules allow no break (a word wider than wrapWidth).
     bool cutInsideWord = false;
+    /// Characters no installed font has, each drawn as one outlined box (an emoji joined of
+    /// several code points is one box).
+    int missingCharacters = 0;
     /// Each line shown, as the byte range of the (UTF-8 sanitized) text it holds, trailing spaces left out.
     std::vector<std::pair<size_t, size_t>> lines;
 };
@@ -61,6 +64,13 @@ public:
     [[nodiscard]] static TextBlock LayOut(std::string_view utf8, const TextStyleDef& style);
     /// Width in pixels of `utf8` as one line (no wrapping; '\n' counts as nothing).
     [[nodiscard]] static float LineWidth(std::string_view utf8, const TextStyleDef& style);
+    /// Where a caret before byte `offset` of `utf8` (laid out as one line) stands, pixels from the
+    /// line's left: right-to-left pieces put the text before the caret right of it, so the end of
+    /// an Arabic name is its left edge.
+    [[nodiscard]] static float CaretX(std::string_view utf8, const TextStyleDef& style, size_t offset);
+    /// True when the first letter with a direction of its own is written right to left (the text
+    /// reads right to left as a whole).
+    [[nodiscard]] static bool RightToLeft(std::string_view utf8);
     /// Distance between two baselines, pixels, line spacing included.
     [[nodiscard]] static float LineHeight(const TextStyleDef& style);
 
@@ -70,7 +80,8 @@ public:
     [[nodiscard]] static std::string PrimaryFontFile(const TextStyleDef& style = {});
     /// Drops the rendered strings (their textures go once nobody draws them).
     static void ClearCache();
-    /// Font files came or went (the page fetched one): the fonts are chosen again for every text.
+    /// Font files came or went (the page fetched one, a font was installed, FONTCONFIG_FILE names
+    /// another configuration): the fonts are found and chosen again for every text.
     static void FacesChanged();
     /// Counts FacesChanged calls: a text that measured itself keeps its measure for one value.
     [[nodiscard]] static uint32_t Generation();

@@ -91,4 +91,11 @@ size_t Utf8Offset(std::string_view s, size_t index) {
     return i;
 }
 
+bool JoinsPrevious(char32_t cp, char32_t previous) {
+    return previous == 0x200D || (cp >= 0x0300 && cp <= 0x036F) || cp == 0x0E31 || (cp >= 0x0E34 && cp <= 0x0E3A) ||
+           (cp >= 0x0E47 && cp <= 0x0E4E) || (cp >= 0x064B && cp <= 0x065F) || cp == 0x0670 || cp == 0x200C ||
+           cp == 0x200D || cp == 0x20E3 || (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0x1F3FB && cp <= 0x1F3FF) ||
+           (cp >= 0xE0020 && cp <= 0xE007F) || (cp >= 0x3099 && cp <= 0x309A);
+}
+
 }  // namespace eng

@@ -20,5 +20,9 @@ void AppendUtf8(std::string& out, char32_t cp);
 [[nodiscard]] size_t Utf8Length(std::string_view s);
 /// Byte offset of code point `index` (s.size() when `index` is at or past the end).
 [[nodiscard]] size_t Utf8Offset(std::string_view s, size_t index);
+/// True when `cp` belongs to the character before it (a mark, a joiner, a variation selector, a
+/// skin tone, an emoji tag or keycap), or `previous` is a zero-width joiner: a text is never cut
+/// between the two, and they are drawn as one.
+[[nodiscard]] bool JoinsPrevious(char32_t cp, char32_t previous);
 
 }  // namespace eng

@@ -5,6 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/render/Fonts.h"
 #include "engine/render/Painter.h"
 #include "engine/render/Utf8.h"
 #include "engine/ui/Canvas.h"
@@ -159,7 +160,8 @@ void InputField::ScrollToCaret() {
     }
     const std::string shown = DisplayText();
     const Rect box = tr.rect();
-    const float start = t->CaretRect(shown, 0).x, end = t->CaretRect(shown, shown.size()).x;
+    const Rect line = t->LineRect(shown);
+    const float start = line.x, end = line.x + line.width;
     float slide = 0;
     if (end - start > box.width) {
         // Keep the slide from the last frame where it still shows the caret, so the line does not
@@ -265,17 +267,16 @@ void InputField::OnKey(const KeyEvent& k) {
             Changed(before);
             return;
         case Key::LeftArrow:
-            if (k.shift)
-                Move(m_Caret > 0 ? m_Caret - 1 : 0, true);
+        case Key::RightArrow: {
+            // The arrows move the caret the way they point: in a name written right to left,
+            // left is on towards its end.
+            const bool forward = (k.key == Key::RightArrow) != Fonts::RightToLeft(m_Text);
+            if (forward)
+                Move(k.shift ? m_Caret + 1 : (HasSelection() ? hi : m_Caret + 1), k.shift);
             else
-                Move(HasSelection() ? lo : (m_Caret > 0 ? m_Caret - 1 : 0), false);
+                Move(k.shift ? (m_Caret > 0 ? m_Caret - 1 : 0) : (HasSelection() ? lo : (m_Caret > 0 ? m_Caret - 1 : 0)), k.shift);
             return;
-        case Key::RightArrow:
-            if (k.shift)
-                Move(m_Caret + 1, true);
-            else
-                Move(HasSelection() ? hi : m_Caret + 1, false);
-            return;
+        }
         case Key::Home:
         case Key::UpArrow: Move(0, k.shift); return;
         case Key::End:
@@ -368,14 +369,14 @@ void InputFieldCaret::Paint(const PaintContext& ctx) {
         const size_t a = std::min(field->m_Caret, field->m_Anchor), b = std::max(field->m_Caret, field->m_Anchor);
         const Rect ra = text->CaretRect(shown, Utf8Offset(field->m_Text, a));
         const Rect rb = text->CaretRect(shown, Utf8Offset(field->m_Text, b));
-        quad(ra.x, ra.y, rb.x, ra.y + ra.height, field->selectionColor);
+        quad(std::min(ra.x, rb.x), ra.y, std::max(ra.x, rb.x), ra.y + ra.height, field->selectionColor);
     }
     size_t caretShown = caretByte;
     if (!field->m_Composition.empty()) {
         const Rect r0 = text->CaretRect(shown, caretByte);
         const Rect r1 = text->CaretRect(shown, caretByte + field->m_Composition.size());
         const float thickness = std::max(1.f, scale) / scale;
-        quad(r0.x, r0.y, r1.x, r0.y + thickness, field->caretColor);
+        quad(std::min(r0.x, r1.x), r0.y, std::max(r0.x, r1.x), r0.y + thickness, field->caretColor);
         caretShown = caretByte + Utf8Offset(field->m_Composition, static_cast<size_t>(field->m_CompositionCursor));
     }
     const float rate = field->caretBlinkRate;

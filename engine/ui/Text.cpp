@@ -31,13 +31,6 @@ std::string Shorten(const std::string& s) { return s.size() <= 40 ? s : s.substr
 
 float EdgePad(int size) { return std::max(1.f, size * Text::kEdgeShare); }
 
-/// Marks and joiners that belong to the character before them: a text is never cut before one.
-bool JoinsPrevious(char32_t cp) {
-    return (cp >= 0x0300 && cp <= 0x036F) || cp == 0x0E31 || (cp >= 0x0E34 && cp <= 0x0E3A) || (cp >= 0x0E47 && cp <= 0x0E4E) ||
-           (cp >= 0x064B && cp <= 0x065F) || cp == 0x0670 || cp == 0x200C || cp == 0x200D || (cp >= 0xFE00 && cp <= 0xFE0F) ||
-           (cp >= 0x1F3FB && cp <= 0x1F3FF) || (cp >= 0xE0020 && cp <= 0xE007F) || (cp >= 0x3099 && cp <= 0x309A);
-}
-
 /// A wrapped text whose last line is a stray: a single character (a letter and its marks), in a
 /// text of spaced words one short word, in one without spaces (Japanese, Chinese, Thai) three
 /// characters or fewer. A smaller size is tried first.
@@ -50,7 +43,7 @@ bool EndsInAStray(const std::string& text, const TextBlock& block) {
     while (i < e) {
         const char32_t cp = DecodeUtf8(text, i);
         if (cp == ' ') spaced = true;
-        if (!JoinsPrevious(cp)) ++characters;
+        if (!JoinsPrevious(cp, 0)) ++characters;
     }
     const bool wordsSpaced = text.find(' ') != std::string::npos;
     return characters == 1 || (wordsSpaced ? !spaced && characters <= 5 : characters <= 3);
@@ -65,7 +58,7 @@ std::string Ellipsized(const std::string& text, Fits&& fits) {
     for (size_t i = 0; i < text.size();) {
         const size_t at = i;
         const char32_t cp = DecodeUtf8(text, i);
-        if (at > 0 && !JoinsPrevious(cp) && previous != 0x200D) cuts.push_back(at);
+        if (at > 0 && !JoinsPrevious(cp, previous)) cuts.push_back(at);
         previous = cp;
     }
     auto shortened = [&](size_t cut) {
@@ -197,18 +190,23 @@ float Text::preferredHeight() const {
     return Fonts::Measure(text, s).y / scale;
 }
 
-Rect Text::CaretRect(std::string_view shown, size_t offset) const {
+Rect Text::LineRect(std::string_view shown) const {
     const float scale = PixelScale();
-    const Rect r = transform().rect();
-    TextStyleDef s = StyleFor(scale, m_DrawnSize > 0 ? m_DrawnSize : fontSize, r);
+    TextStyleDef s = StyleFor(scale, m_DrawnSize > 0 ? m_DrawnSize : fontSize, transform().rect());
     s.wrapWidth = 0;
     s.maxHeight = 0;
-    offset = std::min(offset, shown.size());
-    const float lineW = Fonts::LineWidth(shown, s) / scale;
-    const float before = Fonts::LineWidth(shown.substr(0, offset), s) / scale;
-    const float lineH = Fonts::LineHeight(s) / scale;
-    const Vec2 at = Place(r, {lineW, lineH}, alignment);
-    return {at.x + before, at.y, 0, lineH};
+    const Vec2 size{Fonts::LineWidth(shown, s) / scale, Fonts::LineHeight(s) / scale};
+    const Vec2 at = Place(transform().rect(), size, alignment);
+    return {at.x, at.y, size.x, size.y};
+}
+
+Rect Text::CaretRect(std::string_view shown, size_t offset) const {
+    const float scale = PixelScale();
+    TextStyleDef s = StyleFor(scale, m_DrawnSize > 0 ? m_DrawnSize : fontSize, transform().rect());
+    s.wrapWidth = 0;
+    s.maxHeight = 0;
+    const Rect line = LineRect(shown);
+    return {line.x + Fonts::CaretX(shown, s, std::min(offset, shown.size())) / scale, line.y, 0, line.height};
 }
 
 void Text::Paint(const PaintContext& ctx) {

@@ -47,8 +47,11 @@ public:
     /// Height of the text wrapped to the rectangle's width (canvas units).
     [[nodiscard]] float preferredHeight() const;
     /// The caret box before byte `offset` of `shown` laid out as this label's single line, in
-    /// local units: x is the caret's position, the height is one line.
+    /// local units: x is the caret's position (in right-to-left text, left of what comes before
+    /// it), the height is one line.
     [[nodiscard]] Rect CaretRect(std::string_view shown, size_t offset) const;
+    /// The box `shown` takes as this label's single line, in local units.
+    [[nodiscard]] Rect LineRect(std::string_view shown) const;
     /// The font size drawn last (differs from fontSize when the text shrank to fit).
     [[nodiscard]] int drawnFontSize() const { return m_DrawnSize; }
 

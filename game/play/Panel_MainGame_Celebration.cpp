@@ -262,7 +262,7 @@ void Panel_MainGame::ShowStartCard() {
     panel->type = eng::Image::Type::Sliced;
     panel->raycastTarget = false;
     const eng::Color brown{0.45f, 0.24f, 0.09f, 1};
-    Label(card, "txt_level", LevelTitle(m_PlayedCP), 60, {1, 0.6f, 0.16f, 1}, {560, 80}, {0, 150});
+    Label(card, "txt_level", LevelTitle(m_PlayedCP), 60, {1, 0.6f, 0.16f, 1}, {560, 70}, {0, 140});
     Label(card, "txt_make", LocalizationMgr::GetString("Make these fruits").value_or("Make these fruits"), 40, brown,
           {560, 60}, {0, 78});
     constexpr float kSpacing = 170;

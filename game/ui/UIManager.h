@@ -28,6 +28,9 @@ public:
 
     eng::GameObject* GetTargetWindowRoot(UIWindowType windowType) override;
     int GetTargetWindowBaseDepth(UIWindowType windowType) override;
+    /// A line across the top of the screen over every window for a few seconds of real time: the
+    /// text of `key` (the storage notices).
+    void ShowNote(const std::string& key);
 
 protected:
     void OnInit() override;
@@ -38,6 +41,5 @@ protected:
 
 private:
     void AdoptExistingWindows();
-    void ShowNote(const std::string& key);
     bool m_Ready = false;
 };

@@ -50,6 +50,14 @@ def text(size, color="#4A2418FF"):
             "horizontalOverflow": "Overflow", "verticalOverflow": "Overflow", "fontStyle": "Bold"}
 
 
+def fitted_text(size, color="#4A2418FF"):
+    """A one-line label that shrinks (down to half its size) to fit its box."""
+    t = text(size, color)
+    t.update({"horizontalOverflow": "Wrap", "verticalOverflow": "Truncate", "resizeTextForBestFit": True,
+              "resizeTextMinSize": size // 2, "resizeTextMaxSize": size})
+    return t
+
+
 def node(name, r, components=(), children=(), active=True):
     n = {"name": name, "layer": 5, "rect": r}
     if not active:
@@ -73,8 +81,9 @@ def slot(k):
     return node(str(k + 1), rect([120, 120], slot_pos(k), BOTTOM),
                 [image("Atlas/Map:slot", raycast=True), {"type": "Button"}],
                 [node("img_curCP", rect([190, 190], [0, 0]), [image("Atlas/Map:cur")], active=False),
-                 node("txt_lvl", rect([110, 60], [0, 4]), [text(44)]),
-                 node("img_finish", rect([58, 58], [38, -34]), [image("Atlas/Map:tick")], active=False),
+                 # Three digits shrink to stay clear of the slot's rim and of the tick below them.
+                 node("txt_lvl", rect([88, 48], [0, 10]), [fitted_text(40)]),
+                 node("img_finish", rect([50, 50], [42, -42]), [image("Atlas/Map:tick")], active=False),
                  node("img_lock", rect([70, 78], [0, 2]), [image("Atlas/Map:lock")], active=False)])
 
 

@@ -3,6 +3,11 @@
 // neighbours in Japanese, right-to-left names ordered right to left.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <unistd.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,6 +138,96 @@ TEST_F(TextLayout, EmojiAreDrawnInColourAtTheLineSize) {
         green = green || (px[i + 1] > 120 && px[i] < 120);
     }
     EXPECT_TRUE(red && green);
+}
+
+/// Pixels of the block's white layer with some coverage.
+size_t Ink(const TextBlock& block) {
+    if (!block.texture) return 0;
+    size_t n = 0;
+    const auto& px = block.texture->Pixels();
+    for (size_t i = 3; i < px.size(); i += 4) n += px[i] > 0;
+    return n;
+}
+
+// Unassigned emoji code points and private-use ones are in no font: each character becomes one
+// outlined box, whatever it is joined of, and joiners, selectors and tones add nothing.
+TEST_F(TextLayout, ACharacterNoFontHasIsOneBox) {
+    Fonts::SetLanguage("en");
+    TextStyleDef s;
+    s.pixelSize = 24;
+    const std::string box = "\U000F0001";
+    ASSERT_FALSE(Fonts::CanDraw(box));
+    const auto one = Fonts::Render(box, s);
+    ASSERT_EQ(one->missingCharacters, 1);
+    ASSERT_GT(Ink(*one), 0u) << "the box is drawn";
+    ASSERT_GT(one->width, 0);
+    struct Case {
+        const char* label;
+        std::string text;
+        int boxes;
+    };
+    const Case cases[] = {
+        {"joined by zero-width joiners", "\U0001FC00\u200D\U0001FC01\u200D\U0001FC02", 1},
+        {"two side by side", "\U0001FC00\U0001FC01", 2},
+        {"with a selector and a skin tone", "\U0001FC00\uFE0F\U0001F3FB", 1},
+        {"with combining marks", "\U000F0001\u0301\u0308", 1},
+        {"a keycap", "\U000F0001\uFE0F\u20E3", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto block = Fonts::Render(c.text, s);
+        EXPECT_EQ(block->missingCharacters, c.boxes);
+        EXPECT_EQ(block->width, c.boxes * one->width);
+        EXPECT_EQ(Ink(*block), c.boxes * Ink(*one));
+    }
+    // Between letters the box takes its own room, in a right-to-left name too.
+    for (const std::string word : {"ab", "\u05D0\u05D1"}) {
+        const auto plain = Fonts::Render(word, s);
+        const auto mixed = Fonts::Render(word.substr(0, word.size() / 2) + "\U0001FC00\u200D\U0001FC01" + word.substr(word.size() / 2), s);
+        EXPECT_EQ(mixed->missingCharacters, 1);
+        EXPECT_EQ(mixed->width, plain->width + one->width);
+    }
+}
+
+// Without the colour emoji font (fontconfig told to reject it), an emoji no other font has is
+// one box per emoji, not a box per code point; with the font back it is drawn in colour again.
+TEST_F(TextLayout, EmojiWithoutTheColourFontAreOneBoxEach) {
+    Fonts::SetLanguage("en");
+    const bool hadColour = Fonts::CanDraw("🍉");
+    const char* old = std::getenv("FONTCONFIG_FILE");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    const std::filesystem::path conf = std::filesystem::temp_directory_path() / ("no-colour-emoji-" + std::to_string(::getpid()) + ".conf");
+    std::ofstream(conf) << R"(<?xml version="1.0"?><!DOCTYPE fontconfig SYSTEM "fonts.dtd"><fontconfig>)"
+                        << "<include ignore_missing=\"yes\">" << (saved ? *saved : std::string("/etc/fonts/fonts.conf")) << "</include>"
+                        << "<selectfont><rejectfont><glob>*/NotoColorEmoji*</glob></rejectfont></selectfont></fontconfig>";
+    ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+    Fonts::FacesChanged();
+    TextStyleDef s;
+    s.pixelSize = 24;
+    EXPECT_FALSE(Fonts::CanDraw("🍉"));
+    const auto one = Fonts::Render("🍉", s);
+    const auto joined = Fonts::Render("👩🏽\u200D🍳🍉", s);  // a cook of one skin tone, a watermelon
+    const auto named = Fonts::Render("Kiwi 🍉🍉🍉", s);
+    const float name = Fonts::LineWidth("Kiwi ", s);  // with its space
+    const bool cookInSomeFont = Fonts::CanDraw("👩") || Fonts::CanDraw("🍳");
+    if (saved) ::setenv("FONTCONFIG_FILE", saved->c_str(), 1);
+    else ::unsetenv("FONTCONFIG_FILE");
+    std::filesystem::remove(conf);
+    Fonts::FacesChanged();
+
+    EXPECT_EQ(one->missingCharacters, 1);
+    EXPECT_EQ(one->colourTexture, nullptr);
+    EXPECT_GT(Ink(*one), 0u);
+    if (!cookInSomeFont) {
+        EXPECT_EQ(joined->missingCharacters, 2);
+    }
+    EXPECT_EQ(named->missingCharacters, 3);
+    EXPECT_NEAR(named->width, name + 3 * one->width, 1);
+    if (!hadColour) return;
+    EXPECT_TRUE(Fonts::CanDraw("🍉"));
+    const auto back = Fonts::Render("🍉", s);
+    EXPECT_EQ(back->missingCharacters, 0);
+    EXPECT_NE(back->colourTexture, nullptr);
 }
 
 }  // namespace

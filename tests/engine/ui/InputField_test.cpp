@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestKit.h"
+#include "engine/render/Utf8.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 
@@ -177,4 +178,53 @@ TEST_F(InputFieldTest, AnOverLongLineFollowsTheCaretAndReturnSubmits) {
     Key(Key::Escape);
     Frame();
     EXPECT_EQ(submitted.size(), 1u) << "Escape does not submit";
+}
+
+// In a name written right to left the caret at its end stands at the line's left edge, the
+// arrows move it the way they point, and the selection covers what it selects.
+TEST_F(InputFieldTest, TheCaretOfARightToLeftNameFollowsItsLetters) {
+    label->alignment = TextAnchor::MiddleCenter;
+    Click(S({0, 0}));
+    ASSERT_TRUE(field->isFocused());
+    struct Case {
+        const char* label;
+        std::string text;
+        bool rightToLeft;
+    };
+    for (const Case& c : {Case{"Arabic", "سارة علي", true}, Case{"Hebrew", "יעל כהן", true}, Case{"Latin", "Kiwi Lee", false}}) {
+        SCOPED_TRACE(c.label);
+        field->SetText(c.text);
+        Frame();
+        const std::string shown = field->DisplayText();
+        const Rect line = label->LineRect(shown);
+        ASSERT_GT(line.width, 0);
+        auto x = [&] { return label->CaretRect(shown, Utf8Offset(shown, static_cast<size_t>(field->caretPosition()))).x; };
+        const float endEdge = c.rightToLeft ? line.x : line.x + line.width;
+        const float startEdge = c.rightToLeft ? line.x + line.width : line.x;
+        EXPECT_NEAR(label->CaretRect(shown, shown.size()).x, endEdge, 1.f) << "the end of the text";
+        EXPECT_NEAR(label->CaretRect(shown, 0).x, startEdge, 1.f) << "the start of the text";
+        // From the right-hand end (the start of a right-to-left name), the arrows walk the way they point.
+        Key(c.rightToLeft ? Key::Home : Key::End);
+        Frame();
+        const float right = x();
+        EXPECT_NEAR(right, line.x + line.width, 1.f);
+        Key(Key::RightArrow);
+        Frame();
+        EXPECT_NEAR(x(), right, 0.5f) << "no further right";
+        Key(Key::LeftArrow);
+        Frame();
+        const float one = x();
+        EXPECT_LT(one, right - 1) << "left moves left";
+        Key(Key::LeftArrow);
+        Frame();
+        const float two = x();
+        EXPECT_LT(two, one - 1);
+        Key(Key::RightArrow);
+        Frame();
+        EXPECT_NEAR(x(), one, 0.5f) << "right moves back right";
+        Key(Key::LeftArrow, true);
+        Frame();
+        EXPECT_NE(field->selectionAnchorPosition(), field->caretPosition());
+        EXPECT_NEAR(x(), two, 0.5f) << "shift-left selects leftwards";
+    }
 }

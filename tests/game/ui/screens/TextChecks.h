@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/render/Fonts.h"
+#include "engine/render/SpriteAtlas.h"
 #include "engine/render/Utf8.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -32,6 +34,35 @@ inline bool IsBoundary(bool words, std::string language, const std::string& text
     const bool boundary = U_SUCCESS(status) && it->isBoundary(static_cast<int32_t>(at));
     utext_close(ut);
     return boundary;
+}
+
+/// How far in from the sides of its rectangle a picture's frame ends (canvas units, left then
+/// right): sprites keep a clear margin, a shadow and an outline round their face, and a label
+/// keeps clear of those, not only of the rectangle. Read along the sprite's middle row.
+inline std::pair<float, float> DrawnSideInsets(const eng::Image& image, const eng::Rect& rect) {
+    const eng::Sprite* sprite = image.sprite.get();
+    if (!sprite || !sprite->texture || sprite->texture->Pixels().empty()) return {0.f, 0.f};
+    const std::vector<uint8_t>& px = sprite->texture->Pixels();
+    const int tw = sprite->texture->Width();
+    const int x0 = static_cast<int>(sprite->pixelRect.x), w = static_cast<int>(sprite->pixelRect.width);
+    const int y = static_cast<int>(sprite->pixelRect.y + sprite->pixelRect.height / 2);
+    // A framed picture's frame ends where it takes the colour of its middle (past its shadow and outline).
+    auto at = [&](int x) { return &px[(static_cast<size_t>(y) * tw + x0 + x) * 4]; };
+    const uint8_t* middle = at(w / 2);
+    // Round pictures (badges, round buttons) shade their face: there the frame ends where they turn opaque.
+    const bool flatFace = image.type == eng::Image::Type::Sliced;
+    auto inside = [&](int x) {
+        const uint8_t* p = at(x);
+        if (!flatFace) return p[3] >= 128;
+        return p[3] >= 200 && std::abs(p[0] - middle[0]) + std::abs(p[1] - middle[1]) + std::abs(p[2] - middle[2]) < 90;
+    };
+    int left = 0, right = 0;
+    while (left < w / 2 && !inside(left)) ++left;
+    while (right < w / 2 && !inside(w - 1 - right)) ++right;
+    const float perPixel = image.type == eng::Image::Type::Sliced
+                               ? 1.f / (sprite->pixelsPerUnit * std::max(0.01f, image.pixelsPerUnitMultiplier))
+                               : rect.width / static_cast<float>(w);
+    return {left * perPixel, right * perPixel};
 }
 
 /// The problems of `t` in the current text language, each as one readable line; none when it is fine.
@@ -75,17 +106,28 @@ inline std::vector<std::string> Problems(eng::Text& t) {
                 box = sibling;
         }
     }
+    // A label set outside the picture it hangs under (a caption above its button) is not on it.
+    auto centreIn = [&](const eng::GameObject& o) {
+        const eng::Rect r = o.transform().rect(), in = cornersIn(o);
+        const eng::Vec2 centre{in.x + in.width / 2, in.y + in.height / 2};
+        return centre.x > r.x && centre.x < r.x + r.width && centre.y > r.y && centre.y < r.y + r.height;
+    };
     for (const eng::GameObject* up = t.gameObject().GetParent(); up && !box; up = up->GetParent())
-        if (picture(*up)) box = up;
+        if (picture(*up) && centreIn(*up)) box = up;
     if (box) {
         const eng::Rect outer = box->transform().rect(), in = cornersIn(*box);
         const float side = std::max(4.f, 0.2f * static_cast<float>(fit.size));  // canvas units
+        const auto [insetLeft, insetRight] = DrawnSideInsets(*box->GetComponent<eng::Image>(), outer);
         // Clear of the frame: cards and panels have a thick one, buttons and rows a thin one.
         const float shorter = std::min(outer.width, outer.height);
         const float end = (shorter >= 200 ? 0.1f : 0.05f) * shorter - 0.5f;
-        if (in.x < outer.x + side || in.x + in.width > outer.x + outer.width - side || in.y < outer.y + end ||
+        if (in.x < outer.x + insetLeft + side || in.x + in.width > outer.x + outer.width - insetRight - side || in.y < outer.y + end ||
             in.y + in.height > outer.y + outer.height - end)
-            out.push_back(where + "touches or leaves the box it is drawn on, " + box->GetName());
+            out.push_back(where + "touches or leaves the box it is drawn on, " + box->GetName() + " (drawn across " +
+                          std::to_string(in.x) + " to " + std::to_string(in.x + in.width) + ", its frame from " +
+                          std::to_string(outer.x + insetLeft) + " to " + std::to_string(outer.x + outer.width - insetRight) + "; up " + std::to_string(in.y) + " to " +
+                          std::to_string(in.y + in.height) + " of " + std::to_string(outer.y + end) + " to " +
+                          std::to_string(outer.y + outer.height - end) + ")");
     }
     // An icon beside it (a picture of the same parent, smaller than the label's parent) keeps clear.
     if (eng::GameObject* parent = t.gameObject().GetParent()) {

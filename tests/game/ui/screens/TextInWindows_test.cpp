@@ -61,10 +61,10 @@ protected:
     static void ExpectNoProblems(eng::GameObject& root) {
         for (const std::string& p : textcheck::ProblemsUnder(root)) ADD_FAILURE() << p;
     }
-    Panel_Lose* OpenLose() {
+    Panel_Lose* OpenLose(int frames = 70) {  // by default the window, then its new-best tag, have popped in
         GlobalDataManager::Instance().score(51);
         Panel_Lose* lose = Ui().ShowWindow<Panel_Lose>(nullptr);
-        Frames(70);  // the window, then its new-best tag, have popped in
+        Frames(frames);
         return lose;
     }
     Panel_Rank* OpenRankOnTheWorldList() {
@@ -105,6 +105,20 @@ TEST_F(TextInWindows, TheTutorialLoseAndLeaderboardWindowsKeepTheirTextsInsideIn
         Panel_Lose* lose = OpenLose();
         ASSERT_NE(lose, nullptr);
         ExpectNoProblems(lose->gameObject());
+        // The tag beats: it keeps clear of its pill at every size it takes, the pop-in's overshoot too.
+        eng::GameObject* best = lose->gameObject().FindDeep("tra_best");
+        eng::GameObject* tagNode = best ? best->FindDeep("txt_newBest") : nullptr;
+        ASSERT_TRUE(tagNode && tagNode->activeSelf());
+        Ui().DestroyWindow(lose);
+        Frames(2);
+        lose = OpenLose(0);
+        ASSERT_NE(lose, nullptr);
+        eng::Text* tag = lose->gameObject().FindDeep("tra_best")->FindDeep("txt_newBest")->GetComponent<eng::Text>();
+        for (int frame = 0; frame < 140; frame += 2) {
+            Frames(2);
+            for (const std::string& p : textcheck::Problems(*tag))
+                ADD_FAILURE() << p << " at frame " << frame << ", scale " << tag->transform().localScale().x;
+        }
         Ui().DestroyWindow(lose);
         Frames(2);
         Panel_Rank* rank = OpenRankOnTheWorldList();
