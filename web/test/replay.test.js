@@ -47,10 +47,14 @@ async function main() {
   const b = await Browser.launch({width: 450, height: 800});
   let server = null;
   try {
-    // More games or other seeds for a longer look: POMELADE_REPLAY_GAMES, POMELADE_REPLAY_SEED.
+    // More games or other seeds for a longer look: POMELADE_REPLAY_GAMES, POMELADE_REPLAY_SEED; or
+    // replays of one's own (POMELADE_REPLAY_FILES, separated by colons) in place of the bot's.
     const games = Number(process.env.POMELADE_REPLAY_GAMES || 2), seed = process.env.POMELADE_REPLAY_SEED || "3";
-    run(["--data-dir", path.join(work, "data"), "--autoplay", String(games), "--seed", seed, "--bot-knife", "--report", "/dev/null"]);
-    const files = Array.from({length: games}, (_, i) => path.join(work, "data", "replays", `last-${String(i + 1).padStart(8, "0")}.replay`));
+    let files = (process.env.POMELADE_REPLAY_FILES || "").split(":").filter(Boolean).map((f) => path.resolve(f));
+    if (!files.length) {
+      run(["--data-dir", path.join(work, "data"), "--autoplay", String(games), "--seed", seed, "--bot-knife", "--report", "/dev/null"]);
+      files = Array.from({length: games}, (_, i) => path.join(work, "data", "replays", `last-${String(i + 1).padStart(8, "0")}.replay`));
+    }
     const routes = {};
     files.forEach((f, i) => { routes[`/game${i + 1}.replay`] = (req, res) => res.writeHead(200).end(fs.readFileSync(f)); });
     server = await new Promise((resolve) => { const s = serve(pageDir, 0, (port) => resolve({s, port}), routes); });
