@@ -104,4 +104,32 @@ TEST(PostgresStore, TwoServicesOnOneDatabaseSeeEachOthersPosts) {
     EXPECT_EQ(storeB->reads.load(), 2);
 }
 
+// A score verified through one service shows on the other's verified boards (it hears of it as of
+// a post), and both read them from the database, not from a memory of their own.
+TEST(PostgresStore, AScoreVerifiedByOneServiceShowsOnTheOthersVerifiedBoards) {
+    REQUIRE_POSTGRES();
+    const std::string db = pgtest::TestPostgres::Get().NewDatabase();
+    std::string error;
+    auto storeA = rankd::OpenPostgresRankStore(db, 2, error);
+    ASSERT_TRUE(storeA) << error;
+    auto storeB = rankd::OpenPostgresRankStore(db, 2, error);
+    ASSERT_TRUE(storeB) << error;
+    rankd::ServiceDef def;
+    def.log = [](const std::string&) {};
+    def.verifiedOnly = true;
+    rankd::RankService a(*storeA, def), b(*storeB, def);
+    const auto board = [](rankd::RankService& s) { return s.Handle({"POST", rankd::kRankPath, R"({"RankID":5})", "x"}).body; };
+    ASSERT_EQ(a.Handle({"POST", rankd::kRankPath, R"({"UserID":"u","Username":"Ann","Score":70,"Country":"English"})", "x"})
+                  .status,
+              200);
+    EXPECT_EQ(board(b), R"({"Rank":[]})") << "not verified yet";
+    int boards = 0;
+    ASSERT_TRUE(storeA->MarkVerified("u", 70, boards, error)) << error;
+    ASSERT_EQ(boards, 3);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (board(b).find("Ann") == std::string::npos && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_NE(board(b).find("Ann"), std::string::npos);
+}
+
 }  // namespace
