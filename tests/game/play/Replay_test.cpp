@@ -3,6 +3,7 @@
 // game the bot played replays to the same end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -205,13 +206,14 @@ TEST_F(ReplayRun, ABotGameReplaysToTheSameEndAndForeignFilesAreRefused) {
 }
 
 // Games after the first of a run (Restart after a loss, Next after a passed check point) begin in a
-// window, a physics world and a shake that earlier games have used: each still replays in a new
-// program to the same end.
+// window, a physics world and a shake that earlier games have used, and a first game may skip its
+// demonstration: each still replays in a new program to the same end.
 TEST_F(ReplayRun, EveryGameOfARunReplaysNotOnlyTheFirst) {
     const struct {
         const char* args;
         const char* mode;  // of the last game
-    } runs[] = {{"--autoplay 3 --seed 7", "endless"}, {"--autoplay 3 --seed 5 --checkpoint 1 --bot-knife", "checkpoint-3"}};
+    } runs[] = {{"--autoplay 3 --seed 7 --bot-skip-guide", "endless"},
+                {"--autoplay 3 --seed 5 --checkpoint 1 --bot-knife", "checkpoint-3"}};
     for (const auto& run : runs) {
         SCOPED_TRACE(run.args);
         const RunResult games = Run(std::string(run.args) + " --report /dev/null", run.mode);
@@ -223,6 +225,10 @@ TEST_F(ReplayRun, EveryGameOfARunReplaysNotOnlyTheFirst) {
             std::string error;
             ASSERT_TRUE(replay::Load(file, recorded, error)) << error;
             restarted += recorded.start != replay::Start::Fresh;
+            // The first endless game's demonstration was tapped away: the replay skips it there too.
+            if (i == 1 && std::string(run.mode) == "endless")
+                EXPECT_TRUE(std::any_of(recorded.events.begin(), recorded.events.end(),
+                                        [](const replay::Event& e) { return e.kind == Kind::GuideSkipped; }));
             const nlohmann::json report = Replayed(file);
             EXPECT_TRUE(report.value("ended", false)) << "game " << i << ": " << report;
             EXPECT_EQ(report["score"], recorded.score) << "game " << i;
