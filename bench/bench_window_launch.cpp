@@ -7,11 +7,13 @@
 //
 // Memory: the peak resident size (the kernel's maximum, at exit) of `pomelade --checkpoint 1
 // --frames 420`: a check point game in the window, at the default window size and at the
-// reference 750 x 1334. Goal: 80 MB.
+// reference 750 x 1334, median of three games each. Goal: 80 MB. The same with SDL's OpenGL
+// renderer (asked for by name; Mesa on the processor where there is no graphics device) is
+// printed for the record.
 //
 // Prints one `figure value` line each (`first_present_ms`, `first_present_min_ms`,
-// `window_game_peak_MB`, `window_game_750_peak_MB`); the exit status is 1 when a goal is missed
-// or a run fails.
+// `window_game_peak_MB`, `window_game_750_peak_MB`, `window_game_opengl_peak_MB`,
+// `window_game_750_opengl_peak_MB`); the exit status is 1 when a goal is missed or a run fails.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -40,7 +42,7 @@ struct Run {
     int status = -1;
 };
 
-Run Launch(const std::vector<std::string>& args) {
+Run Launch(const std::vector<std::string>& args, const char* renderDriver = "software") {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -54,7 +56,7 @@ Run Launch(const std::vector<std::string>& args) {
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
         if (!std::freopen("/dev/null", "w", stdout)) ::_exit(126);
-        ::setenv("SDL_RENDER_DRIVER", "software", 1);
+        ::setenv("SDL_RENDER_DRIVER", renderDriver, 1);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -93,9 +95,11 @@ int main() {
     fs::create_directories(work);
     const std::string exe = program.string(), data = (work / "data").string();
     const std::vector<std::string> launch{exe, "--log", "--frames", "3", "--size", "450x800", "--data-dir", data};
-    const std::vector<std::string> game{exe, "--checkpoint", "1", "--frames", "420", "--data-dir", data};
-    std::vector<std::string> game750 = game;
-    game750.insert(game750.end(), {"--size", "750x1334"});
+    // Sizes always given: the program otherwise opens at the size its last window closed at.
+    auto gameAt = [&](std::string size) {
+        return std::vector<std::string>{exe, "--checkpoint", "1", "--frames", "420", "--data-dir", data, "--size", std::move(size)};
+    };
+    const std::vector<std::string> game = gameAt("450x800"), game750 = gameAt("750x1334");
 
     Launch(launch);  // first start: makes the data folder; warms the file cache
     std::vector<double> shown;
@@ -110,11 +114,23 @@ int main() {
         }
         shown.push_back(r.shownMs);
     }
-    const Run playing = Launch(game), playing750 = Launch(game750);
-    if (playing.status != 0 || playing750.status != 0) {
-        std::fprintf(stderr, "bench_window_launch: a game run failed (exit %d, %d)\n", playing.status, playing750.status);
-        ok = false;
-    }
+    // Each memory figure: the median of three games.
+    auto peak = [&ok](const std::vector<std::string>& args, const char* driver, bool required) {
+        std::vector<double> peaks;
+        for (int i = 0; i < 3; ++i) {
+            const Run r = Launch(args, driver);
+            if (r.status != 0) {
+                std::fprintf(stderr, "bench_window_launch: a game run (%s) failed (exit %d)\n", driver, r.status);
+                ok = ok && !required;
+                continue;
+            }
+            peaks.push_back(r.peakMB);
+        }
+        return Median(peaks);
+    };
+    const double playing = peak(game, "software", true), playing750 = peak(game750, "software", true);
+    // For the record (no goal): the same game drawn through OpenGL, which here is Mesa on the processor.
+    const double opengl = peak(game, "opengl", false), opengl750 = peak(game750, "opengl", false);
     std::error_code ec;
     fs::remove_all(work, ec);
 
@@ -122,9 +138,11 @@ int main() {
     const double median = Median(shown);
     std::printf("first_present_ms %.1f\n", median);
     std::printf("first_present_min_ms %.1f\n", shown.empty() ? -1 : *std::min_element(shown.begin(), shown.end()));
-    std::printf("window_game_peak_MB %.1f\n", playing.peakMB);
-    std::printf("window_game_750_peak_MB %.1f\n", playing750.peakMB);
+    std::printf("window_game_peak_MB %.1f\n", playing);
+    std::printf("window_game_750_peak_MB %.1f\n", playing750);
+    std::printf("window_game_opengl_peak_MB %.1f\n", opengl);
+    std::printf("window_game_750_opengl_peak_MB %.1f\n", opengl750);
     if (median < 0 || median > kLaunchGoalMs) ok = false;
-    if (std::max(playing.peakMB, playing750.peakMB) > kMemoryGoalMB) ok = false;
+    if (playing < 0 || playing750 < 0 || std::max(playing, playing750) > kMemoryGoalMB) ok = false;
     return ok ? 0 : 1;
 }

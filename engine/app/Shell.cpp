@@ -248,6 +248,7 @@ public:
             return 1;
         }
         m_Renderer->SetReleasePixelsAfterUpload(true);
+        m_Renderer->SetFitTexturesToOutput(Screen::kArtWidth, Screen::kArtHeight);
         SDL_StopTextInput();  // on by default on desktops; an input field turns it on
         m_Pads.Open();
         InstallPlatform();

@@ -27,6 +27,7 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
@@ -1003,6 +1004,25 @@ std::shared_ptr<const TextBlock> Fonts::Render(std::string_view utf8, const Text
         if (block->texture) {
             block->width = layout.width;
             block->height = layout.height;
+            // A window's renderer lets go of the pixels once it holds them; another (a
+            // screenshot) has them drawn again from the fonts, in the language of the time.
+            auto remake = [text, style, language = svc.language](bool colours) {
+                return [=](std::vector<uint8_t>& rgba) {
+                    FontService& service = Service();
+                    const std::string now = std::exchange(service.language, language);
+                    Layout again;
+                    TextBlock drawn;
+                    if (DoLayout(service, text, style, again))
+                        if (Chain* c = service.GetChain(style)) Paint(service, *c, text, style, again, drawn);
+                    service.language = now;
+                    const std::shared_ptr<Texture>& t = colours ? drawn.colourTexture : drawn.texture;
+                    if (!t) return false;
+                    rgba = t->Pixels();
+                    return true;
+                };
+            };
+            block->texture->SetRemake(remake(false));
+            if (block->colourTexture) block->colourTexture->SetRemake(remake(true));
         }
         Describe(text, layout, *block);
     }

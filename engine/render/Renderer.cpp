@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <tuple>
@@ -12,6 +13,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/io/FileWrite.h"
+#include "engine/render/Resample.h"
 #include "engine/render/Texture.h"
 
 namespace eng {
@@ -95,18 +97,35 @@ struct Command {
     }
 };
 
-/// Whether the machine shows a graphics device to draw with (Linux: a DRM node). Elsewhere,
-/// assumed so.
+/// Whether the machine shows a graphics device to draw with (Linux: a DRM render node; a
+/// display-only device, as a firmware frame buffer, has a card node and no render node).
+/// Elsewhere, assumed so.
 bool HasGpu() {
 #if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
-    }
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
     return false;
 #else
     return true;
+#endif
+}
+
+/// GL_RENDERER of an OpenGL renderer just made (its context is current); empty for others, and
+/// in the browser (the page's WebGL is left as it is).
+std::string OpenGlRendererName(SDL_Renderer* renderer) {
+#ifdef __EMSCRIPTEN__
+    (void)renderer;
+    return {};
+#else
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string_view(info.name).rfind("opengl", 0) != 0)
+        return {};
+    constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString && SDL_GL_GetCurrentContext() ? getString(kGlRenderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : std::string();
 #endif
 }
 
@@ -114,8 +133,23 @@ struct CachedTexture {
     std::weak_ptr<Texture> source;
     SDL_Texture* texture = nullptr;
     uint32_t revision = 0;
-    int width = 0, height = 0;
+    int width = 0, height = 0;  ///< as uploaded (smaller than the picture when scaled down)
+    float scale = 1;            ///< the renderer's texture scale it was uploaded at, when it applied
+    bool fitted = false;        ///< a picture from a file: follows the texture scale
 };
+
+/// An uploaded texture and its size in pixels, for mapping a picture's pixels onto it.
+struct Uploaded {
+    SDL_Texture* texture = nullptr;
+    int width = 1, height = 1;
+};
+
+// Pictures smaller than this on both sides stay full size: little to save, detail to lose.
+constexpr int kFitMinSide = 256;
+// The output's size must hold this many frames before the pictures are made again at another
+// scale (a window being dragged to a new size would otherwise re-make them every frame).
+constexpr int kFitSettleFrames = 12;
+
 }  // namespace
 
 struct Renderer::Impl {
@@ -133,6 +167,13 @@ struct Renderer::Impl {
     std::vector<SDL_Vertex> scratch;
     std::vector<int> scratchIndices;
     std::vector<uint8_t> converted;  ///< pixels in the renderer's format, during an upload
+    size_t uploadedBytes = 0;
+
+    // Pictures from files fitted to the output (SetFitTexturesToOutput).
+    int referenceW = 0, referenceH = 0;
+    float textureScale = 1;
+    bool scaleChosen = false;       ///< textureScale was set for this output (at its first frame)
+    int lastW = 0, lastH = 0, sameSizeFrames = 0;
 
     // The kept static layers (software renderer): this frame's calls are recorded, not issued, and
     // run at Present against the last frame's.
@@ -185,69 +226,154 @@ struct Renderer::Impl {
         if (reported.insert(t).second) Log::Warning(kTag, message);
     }
 
-    /// The uploaded copy of `texture` (nullptr: plain white), or nullptr when it cannot be drawn.
-    SDL_Texture* Upload(const std::shared_ptr<Texture>& texture) {
-        if (!texture) return white;
+    /// Whether `texture` is uploaded at the texture scale rather than at full size.
+    bool Fits(const Texture& texture) const {
+        return referenceW > 0 && texture.IsFromFile() && std::max(texture.Width(), texture.Height()) >= kFitMinSide;
+    }
+
+    void Forget(std::unordered_map<const Texture*, CachedTexture>::iterator it) {
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        uploadedBytes -= static_cast<size_t>(it->second.width) * it->second.height * 4;
+        cache.erase(it);
+    }
+
+    /// The uploaded copy of `texture` (nullptr: plain white); its texture is nullptr when it
+    /// cannot be drawn.
+    Uploaded Upload(const std::shared_ptr<Texture>& texture) {
+        if (!texture) return {white, 1, 1};
         const Texture* key = texture.get();
         auto it = cache.find(key);
         if (it != cache.end()) {
             CachedTexture& e = it->second;
             // A freed texture's address can be reused by a new one: the weak reference tells them apart.
-            if (e.source.lock() == texture && e.revision == texture->Revision()) return e.texture;
-            if (e.texture) SDL_DestroyTexture(e.texture);
-            cache.erase(it);
+            if (e.source.lock() == texture && e.revision == texture->Revision() && (!e.fitted || e.scale == textureScale))
+                return {e.texture, e.width, e.height};
+            Forget(it);
         }
         const int w = texture->Width(), h = texture->Height();
-        const auto& pixels = texture->Pixels();
-        if (w <= 0 || h <= 0 || pixels.size() < static_cast<size_t>(w) * h * 4) {
+        const auto& decoded = texture->Pixels();
+        if (w <= 0 || h <= 0 || decoded.size() < static_cast<size_t>(w) * h * 4) {
             ReportOnce(key, StrFormat("texture \"{0}\" has no pixels; not drawn", texture->ResourcePath()));
-            return nullptr;
+            return {};
         }
-        if ((maxTextureW > 0 && w > maxTextureW) || (maxTextureH > 0 && h > maxTextureH)) {
+        const bool fitted = Fits(*texture);
+        std::vector<uint8_t> scaled;
+        int uw = w, uh = h;
+        if (fitted && textureScale < 1) {
+            uw = std::max(1, static_cast<int>(std::ceil(w * textureScale)));
+            uh = std::max(1, static_cast<int>(std::ceil(h * textureScale)));
+            scaled = ScaleRgbaDown(decoded, w, h, uw, uh);
+            if (scaled.empty()) uw = w, uh = h;
+        }
+        const std::vector<uint8_t>& pixels = scaled.empty() ? decoded : scaled;
+        if ((maxTextureW > 0 && uw > maxTextureW) || (maxTextureH > 0 && uh > maxTextureH)) {
             ReportOnce(key, StrFormat("texture \"{0}\" is {1}x{2}, larger than this renderer takes; not drawn",
-                                      texture->ResourcePath(), w, h));
-            return nullptr;
+                                      texture->ResourcePath(), uw, uh));
+            return {};
         }
-        SDL_Texture* t = SDL_CreateTexture(renderer, kFormat, SDL_TEXTUREACCESS_STATIC, w, h);
+        SDL_Texture* t = SDL_CreateTexture(renderer, kFormat, SDL_TEXTUREACCESS_STATIC, uw, uh);
         if (!t) {
             ReportOnce(key, StrFormat("cannot upload texture \"{0}\": {1}", texture->ResourcePath(), SDL_GetError()));
-            return nullptr;
+            return {};
         }
         // Converted a band of rows at a time: a whole converted copy would be as big as the atlas,
         // beside the decoded pixels and the renderer's own copy, at the peak of start-up.
         constexpr int kBandRows = 64;
-        converted.resize(static_cast<size_t>(w) * std::min(h, kBandRows) * 4);
-        for (int y = 0; y < h; y += kBandRows) {
-            const int rows = std::min(kBandRows, h - y);
-            SDL_ConvertPixels(w, rows, SDL_PIXELFORMAT_RGBA32, pixels.data() + static_cast<size_t>(y) * w * 4, w * 4, kFormat,
-                              converted.data(), w * 4);
-            const SDL_Rect band{0, y, w, rows};
-            SDL_UpdateTexture(t, &band, converted.data(), w * 4);
+        converted.resize(static_cast<size_t>(uw) * std::min(uh, kBandRows) * 4);
+        for (int y = 0; y < uh; y += kBandRows) {
+            const int rows = std::min(kBandRows, uh - y);
+            SDL_ConvertPixels(uw, rows, SDL_PIXELFORMAT_RGBA32, pixels.data() + static_cast<size_t>(y) * uw * 4, uw * 4,
+                              kFormat, converted.data(), uw * 4);
+            const SDL_Rect band{0, y, uw, rows};
+            SDL_UpdateTexture(t, &band, converted.data(), uw * 4);
         }
         converted = std::vector<uint8_t>();
+        scaled = std::vector<uint8_t>();
         if (releaseAfterUpload) texture->ReleasePixels();
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-        cache[key] = CachedTexture{texture, t, texture->Revision(), w, h};
-        return t;
+        cache[key] = CachedTexture{texture, t, texture->Revision(), uw, uh, textureScale, fitted};
+        uploadedBytes += static_cast<size_t>(uw) * uh * 4;
+        return {t, uw, uh};
+    }
+
+    /// The texture scale for an output of w x h: the larger side's ratio to the reference,
+    /// rounded up to an eighth, at most 1.
+    float ScaleFor(int w, int h) const {
+        if (referenceW <= 0 || referenceH <= 0) return 1;
+        const float ratio = std::max(static_cast<float>(w) / referenceW, static_cast<float>(h) / referenceH);
+        return std::clamp(std::ceil(ratio * 8 - 1e-4f) / 8, 0.125f, 1.f);
+    }
+
+    /// At a frame's start: the texture scale follows the output once its size has settled; the
+    /// pictures at the old scale are made again as they are drawn.
+    void FollowOutputSize() {
+        if (referenceW <= 0) return;
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer, &w, &h);
+        if (w <= 0 || h <= 0) return;  // a minimised window shows nothing: keep what there is
+        sameSizeFrames = (w == lastW && h == lastH) ? sameSizeFrames + 1 : 0;
+        lastW = w, lastH = h;
+        const float wanted = ScaleFor(w, h);
+        if (wanted == textureScale || (scaleChosen && sameSizeFrames < kFitSettleFrames)) {
+            scaleChosen = true;
+            return;
+        }
+        scaleChosen = true;
+        textureScale = wanted;
+        keptCount = 0;  // drawn with the old ones
+        lastCommands.clear();
+        lastCommon = 0;
     }
 
     bool Recording() const { return keepStatic && software; }
+
+    /// One upright quad. SDL's software renderer stretches a blended copy through a temporary
+    /// picture of the whole destination (4 MB for a backdrop over the window, every time it is
+    /// drawn): there a plain colour is filled instead, and a large picture stretched larger is
+    /// copied in bands of rows, so that temporary stays small.
+    void Copy(SDL_Texture* t, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color c) {
+        if (software && t == white) {
+            SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+            SDL_RenderFillRectF(renderer, &dst);
+            return;
+        }
+        SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(t, c.a);
+        constexpr float kBandPixels = 32 * 1024;
+        // Only pictures drawn larger than they are: each band places its rows on whole pixels,
+        // a shift of under half a pixel, which a picture drawn smaller would show at its edges.
+        const bool stretched = (std::lround(dst.w) != src.w || std::lround(dst.h) != src.h) && dst.w >= src.w && dst.h >= src.h;
+        const int bandRows = dst.h > 0 ? static_cast<int>(kBandPixels / std::max(1.f, dst.w) * src.h / dst.h) : 0;
+        if (!software || !stretched || dst.w * dst.h <= 2 * kBandPixels || bandRows < 1 || bandRows >= src.h) {
+            SDL_RenderCopyF(renderer, t, &src, &dst);
+            return;
+        }
+        // The bands share out the rows the whole copy covers (SDL cuts a destination to whole
+        // pixels by truncating), their edges on whole rows of the picture: nothing is left out
+        // or drawn twice.
+        const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
+        const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+        auto edge = [&](int row) { return y + static_cast<int>(int64_t{row} * h / src.h); };
+        for (int row = 0; row < src.h; row += bandRows) {
+            const int rows = std::min(bandRows, src.h - row);
+            const SDL_Rect part{src.x, src.y + row, src.w, rows};
+            const SDL_Rect to{x, edge(row), w, edge(row + rows) - edge(row)};
+            if (to.h > 0) SDL_RenderCopy(renderer, t, &part, &to);
+        }
+    }
 
     void SetClipNow(bool clipped, const SDL_Rect& rect) { SDL_RenderSetClipRect(renderer, clipped ? &rect : nullptr); }
 
     void Issue(const Command& c) {
         switch (c.kind) {
             case Command::Kind::Quad: {
-                SDL_Texture* t = Upload(c.texture);
-                if (!t) return;
-                SDL_SetTextureColorMod(t, c.color.r, c.color.g, c.color.b);
-                SDL_SetTextureAlphaMod(t, c.color.a);
-                SDL_RenderCopyF(renderer, t, &c.src, &c.dst);
+                SDL_Texture* t = Upload(c.texture).texture;
+                if (t) Copy(t, c.src, c.dst, c.color);
                 return;
             }
             case Command::Kind::Mesh: {
-                SDL_Texture* t = c.texture ? Upload(c.texture) : nullptr;
+                SDL_Texture* t = c.texture ? Upload(c.texture).texture : nullptr;
                 if (c.texture && !t) return;
                 if (t) {
                     SDL_SetTextureColorMod(t, 255, 255, 255);
@@ -328,9 +454,8 @@ struct Renderer::Impl {
     void Sweep() {
         for (auto it = cache.begin(); it != cache.end();) {
             if (it->second.source.expired()) {
-                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
                 reported.erase(it->first);
-                it = cache.erase(it);
+                Forget(it++);
             } else {
                 ++it;
             }
@@ -376,7 +501,7 @@ std::unique_ptr<Renderer> Renderer::CreateForWindow(void* sdlWindow, bool vsync)
         // still picks one by name.
         const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
         if (!(asked && *asked)) {
-            Log::Info(kTag, "no graphics device (/dev/dri): drawing with the software renderer");
+            Log::Info(kTag, "no graphics device (no render node in /dev/dri): drawing with the software renderer");
             flags = SDL_RENDERER_SOFTWARE;
         }
     }
@@ -384,6 +509,15 @@ std::unique_ptr<Renderer> Renderer::CreateForWindow(void* sdlWindow, bool vsync)
     if (!impl->renderer) {
         Log::Warning(kTag, StrFormat("no accelerated renderer ({0}); drawing in software", SDL_GetError()));
         impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    } else if (const std::string gl = OpenGlRendererName(impl->renderer); !gl.empty() && IsSoftwareOpenGl(gl)) {
+        // A graphics device is there but OpenGL runs on the processor anyway (a display-only
+        // device, a driver missing). A renderer asked for by name is kept.
+        const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+        if (!(asked && *asked)) {
+            Log::Info(kTag, StrFormat("OpenGL here is drawn by the processor ({0}): drawing with the software renderer", gl));
+            SDL_DestroyRenderer(impl->renderer);
+            impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        }
     }
     if (!impl->renderer) {
         Log::Error(kTag, StrFormat("cannot create a renderer: {0}", SDL_GetError()));
@@ -394,6 +528,15 @@ std::unique_ptr<Renderer> Renderer::CreateForWindow(void* sdlWindow, bool vsync)
     return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
 }
 
+bool Renderer::IsSoftwareOpenGl(std::string_view glRenderer) {
+    std::string name(glRenderer);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* cpu : {"llvmpipe", "softpipe", "software rasterizer", "swrast", "gdi generic",
+                            "microsoft basic render driver", "apple software renderer"})
+        if (name.find(cpu) != std::string::npos) return true;
+    return false;
+}
+
 int Renderer::OutputWidth() const {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(m->renderer, &w, &h);
@@ -401,6 +544,15 @@ int Renderer::OutputWidth() const {
 }
 int Renderer::OutputHeight() const { return m->Height(); }
 void Renderer::SetReleasePixelsAfterUpload(bool release) { m->releaseAfterUpload = release; }
+void Renderer::SetFitTexturesToOutput(int referenceWidth, int referenceHeight) {
+    const bool on = referenceWidth > 0 && referenceHeight > 0;
+    m->referenceW = on ? referenceWidth : 0;
+    m->referenceH = on ? referenceHeight : 0;
+    m->scaleChosen = false;  // chosen at the next frame, at once
+    if (!on) m->textureScale = 1;
+}
+float Renderer::TextureScale() const { return m->textureScale; }
+size_t Renderer::UploadedTextureBytes() const { return m->uploadedBytes; }
 bool Renderer::IsSoftware() const { return m->software; }
 bool Renderer::HasVsync() const { return m->vsync; }
 size_t Renderer::CachedTextureCount() const { return m->cache.size(); }
@@ -411,6 +563,7 @@ void Renderer::BeginFrame(Color clear) {
     ++m->frame;
     m->drawCalls = 0;
     if (m->frame % kSweepEveryFrames == 0) m->Sweep();
+    m->FollowOutputSize();
     SDL_RenderSetClipRect(m->renderer, nullptr);
     const SDL_Color c = ToSdl(clear);
     SDL_SetRenderDrawColor(m->renderer, c.r, c.g, c.b, c.a);
@@ -488,7 +641,7 @@ bool Renderer::SavePng(const std::filesystem::path& file) const {
 void Renderer::DrawMesh(const std::shared_ptr<Texture>& texture, std::span<const DrawVertex> vertices,
                         std::span<const int> indices) {
     if (vertices.empty() || indices.size() < 3) return;
-    SDL_Texture* t = texture ? m->Upload(texture) : nullptr;
+    SDL_Texture* t = texture ? m->Upload(texture).texture : nullptr;
     if (texture && !t) return;
     if (t) {
         SDL_SetTextureColorMod(t, 255, 255, 255);
@@ -545,13 +698,10 @@ void Renderer::DrawQuad(const std::shared_ptr<Texture>& texture, const Vec2 corn
         return;
     }
     // Upright quads go through RenderCopy: much faster than triangles in the software renderer.
-    SDL_Texture* t = m->Upload(texture);
+    const Uploaded up = m->Upload(texture);
+    SDL_Texture* t = up.texture;
     if (!t) return;
-    int tw = 1, th = 1;
-    if (texture) {
-        tw = texture->Width();
-        th = texture->Height();
-    }
+    const int tw = up.width, th = up.height;  // a picture scaled down maps onto its smaller copy
     const SDL_Rect src{static_cast<int>(std::lround(uv.x * tw)), static_cast<int>(std::lround(uv.y * th)),
                        std::max(1, static_cast<int>(std::lround(uv.width * tw))),
                        std::max(1, static_cast<int>(std::lround(uv.height * th)))};
@@ -570,9 +720,7 @@ void Renderer::DrawQuad(const std::shared_ptr<Texture>& texture, const Vec2 corn
         m->commands.push_back(std::move(cmd));
         return;
     }
-    SDL_SetTextureColorMod(t, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(t, c.a);
-    SDL_RenderCopyF(m->renderer, t, &src, &dst);
+    m->Copy(t, src, dst, c);
 }
 
 void Renderer::SetClip(std::optional<Rect> r) {

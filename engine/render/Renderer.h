@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/render/Painter.h"
@@ -24,6 +25,11 @@ public:
     /// when neither can be made. The window must outlive the renderer.
     [[nodiscard]] static std::unique_ptr<Renderer> CreateForWindow(void* sdlWindow, bool vsync);
 
+    /// Whether an OpenGL renderer string (GL_RENDERER) names a rasterizer that runs on the CPU
+    /// (Mesa's llvmpipe or softpipe, and the like): SDL's own software renderer draws as fast
+    /// there, in far less memory.
+    [[nodiscard]] static bool IsSoftwareOpenGl(std::string_view glRenderer);
+
     /// Output size in pixels (a window's drawable size, HiDPI included).
     [[nodiscard]] int OutputWidth() const;
     [[nodiscard]] int OutputHeight() const;
@@ -43,6 +49,18 @@ public:
     /// renderer does this: the pixels live on in the renderer's copy). Off for offscreen ones,
     /// which are made for one picture.
     void SetReleasePixelsAfterUpload(bool release);
+
+    /// Pictures read from files are art drawn for an output of `referenceWidth` x
+    /// `referenceHeight` pixels: on a smaller output they are uploaded scaled down to what it
+    /// shows of them (by the larger of the two sides' ratios, rounded up to an eighth), which
+    /// saves their memory without losing what is seen. When the output settles at another size
+    /// they are made again at the new scale (from the file: their decoded pixels may be gone).
+    /// 0 x 0, the default, uploads everything at full size (offscreen pictures).
+    void SetFitTexturesToOutput(int referenceWidth, int referenceHeight);
+    /// The scale pictures read from files are uploaded at now (1: full size).
+    [[nodiscard]] float TextureScale() const;
+    /// Bytes of pixels the uploaded textures hold (for tests and benchmarks).
+    [[nodiscard]] size_t UploadedTextureBytes() const;
 
     /// With the software renderer, the drawing that a frame shares with the one before, from its
     /// start (the background, the panels under the play field), is kept in a picture of its own

@@ -14,6 +14,9 @@ public:
 
     static constexpr int kDefaultWidth = 450;   ///< portrait 9:16
     static constexpr int kDefaultHeight = 800;
+    /// The output the art is drawn for, one picture pixel to a pixel (the canvases' reference).
+    static constexpr int kArtWidth = 750;
+    static constexpr int kArtHeight = 1334;
 };
 
 }  // namespace eng

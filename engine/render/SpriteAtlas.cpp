@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <set>
 #include <nlohmann/json.hpp>
@@ -86,6 +88,30 @@ SpriteCache& Cache() {
     static SpriteCache cache;
     return cache;
 }
+
+// Every atlas still alive, by table file: another route to the same file (the game's own
+// resource cache beside the template images' one above) gets the same atlas, not a second
+// decoded copy of its picture. Taken only while the table and the picture are as they were.
+struct LiveAtlas {
+    std::weak_ptr<SpriteAtlas> atlas;
+    std::string table;  ///< the table's text when it was loaded
+    std::filesystem::path picture;
+    std::filesystem::file_time_type pictureTime{};
+};
+struct LiveAtlases {
+    std::mutex mutex;
+    std::map<std::string, LiveAtlas, std::less<>> byFile;
+};
+LiveAtlases& Live() {
+    static LiveAtlases live;
+    return live;
+}
+
+std::filesystem::file_time_type WriteTime(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto time = std::filesystem::last_write_time(file, ec);
+    return ec ? std::filesystem::file_time_type{} : time;
+}
 }  // namespace
 
 std::shared_ptr<Sprite> Sprite::FromTexture(std::shared_ptr<Texture> texture, float pixelsPerUnit) {
@@ -108,7 +134,29 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::LoadResource(std::string_view resource
         Log::Error("Atlas", StrFormat("atlas {0}: cannot read {1}", resourcePath, file.string()));
         return nullptr;
     }
-    return FromJson(text, file.string(), file.parent_path());  // the file's own name in the messages
+    std::error_code ec;
+    std::string key = std::filesystem::absolute(file, ec).lexically_normal().string();
+    if (ec) key = file.string();
+    LiveAtlases& live = Live();
+    {
+        std::lock_guard lock(live.mutex);
+        if (auto it = live.byFile.find(key); it != live.byFile.end()) {
+            std::shared_ptr<SpriteAtlas> atlas = it->second.atlas.lock();
+            if (atlas && !atlas->IsDestroyed() && it->second.table == text &&
+                WriteTime(it->second.picture) == it->second.pictureTime)
+                return atlas;
+            live.byFile.erase(it);
+        }
+    }
+    auto atlas = FromJson(text, file.string(), file.parent_path());  // the file's own name in the messages
+    if (!atlas || atlas->m_Sprites.empty()) return atlas;
+    const std::shared_ptr<Texture>& texture = atlas->m_Sprites.begin()->second->texture;
+    const std::filesystem::path picture = file.parent_path() / texture->ResourcePath();
+    std::lock_guard lock(live.mutex);
+    for (auto it = live.byFile.begin(); it != live.byFile.end();)  // forget the ones gone since
+        it = it->second.atlas.expired() ? live.byFile.erase(it) : std::next(it);
+    live.byFile[key] = LiveAtlas{atlas, std::move(text), picture, WriteTime(picture)};
+    return atlas;
 }
 
 std::shared_ptr<SpriteAtlas> SpriteAtlas::FromJson(std::string_view jsonText, const std::string& sourceName,

@@ -133,7 +133,13 @@ std::shared_ptr<Texture> Texture::ReadPng(const std::filesystem::path& file, std
 }
 
 const std::vector<uint8_t>& Texture::Pixels() const {
-    if (m_Released) {
+    if (m_Released && m_Remake) {
+        m_Released = false;
+        if (!m_Remake(m_Pixels) || m_Pixels.size() != static_cast<size_t>(m_Width) * m_Height * 4) {
+            Log::Error("Texture", StrFormat("texture {0}: its pixels could not be made again", m_ResourcePath));
+            m_Pixels.clear();
+        }
+    } else if (m_Released) {
         m_Released = false;
         int w = 0, h = 0;
         std::string error;
@@ -146,8 +152,10 @@ const std::vector<uint8_t>& Texture::Pixels() const {
     return m_Pixels;
 }
 
+void Texture::SetRemake(std::function<bool(std::vector<uint8_t>& rgba)> remake) { m_Remake = std::move(remake); }
+
 bool Texture::ReleasePixels() {
-    if (m_Source.empty() || m_Released) return false;
+    if ((m_Source.empty() && !m_Remake) || m_Released) return false;
     m_Pixels = std::vector<uint8_t>();
     m_Released = true;
     return true;
@@ -170,6 +178,7 @@ bool Texture::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
     m_Height = height;
     m_Pixels = std::move(rgba);
     m_Source.clear();  // no longer what the file holds
+    m_Remake = nullptr;
     m_Released = false;
     ++m_Revision;
     return true;

@@ -2,6 +2,7 @@
 // A picture in memory (RGBA pixels), loaded from a PNG on first use. The renderer uploads it.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,11 +38,17 @@ public:
     /// Straight RGBA, 4 bytes a pixel, rows from the top. Pixels let go by ReleasePixels() are
     /// read from the file again first (empty, logged, when that fails).
     [[nodiscard]] const std::vector<uint8_t>& Pixels() const;
-    /// Lets go of the decoded pixels of a texture read from a PNG, once a renderer holds its
-    /// own copy; size and revision stay, and Pixels() reads them again when another renderer
-    /// (a screenshot) asks. False, keeping them, for pixels that came from code.
+    /// Lets go of the pixels of a texture read from a PNG or made by code that can make them
+    /// again (SetRemake), once a renderer holds its own copy; size and revision stay, and
+    /// Pixels() reads or makes them again when another renderer (a screenshot) asks. False,
+    /// keeping them, for pixels that came from code without a way back.
     bool ReleasePixels();
+    /// How pixels made by code are made again after ReleasePixels (a text drawn from its font):
+    /// fills `rgba` with the same width x height picture, or returns false. SetPixels drops it.
+    void SetRemake(std::function<bool(std::vector<uint8_t>& rgba)> remake);
     [[nodiscard]] bool PixelsReleased() const { return m_Released; }
+    /// The pixels are a PNG file's (not changed since by code).
+    [[nodiscard]] bool IsFromFile() const { return !m_Source.empty(); }
     /// Bumped when the pixels change, so the renderer knows to upload again.
     [[nodiscard]] uint32_t Revision() const { return m_Revision; }
 
@@ -49,6 +56,7 @@ private:
     int m_Width = 0, m_Height = 0;
     mutable std::vector<uint8_t> m_Pixels;
     std::filesystem::path m_Source;  ///< the PNG the pixels came from; empty for pixels from code
+    std::function<bool(std::vector<uint8_t>&)> m_Remake;
     mutable bool m_Released = false;
     uint32_t m_Revision = 1;
 };

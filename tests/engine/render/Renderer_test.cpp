@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -301,6 +302,34 @@ TEST_F(RenderTest, AWindowsRendererLetsGoOfDecodedPixelsAndOthersReadTheFileAgai
     std::filesystem::remove(file);
 }
 
+TEST_F(RenderTest, TextPixelsAreLetGoTooAndDrawnAgainTheSameInTheirOwnLanguage) {
+    Fonts::SetLanguage("en");
+    TextStyleDef style;
+    style.pixelSize = 24;
+    auto block = Fonts::Render("Hello \xF0\x9F\x98\x80", style);  // with an emoji: a colour layer when the font is there
+    ASSERT_TRUE(block && block->texture);
+    std::vector<std::shared_ptr<Texture>> layers{block->texture};
+    if (block->colourTexture) layers.push_back(block->colourTexture);
+    std::vector<std::vector<uint8_t>> before;
+    for (const auto& t : layers) before.push_back(t->Pixels());
+
+    auto window = Renderer::CreateOffscreen(64, 64);
+    ASSERT_NE(window, nullptr);
+    window->SetReleasePixelsAfterUpload(true);
+    window->BeginFrame();
+    const Vec2 corners[4] = {{0, 0}, {64, 0}, {64, 64}, {0, 64}};
+    for (const auto& t : layers) window->DrawQuad(t, corners, Rect{0, 0, 1, 1}, Color::White());
+    window->Present();
+    Fonts::SetLanguage("ja");  // since changed: the text is still drawn as it was
+    for (size_t i = 0; i < layers.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(layers[i]->PixelsReleased());
+        EXPECT_EQ(layers[i]->Pixels(), before[i]);
+    }
+    EXPECT_EQ(Fonts::Language(), "ja");
+    Fonts::SetLanguage("en");
+}
+
 TEST_F(RenderTest, KeptStaticLayersDrawWhatDrawingEverythingDraws) {
     // Under the moving part: a textured, a half-clear and a clipped layer; over it, a static one.
     GameObject* canvas = MakeCanvas("C", 0);
@@ -335,5 +364,163 @@ TEST_F(RenderTest, KeptStaticLayersDrawWhatDrawingEverythingDraws) {
         // Kept from the third frame (the part held twice), again two frames after the change.
         EXPECT_EQ(kept->KeptDrawCallCount() > 0, i >= 2 && i != 5 && i != 6);
         EXPECT_EQ(plain->KeptDrawCallCount(), 0);
+    }
+}
+
+namespace {
+std::filesystem::path TempPng(const std::string& name) {
+    return std::filesystem::temp_directory_path() / (name + std::to_string(getpid()) + ".png");
+}
+
+/// A picture written as a PNG and read back, as art is: `w` x `h`, left half red, right half
+/// green. The file stays when `keepFile` (for a test that lets the pixels go and reads them again).
+std::shared_ptr<Texture> HalvesFromFile(int w, int h, const std::string& name, bool keepFile = false) {
+    auto made = Solid(w, h, [w](int x, int) { return x < w / 2 ? Pixel{255, 0, 0, 255} : Pixel{0, 255, 0, 255}; });
+    if (!made || !made->SavePng(TempPng(name))) return nullptr;
+    auto texture = Texture::FromFile(TempPng(name));
+    if (!keepFile) std::filesystem::remove(TempPng(name));
+    return texture;
+}
+}  // namespace
+
+TEST_F(RenderTest, PicturesFromFilesAreUploadedAtWhatTheOutputShowsOfThem) {
+    // The right half of a large picture fills the output; a small picture from a file and a large
+    // one made by code sit in the corners.
+    auto art = HalvesFromFile(512, 512, "pomelade-art-");
+    auto icon = HalvesFromFile(64, 64, "pomelade-icon-");
+    auto made = Solid(512, 512, [](int, int) { return Pixel{255, 255, 0, 255}; });
+    ASSERT_TRUE(art && icon && made);
+    GameObject* canvas = MakeCanvas("C", 0);
+    auto half = Sprite::FromTexture(art);
+    half->pixelRect = {256, 0, 256, 512};
+    Full(canvas, Color::White())->sprite = half;
+    MakeImage("icon", canvas, {40, 40})->sprite = Sprite::FromTexture(icon);
+    Image* corner = MakeImage("made", canvas, {40, 40});
+    corner->sprite = Sprite::FromTexture(made);
+    corner->transform().SetAnchoredPosition({100, 200});
+
+    auto fitted = Renderer::CreateOffscreen(375, 667);
+    auto plain = Renderer::CreateOffscreen(375, 667);
+    ASSERT_TRUE(fitted && plain);
+    fitted->SetFitTexturesToOutput(750, 1334);
+    auto frame = [&](Renderer& r) {
+        r.BeginFrame();
+        FitRootCanvases(scene, {375, 667});
+        DrawCanvases(scene, r);
+        return r.ReadPixels();
+    };
+    const std::vector<uint8_t> small = frame(*fitted), full = frame(*plain);
+    EXPECT_EQ(fitted->TextureScale(), 0.5f);
+    EXPECT_EQ(plain->TextureScale(), 1.f);
+    EXPECT_EQ(fitted->UploadedTextureBytes(), size_t{256 * 256 + 64 * 64 + 512 * 512} * 4);
+    EXPECT_EQ(plain->UploadedTextureBytes(), size_t{512 * 512 + 64 * 64 + 512 * 512} * 4);
+    // The sprite's rectangle maps onto the smaller copy: the same picture, no red from the other half.
+    ASSERT_EQ(small.size(), full.size());
+    int worst = 0;
+    for (size_t i = 0; i < small.size(); ++i) worst = std::max(worst, std::abs(int(small[i]) - int(full[i])));
+    EXPECT_LE(worst, 8);
+    pixels = small;
+    width = 375;
+    EXPECT_EQ(At(5, 333).r, 0);
+    EXPECT_EQ(At(5, 333).g, 255);
+}
+
+TEST_F(RenderTest, TheTextureScaleIsTheLargerSidesShareOfTheArtsSizeRoundedUpToAnEighth) {
+    struct Case {
+        int w, h;
+        float scale;
+    };
+    for (const Case& c : {Case{375, 667, 0.5f}, Case{450, 800, 0.625f}, Case{750, 1334, 1}, Case{1500, 2668, 1},
+                          Case{1280, 720, 1}, Case{300, 1000, 0.75f}, Case{40, 60, 0.125f}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        auto r = Renderer::CreateOffscreen(c.w, c.h);
+        ASSERT_NE(r, nullptr);
+        r->SetFitTexturesToOutput(750, 1334);
+        r->BeginFrame();
+        EXPECT_EQ(r->TextureScale(), c.scale);
+        r->SetFitTexturesToOutput(0, 0);
+        EXPECT_EQ(r->TextureScale(), 1.f);
+    }
+}
+
+TEST_F(RenderTest, AWindowMakesItsPicturesAgainOnceANewSizeHolds) {
+    // SDL's display-less video driver, which SDL takes only when it is asked for by name.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    const int started = SDL_VideoInit("dummy");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+    ASSERT_EQ(started, 0) << SDL_GetError();
+    SDL_Window* sdlWindow = SDL_CreateWindow("t", 0, 0, 750, 1334, SDL_WINDOW_RESIZABLE);
+    ASSERT_NE(sdlWindow, nullptr) << SDL_GetError();
+    {
+        auto window = Renderer::CreateForWindow(sdlWindow, false);
+        ASSERT_NE(window, nullptr);
+        window->SetReleasePixelsAfterUpload(true);
+        window->SetFitTexturesToOutput(750, 1334);
+        auto art = HalvesFromFile(512, 512, "pomelade-resized-", true);
+        ASSERT_NE(art, nullptr);
+        GameObject* canvas = MakeCanvas("C", 0);
+        Full(canvas, Color::White())->sprite = Sprite::FromTexture(art);
+        auto frame = [&] {
+            window->BeginFrame();
+            FitRootCanvases(scene, {static_cast<float>(window->OutputWidth()), static_cast<float>(window->OutputHeight())});
+            DrawCanvases(scene, *window);
+            window->Present();
+        };
+        frame();
+        EXPECT_EQ(window->UploadedTextureBytes(), size_t{512 * 512 * 4});
+        // Dragged smaller: nothing is made again while the size keeps changing, nor at once after.
+        for (int w : {700, 600, 500, 375}) {
+            SDL_SetWindowSize(sdlWindow, w, w * 1334 / 750);
+            frame();
+        }
+        EXPECT_EQ(window->OutputWidth(), 375);
+        EXPECT_EQ(window->TextureScale(), 1.f);
+        for (int i = 0; i < 20; ++i) frame();
+        EXPECT_EQ(window->TextureScale(), 0.5f);
+        EXPECT_EQ(window->UploadedTextureBytes(), size_t{256 * 256 * 4}) << "read from the file again, at half size";
+    }
+    SDL_DestroyWindow(sdlWindow);
+    SDL_VideoQuit();
+    std::filesystem::remove(TempPng("pomelade-resized-"));
+}
+
+TEST(RendererChoice, OpenGlDrawnByTheProcessorIsToldFromAGraphicsChip) {
+    struct Case {
+        const char* glRenderer;
+        bool onTheProcessor;
+    };
+    for (const Case& c : {Case{"llvmpipe (LLVM 15.0.6, 256 bits)", true}, Case{"softpipe", true},
+                          Case{"Mesa X11 Software Rasterizer", true}, Case{"GDI Generic", true},
+                          Case{"D3D12 (Microsoft Basic Render Driver)", true}, Case{"Apple Software Renderer", true},
+                          Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+                          Case{"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+                          Case{"SVGA3D; build: RELEASE;  LLVM;", false}, Case{"", false}}) {
+        SCOPED_TRACE(c.glRenderer);
+        EXPECT_EQ(Renderer::IsSoftwareOpenGl(c.glRenderer), c.onTheProcessor);
+    }
+}
+
+TEST_F(RenderTest, AStretchedBackdropIsDrawnWholeAndInOrder) {
+    // A 32 x 400 vertical ramp stretched past every edge of the output, as the game's backdrop is
+    // (the software renderer draws it in bands): no row is left out, none out of order.
+    auto ramp = Solid(32, 400, [](int, int y) { return Pixel{y * 255 / 399, 40, 255 - y * 255 / 399, 255}; });
+    GameObject* canvas = MakeCanvas("C", 0);
+    Image* back = MakeImage("back", canvas, {0, 0});
+    back->transform().StretchToParent();
+    back->transform().SetSizeDelta({16, 16});
+    back->sprite = Sprite::FromTexture(ramp);
+    for (const auto& [w, h] : {std::pair{750, 1334}, std::pair{450, 800}, std::pair{333, 1001}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        Draw(w, h);
+        int last = -1;
+        for (int y = 0; y < h; ++y) {
+            const Pixel p = At(w / 2, y);
+            ASSERT_EQ(p.g, 40) << "row " << y << " not drawn";
+            ASSERT_GE(p.r, last) << "row " << y;
+            last = p.r;
+            ASSERT_EQ(At(0, y).r, p.r);
+            ASSERT_EQ(At(w - 1, y).r, p.r);
+        }
+        EXPECT_GT(last, 240);
     }
 }

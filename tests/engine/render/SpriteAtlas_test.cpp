@@ -75,6 +75,29 @@ TEST_F(AtlasTest, SpriteResourceNamesAnAtlasSpriteOrAWholePicture) {
     }
 }
 
+// The template images' cache and a plain load (the game's resource cache) hold one atlas, so its
+// picture is decoded and uploaded once; a table changed on disk, or a destroyed atlas, is read anew.
+TEST_F(AtlasTest, EveryRouteToOneAtlasFileSharesItUntilTheFileChanges) {
+    auto viaImage = LoadSpriteResource("Atlas/Tiny:a");
+    auto direct = Resources::Load<SpriteAtlas>("Atlas/Tiny");
+    ASSERT_TRUE(viaImage && direct) << Lines();
+    EXPECT_EQ(direct->GetSprite("a"), viaImage);
+    EXPECT_EQ(Resources::Load<SpriteAtlas>("Atlas/Tiny"), direct);
+
+    Write("Atlas/Tiny.json", R"({"texture": "Tiny.png", "sprites": [{"name": "c", "x": 0, "y": 0, "w": 8, "h": 4}]})");
+    auto changed = Resources::Load<SpriteAtlas>("Atlas/Tiny");
+    ASSERT_NE(changed, nullptr) << Lines();
+    EXPECT_NE(changed, direct);
+    EXPECT_NE(changed->GetSprite("c"), nullptr);
+    EXPECT_EQ(changed->GetSprite("a"), nullptr);
+
+    changed->Destroy();
+    auto again = Resources::Load<SpriteAtlas>("Atlas/Tiny");
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, changed);
+    EXPECT_FALSE(again->IsDestroyed());
+}
+
 TEST_F(AtlasTest, BadAtlasGivesNothingAndOneLineNamingTheFileAndTheProblem) {
     struct Case {
         const char* what;

@@ -72,6 +72,8 @@ TEST(SpTools, FruitSpritesComeFromTheBuiltAtlas) {
             for (const char* face : {"1", "2"})
                 EXPECT_NE(SpTools::GetWatermelonSprite(std::to_string(level), face), nullptr) << level << "_" << face;
         EXPECT_EQ(SpTools::GetWatermelonSprite("12", "1"), nullptr);
+        // The templates' images name the same atlas: one decoded picture for both.
+        EXPECT_EQ(eng::LoadSpriteResource("Atlas/Watermelon:3_1"), SpTools::GetWatermelonSprite("3", "1"));
         const int loads = ResourceManager::Instance().LoadsFromDisk();
         EXPECT_EQ(loads, 1);  // the atlas is read once
         EXPECT_EQ(SpTools::GetSprite("", "Watermelon"), nullptr);
