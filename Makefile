@@ -88,8 +88,9 @@ install: build
 package: build
 	@cd $(BUILD) && cpack -G DEB
 
-# The measured difficulty of the check points: the bot plays each one under six seeds (a few
-# minutes, three games at a time) and writes data/tables/level_curve.md and level_curve.png.
+# The measured difficulty of the check points: the bot plays each one under six seeds in three
+# styles (a few minutes, half the cores and at most six games at a time) and writes
+# data/tables/level_curve.md and level_curve.png.
 level-curve: build
 	@cmake --build $(BUILD) --target level_curve
 

@@ -38,6 +38,18 @@ void Merge(const CachedBoard& board, const ScorePost& post, int places, CachedBo
     }
 }
 
+/// True when `post` leaves `board` as it is: its player is on it with a best as high under the
+/// same name and country, or is not on it and the board is full of places ahead of the post.
+/// Most posts are such (they beat neither the player's best nor the last place), and are then
+/// no copy of the board.
+bool Unchanged(const CachedBoard& board, const ScorePost& post, int places) {
+    for (const BoardEntry& e : board.entries)
+        if (e.userId == post.userId) return e.score >= post.score && e.username == post.username && e.country == post.country;
+    if (board.entries.size() < static_cast<size_t>(places) || board.entries.empty()) return false;
+    const BoardEntry entry{post.userId, post.username, post.country, post.score, post.postedAt};
+    return Before(board.entries.back(), entry);
+}
+
 }  // namespace
 
 BoardCache::BoardCache(int places, Reader read, Writer write)
@@ -154,6 +166,7 @@ void BoardCache::Posted(const ScorePost& post) {
             if (slot->board && slot->builtFor == slot->generation) board = slot->board;
         }
         if (!board) continue;  // nothing valid in memory: the next request reads it
+        if (Unchanged(*board, post, m_Places)) continue;
         // Written here, before the post is acknowledged: a request never waits for an answer to be written.
         auto merged = std::make_shared<CachedBoard>();
         Merge(*board, post, m_Places, *merged);

@@ -5,10 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <set>
@@ -131,6 +133,12 @@ public:
     }
 
     ~PostgresRankStore() override {
+        {
+            std::lock_guard lock(m_QueueMutex);
+            m_StopCommits = true;  // what is queued is written first
+        }
+        m_QueueWake.notify_all();
+        for (auto& t : m_Committers) t.join();
         m_Stop = true;
         m_NoteWake.notify_all();
         if (m_Listener.joinable()) m_Listener.join();
@@ -153,35 +161,43 @@ public:
             if (!Prepare(c, error)) return false;
         m_Listener = std::thread([this] { Listen(); });
         m_Notifier = std::thread([this] { SendNotes(); });
+        for (int i = 0; i < kCommitters; ++i) m_Committers.emplace_back([this] { Commits(); });
         // Boards are cached only once the other processes' posts can be heard.
         for (int i = 0; i < 200 && !m_Hearing; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return true;
     }
 
+    /// Posts that arrive together are written together: while a commit is under way the posts
+    /// arriving queue up, and a committing thread writes the whole queue in one transaction (one
+    /// round trip, one flush of the log) on one connection. Each post is acknowledged only once
+    /// the transaction that holds it has committed.
     bool Record(const ScorePost& post, std::string& error) override {
-        const std::string score = std::to_string(post.score), at = std::to_string(post.postedAt),
-                          day = std::to_string(post.dayKey), month = std::to_string(post.monthKey);
-        const char* values[] = {post.userId.c_str(), post.username.c_str(), post.country.c_str(), score.c_str(),
-                                at.c_str(),          day.c_str(),           month.c_str()};
-        Lease lease(*this);
-        if (!lease.c) return Fail("no database connection", error);
-        Result r(Timed(lease.c, "rankd_record", 7, values));
-        if (!r.Ok()) return lease.Failed("PostgreSQL", error);
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool finished = false, ok = false;
+        RecordLater(post, [&](bool stored, const std::string& why) {
+            std::lock_guard lock(mutex);
+            ok = stored;
+            error = why;
+            finished = true;
+            wake.notify_one();
+        });
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return finished; });
+        return ok;
+    }
+
+    bool CanRecordLater() const override { return true; }
+
+    void RecordLater(const ScorePost& post, Recorded done) override {
+        auto pending = std::make_unique<Pending>();
+        pending->post = post;
+        pending->done = std::move(done);
         {
-            std::lock_guard lock(m_NoteMutex);
-            m_Notes.insert({post.dayKey, post.monthKey});
+            std::lock_guard lock(m_QueueMutex);
+            m_Queue.push_back(std::move(pending));
         }
-        m_NoteWake.notify_one();
-        if (post.dayKey > m_PrunedDay.load() || post.monthKey > m_PrunedMonth.load()) {
-            const std::string d = std::to_string(post.dayKey - 1), m = std::to_string(post.monthKey - 1);
-            const char* keys[] = {d.c_str(), m.c_str()};
-            Result p(PQexecPrepared(lease.c, "rankd_prune", 2, keys, nullptr, nullptr, 0));
-            if (p.Ok()) {
-                m_PrunedDay = std::max(m_PrunedDay.load(), post.dayKey);
-                m_PrunedMonth = std::max(m_PrunedMonth.load(), post.monthKey);
-            }
-        }
-        return true;
+        m_QueueWake.notify_one();
     }
 
     bool Top(const BoardKey& board, int limit, std::vector<BoardEntry>& out, std::string& error) override {
@@ -277,6 +293,162 @@ private:
         return true;
     }
 
+    /// This many threads write transactions of posts, each of at most kMaxBatch posts. Two: one
+    /// commits while the next fills up (more split the posts into small transactions; one leaves
+    /// the database's other cores idle while a batch is written).
+    static constexpr int kCommitters = 2;
+    static constexpr size_t kMaxBatch = 256;
+    struct Lease;
+
+    struct Pending {
+        ScorePost post;
+        Recorded done;
+        bool ok = false;
+        std::string error;
+    };
+
+    /// A committing thread: takes what is queued, writes it, tells each post's caller.
+    void Commits() {
+        std::unique_lock lock(m_QueueMutex);
+        for (;;) {
+            m_QueueWake.wait(lock, [this] { return m_StopCommits || !m_Queue.empty(); });
+            if (m_Queue.empty()) return;  // stopping, and nothing left to write
+            std::vector<std::unique_ptr<Pending>> taken;
+            const size_t count = std::min(m_Queue.size(), kMaxBatch);
+            std::move(m_Queue.begin(), m_Queue.begin() + static_cast<std::ptrdiff_t>(count), std::back_inserter(taken));
+            m_Queue.erase(m_Queue.begin(), m_Queue.begin() + static_cast<std::ptrdiff_t>(count));
+            lock.unlock();
+            std::vector<Pending*> batch;
+            for (auto& p : taken) batch.push_back(p.get());
+            Commit(batch);
+            for (Pending* p : batch) p->done(p->ok, p->error);
+            lock.lock();
+        }
+    }
+
+    /// Writes `batch` in one transaction and sets each post's outcome. When the transaction fails
+    /// and the connection still answers (one post's trouble, or a deadlock with another process),
+    /// each post is written on its own, so that one bad post fails alone.
+    void Commit(std::vector<Pending*>& batch) {
+        // Rows are locked in the order of their players, the same in every transaction of every
+        // process: two transactions never wait for each other in a circle. (Stable: a player's
+        // posts stay in the order they came, so the name of the latest is the one kept.)
+        std::stable_sort(batch.begin(), batch.end(), [](const Pending* a, const Pending* b) { return a->post.userId < b->post.userId; });
+        Lease lease(*this);
+        std::string error;
+        bool ok = false;
+        if (!lease.c) {
+            error = "no database connection";
+        } else {
+            ok = Write(lease, batch.data(), batch.data() + batch.size(), error);
+            if (!ok && batch.size() > 1 && PQstatus(lease.c) == CONNECTION_OK && !TimedOut(lease.c)) {
+                for (Pending* p : batch) {
+                    p->ok = Write(lease, &p, &p + 1, p->error);
+                    if (p->ok) Stored(lease.c, p->post);
+                }
+                return;
+            }
+        }
+        for (Pending* p : batch) {
+            p->ok = ok;
+            p->error = error;
+            if (ok) Stored(lease.c, p->post);
+        }
+    }
+
+    /// Sends the posts from `first` to `last` in one pipeline, one implicit transaction committed
+    /// by its sync, and waits (within the time-out) until it has committed.
+    bool Write(Lease& lease, Pending* const* first, Pending* const* last, std::string& error) {
+        PGconn* c = lease.c;
+        if (!PQenterPipelineMode(c)) return lease.Failed("PostgreSQL", error);
+        size_t sent = 0;
+        for (Pending* const* it = first; it != last; ++it, ++sent) {
+            const ScorePost& post = (*it)->post;
+            const std::string score = std::to_string(post.score), at = std::to_string(post.postedAt),
+                              day = std::to_string(post.dayKey), month = std::to_string(post.monthKey);
+            const char* values[] = {post.userId.c_str(), post.username.c_str(), post.country.c_str(), score.c_str(),
+                                    at.c_str(),          day.c_str(),           month.c_str()};
+            if (!PQsendQueryPrepared(c, "rankd_record", 7, values, nullptr, nullptr, 0)) break;
+        }
+        if (sent != static_cast<size_t>(last - first) || !PQpipelineSync(c)) {
+            // Nothing of it can commit without its sync: the connection is shut (and repaired when
+            // next taken), which drops whatever of it reached the server.
+            error = "PostgreSQL: " + ErrorOf(c);
+            ::shutdown(PQsocket(c), SHUT_RDWR);
+            PQconsumeInput(c);
+            return false;
+        }
+        const auto until = std::chrono::steady_clock::now() + m_Timeout;
+        std::string failure;
+        // Each statement's result, the end of its results, and at last the sync: the commit.
+        bool synced = false;
+        for (size_t i = 0; i <= sent && !synced; ++i) {
+            if (!Await(c, until)) {
+                error = "PostgreSQL: " + TimeoutText();
+                return false;
+            }
+            PGresult* r = PQgetResult(c);
+            if (!r) break;
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_PIPELINE_SYNC) synced = true;
+            else if (status != PGRES_COMMAND_OK && failure.empty()) failure = PQresultErrorMessage(r);
+            PQclear(r);
+            if (!synced && Await(c, until))
+                if (PGresult* extra = PQgetResult(c)) PQclear(extra);  // the null that ends a statement's results
+        }
+        while (!failure.empty() && (failure.back() == '\n' || failure.back() == ' ')) failure.pop_back();
+        if (!failure.empty()) error = "PostgreSQL: " + failure;
+        else if (!synced) lease.Failed("PostgreSQL", error);
+        if (synced) {
+            PQexitPipelineMode(c);
+        } else {
+            // Results left unread (the connection failed, or the commit itself): not to be used
+            // again as it is.
+            ::shutdown(PQsocket(c), SHUT_RDWR);
+            PQconsumeInput(c);
+        }
+        return synced && failure.empty();
+    }
+
+    /// Waits until the next result can be read without blocking; false (and the connection shut,
+    /// to be repaired when it is next taken) when `until` passes first.
+    bool Await(PGconn* c, std::chrono::steady_clock::time_point until) {
+        while (PQisBusy(c)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd p{PQsocket(c), POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) == 0) {
+                {
+                    std::lock_guard lock(m_PoolMutex);
+                    m_TimedOut.insert(c);
+                }
+                ::shutdown(PQsocket(c), SHUT_RDWR);
+                PQconsumeInput(c);
+                return false;
+            }
+            if (!PQconsumeInput(c)) return true;  // the broken connection shows in the result
+        }
+        return true;
+    }
+
+    /// After a stored post: the other processes hear of its boards, and boards of days and
+    /// months gone by are dropped once a new one begins.
+    void Stored(PGconn* c, const ScorePost& post) {
+        {
+            std::lock_guard lock(m_NoteMutex);
+            m_Notes.insert({post.dayKey, post.monthKey});
+        }
+        m_NoteWake.notify_one();
+        if (post.dayKey > m_PrunedDay.load() || post.monthKey > m_PrunedMonth.load()) {
+            const std::string d = std::to_string(post.dayKey - 1), m = std::to_string(post.monthKey - 1);
+            const char* keys[] = {d.c_str(), m.c_str()};
+            Result p(PQexecPrepared(c, "rankd_prune", 2, keys, nullptr, nullptr, 0));
+            if (p.Ok()) {
+                m_PrunedDay = std::max(m_PrunedDay.load(), post.dayKey);
+                m_PrunedMonth = std::max(m_PrunedMonth.load(), post.monthKey);
+            }
+        }
+    }
+
     /// A connection taken from the pool for one call; a broken one is reset before it goes back.
     struct Lease {
         PostgresRankStore& store;
@@ -301,6 +473,7 @@ private:
         lock.unlock();
         if (PQstatus(c) == CONNECTION_BAD) {
             PQreset(c);  // bounded by connect_timeout
+            if (PQpipelineStatus(c) != PQ_PIPELINE_OFF) PQexitPipelineMode(c);
             std::string ignored;
             if (PQstatus(c) != CONNECTION_OK || !Session(c) || !Prepare(c, ignored)) {
                 Give(c);
@@ -327,21 +500,9 @@ private:
         const bool sent = name ? PQsendQueryPrepared(c, name, count, values, nullptr, nullptr, 0)
                                : PQsendQuery(c, "SELECT 1");
         if (!sent) return PQgetResult(c);
-        const auto until = std::chrono::steady_clock::now() + m_Timeout;
-        while (PQisBusy(c)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-            pollfd p{PQsocket(c), POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) == 0) {
-                {
-                    std::lock_guard lock(m_PoolMutex);
-                    m_TimedOut.insert(c);
-                }
-                ::shutdown(PQsocket(c), SHUT_RDWR);
-                PQconsumeInput(c);
-                while (PGresult* r = PQgetResult(c)) PQclear(r);
-                return nullptr;
-            }
-            if (!PQconsumeInput(c)) break;
+        if (!Await(c, std::chrono::steady_clock::now() + m_Timeout)) {
+            while (PGresult* r = PQgetResult(c)) PQclear(r);
+            return nullptr;
         }
         PGresult* result = PQgetResult(c);
         // The one statement has one result; read to the end so the connection is free again.
@@ -543,6 +704,12 @@ private:
     std::set<PGconn*> m_TimedOut;  // shut after a time-out, to be repaired
 
     std::atomic<int32_t> m_PrunedDay{0}, m_PrunedMonth{0};
+
+    std::mutex m_QueueMutex;
+    std::condition_variable m_QueueWake;
+    std::vector<std::unique_ptr<Pending>> m_Queue;  // posts waiting for a transaction
+    bool m_StopCommits = false;
+    std::vector<std::thread> m_Committers;
 
     std::mutex m_ListenerMutex;
     ChangeListener m_OnChange;

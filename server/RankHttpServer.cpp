@@ -1,5 +1,7 @@
 #include "server/RankHttpServer.h"
 
+#include <malloc.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/statvfs.h>
 
@@ -98,6 +100,14 @@ std::string PercentDecoded(std::string_view text, bool& ok) {
 }
 
 
+/// The cores this process may run on (taskset, a container's or a unit's CPU affinity).
+int UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 /// Writes `text` to a socket that is about to be closed, without waiting for it.
 void SayAndClose(tcp::socket& socket, const std::string& text) {
     boost::system::error_code ignored;
@@ -119,7 +129,13 @@ std::string CannedAnswer(int status, const char* reason, const std::string& erro
 struct RankHttpServer::Impl {
     RankService& service;
     HttpServerDef def;
-    asio::io_context ioc;
+    // One event loop per I/O thread, each run by that thread alone: a connection lives on one of
+    // them for good (no strand, no lock between its handlers), and the loops share nothing.
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    // The listening socket has a loop and a thread of its own.
+    asio::io_context acceptLoop{1};
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
+    std::atomic<size_t> nextContext{0};
     std::optional<tcp::acceptor> acceptor;
     int port = 0;
     // Posts on their own threads: a database that stalls holds up posts only, not the boards.
@@ -132,15 +148,16 @@ struct RankHttpServer::Impl {
     std::mutex connMutex;
     std::unordered_map<std::string, int> perAddress;
     std::atomic<long long> open{0};
+    long long openPeak = 0;  // the most open at once since memory was last handed back (connMutex)
     std::atomic<uint64_t> accepted{0};
     std::atomic<uint64_t> refused{0};
     RequestMetrics metrics;
 
-    // Requests read and not yet answered; Stop() waits for them.
+    // Requests read and not yet answered; Stop() waits for them. Atomics: every request passes here.
     std::mutex gateMutex;
     std::condition_variable gateIdle;
-    int active = 0;
-    bool stopping = false;
+    std::atomic<int> active{0};
+    std::atomic<bool> stopping{false};
 
     // The readiness check runs on a thread of its own; /healthz reads its last outcome.
     mutable std::mutex healthMutex;
@@ -156,11 +173,22 @@ struct RankHttpServer::Impl {
         : service(s),
           def(std::move(d)),
           readers(static_cast<size_t>(std::max(2, def.workers / 2))),
-          writers(static_cast<size_t>(std::max(1, def.workers))) {}
+          writers(static_cast<size_t>(std::max(1, def.workers))) {
+        // By default half the cores: the kernel's network work for the connections, the workers
+        // and the database want the others (and a busy loop sleeps less often: on 15 cores, 8
+        // loops answered more board reads than 15).
+        const int loops = def.ioThreads > 0 ? def.ioThreads : (UsableCores() + 1) / 2;
+        for (int i = 0; i < loops; ++i) {
+            contexts.push_back(std::make_unique<asio::io_context>(1));
+            keepRunning.push_back(asio::make_work_guard(*contexts.back()));
+        }
+        keepRunning.push_back(asio::make_work_guard(acceptLoop));
+    }
 
     ~Impl() {
         StopMonitor();
-        ioc.stop();
+        acceptLoop.stop();
+        for (auto& context : contexts) context->stop();
         readers.join();
         writers.join();
     }
@@ -225,6 +253,7 @@ struct RankHttpServer::Impl {
             RankStore* store = def.metered;
             const bool ok = !store || store->Ping(error);
             if (def.log) def.log->Flush();
+            TrimAfterBurst();
             lock.lock();
             checking = false;
             if (ok != storeOk && !ok) Log("not ready: the storage does not answer: " + error);
@@ -233,6 +262,19 @@ struct RankHttpServer::Impl {
             storeError = error;
             healthWake.wait_for(lock, kCheckEvery, [this] { return monitorStop; });
         }
+    }
+
+    /// Once many connections have closed, the memory they held goes back to the system: the
+    /// allocator keeps freed memory for reuse, and after a burst of 10,000 connections that is
+    /// tens of megabytes nobody needs any more.
+    void TrimAfterBurst() {
+        constexpr long long kBurst = 1000;
+        {
+            std::lock_guard lock(connMutex);
+            if (openPeak - open.load() < kBurst) return;
+            openPeak = open.load();
+        }
+        ::malloc_trim(0);
     }
 
     /// False (and why) while the readiness check hangs or its last ping failed.
@@ -291,7 +333,7 @@ struct RankHttpServer::Impl {
             return false;
         }
         ++count;
-        ++open;
+        openPeak = std::max(openPeak, ++open);
         return true;
     }
 
@@ -310,14 +352,16 @@ struct RankHttpServer::Impl {
 
     asio::awaitable<void> Accept() {
         for (;;) {
-            auto [ec, accepted_socket] = co_await acceptor->async_accept(asio::make_strand(ioc), kAwait);
-            // One strand per connection: its reads, writes and timer never run at once.
+            // The connections go round the event loops; each loop has one thread, so a connection's
+            // reads, writes and timer never run at once.
+            asio::io_context& loop = *contexts[nextContext++ % contexts.size()];
+            auto [ec, accepted_socket] = co_await acceptor->async_accept(loop, kAwait);
             tcp::socket socket(std::move(accepted_socket));
             if (ec) {
                 if (!acceptor->is_open() || ec == asio::error::operation_aborted) co_return;
                 // Out of file descriptors (or memory): let connections close, then go on.
                 Log("cannot accept a connection: " + ec.message());
-                asio::steady_timer pause(ioc, std::chrono::milliseconds(50));
+                asio::steady_timer pause(acceptLoop, std::chrono::milliseconds(50));
                 co_await pause.async_wait(kAwait);
                 continue;
             }
@@ -333,8 +377,13 @@ struct RankHttpServer::Impl {
                 continue;
             }
             ++accepted;
-            auto executor = socket.get_executor();
-            asio::co_spawn(executor, Session(std::move(socket), address), asio::detached);
+            // The connection's coroutine is made on its loop's thread, so its memory comes from
+            // that thread's heap and goes back there. The accepting thread, which does nothing
+            // else, keeps only the sockets' small records (Asio keeps those for reuse): were the
+            // connections' blocks made between them, freeing them could give no page back.
+            asio::post(loop, [this, &loop, socket = std::move(socket), address]() mutable {
+                asio::co_spawn(loop, Session(std::move(socket), std::move(address)), asio::detached);
+            });
         }
     }
 
@@ -450,14 +499,10 @@ struct RankHttpServer::Impl {
             }
             const Clock::time_point started = Clock::now();
             Request req = parser.release();
-            bool counted = false;
-            {
-                std::lock_guard lock(gateMutex);
-                if (!stopping) {
-                    ++active;
-                    counted = true;
-                }
-            }
+            // Counted first, then checked: Stop() either sees this request or it sees Stop().
+            ++active;
+            const bool counted = !stopping.load();
+            if (!counted) EndRequest();
             // (Not a conditional around co_await: GCC 12 destroys its temporaries twice.)
             Answer a;
             if (counted) {
@@ -481,13 +526,16 @@ struct RankHttpServer::Impl {
             auto [wec, written] = co_await http::async_write(stream, res, kAwait);
             const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
             metrics.Count(a.route, a.status, seconds);
-            if (def.log) AccessLine(req, address, a.status, bytes, seconds);
-            if (counted) {
-                std::lock_guard lock(gateMutex);
-                --active;
-            }
-            if (counted) gateIdle.notify_all();
+            if (def.log && def.log->TakeAccess()) AccessLine(req, address, a.status, bytes, seconds);
+            if (counted) EndRequest();
             if (wec || !keep) co_return;
+        }
+    }
+
+    void EndRequest() {
+        if (--active == 0 && stopping.load()) {
+            std::lock_guard lock(gateMutex);
+            gateIdle.notify_all();
         }
     }
 
@@ -610,6 +658,23 @@ struct RankHttpServer::Impl {
             asio::use_awaitable, std::move(fn));
     }
 
+    /// A post: when the store writes on threads of its own, no thread waits for it; its answer
+    /// comes from the thread that committed it (or at once, refused). Else it goes to the writers.
+    asio::awaitable<Answer> PostLater(ServiceRequest request, std::string route) {
+        return asio::async_initiate<decltype(asio::use_awaitable), void(Answer)>(
+            [this](auto handler, ServiceRequest post, std::string name) {
+                auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
+                auto reply = [waiting](Answer a) {
+                    auto executor = asio::get_associated_executor(*waiting);
+                    asio::post(executor, [waiting, a = std::move(a)]() mutable { std::move(*waiting)(std::move(a)); });
+                };
+                if (service.HandlePostLater(post, [reply, name](ServiceResponse r) { reply(ToAnswer(std::move(r), name)); }))
+                    return;
+                asio::post(writers, [this, reply, post = std::move(post), name = std::move(name)] { reply(FromService(post, name)); });
+            },
+            asio::use_awaitable, std::move(request), std::move(route));
+    }
+
     asio::awaitable<Answer> Respond(const Request& req, const std::string& address) {
         const std::string method(req.method_string());
         const std::string target(req.target());
@@ -655,6 +720,7 @@ struct RankHttpServer::Impl {
             // expression twice.
             std::function<Answer()> work;
             asio::thread_pool* pool = &readers;
+            std::string postRoute;  // set for a post the store may answer from its own thread
             if (!def.webRoot.empty() && path == "/boards") {
                 request.path = "/";
                 work = [this, request] { return FromService(request, "page"); };
@@ -666,6 +732,7 @@ struct RankHttpServer::Impl {
                 const bool board = req.body().find("\"RankID\"") != std::string::npos;
                 const std::string route = path == kRankPath ? (board ? "board" : "post") : path == "/" ? "page" : "other";
                 if (path == kRankPath && !board) pool = &writers;
+                if (path == kRankPath && !board && req.method() == http::verb::post) postRoute = route;
                 // Most board requests are answered from memory right here, without a thread hop.
                 if (board && path == kRankPath) {
                     if (std::optional<ServiceResponse> quick = service.HandleFromMemory(request)) {
@@ -675,16 +742,14 @@ struct RankHttpServer::Impl {
                 }
                 if (pool) work = [this, request, route] { return FromService(request, route); };
             }
-            if (pool) a = co_await OnPool(*pool, std::move(work));
+            if (!postRoute.empty()) a = co_await PostLater(std::move(request), std::move(postRoute));
+            else if (pool) a = co_await OnPool(*pool, std::move(work));
         }
         if (allowed) {
             a.headers.emplace_back("Access-Control-Allow-Origin", origin);
             a.headers.emplace_back("Vary", "Origin");
         }
-        {
-            std::lock_guard lock(gateMutex);
-            if (stopping) a.close = true;
-        }
+        if (stopping.load()) a.close = true;
         co_return a;
     }
 };
@@ -717,7 +782,7 @@ bool RankHttpServer::Bind(std::string& error) {
         return false;
     }
     const tcp::endpoint endpoint(address, static_cast<unsigned short>(def.port));
-    tcp::acceptor acceptor(s.ioc);
+    tcp::acceptor acceptor(s.acceptLoop);
     // SO_REUSEADDR lets a restart bind while old connections linger; on Linux it never lets two
     // processes listen on one port. SO_REUSEPORT would, so only when asked for.
     acceptor.open(endpoint.protocol(), ec);
@@ -754,27 +819,26 @@ void RankHttpServer::Run() {
     if (s.def.metered)
         s.def.metered->storageDown = [&s](std::string& why) { return !s.StorageAnswers(why); };
     s.monitor = std::thread([&s] { s.MonitorLoop(); });
-    asio::co_spawn(s.ioc, s.Accept(), asio::detached);
+    asio::co_spawn(s.acceptLoop, s.Accept(), asio::detached);
     std::vector<std::thread> threads;
-    for (int i = 1; i < std::max(1, s.def.ioThreads); ++i) threads.emplace_back([&s] { s.ioc.run(); });
-    s.ioc.run();
+    for (size_t i = 0; i < s.contexts.size(); ++i) threads.emplace_back([&s, i] { s.contexts[i]->run(); });
+    s.acceptLoop.run();
     for (auto& t : threads) t.join();
 }
 
 void RankHttpServer::Stop() {
     Impl& s = *m_Impl;
-    {
-        std::lock_guard lock(s.gateMutex);
-        s.stopping = true;
-    }
-    asio::post(s.ioc, [&s] {
+    s.stopping = true;
+    asio::post(s.acceptLoop, [&s] {
         boost::system::error_code ignored;
         if (s.acceptor) s.acceptor->close(ignored);
     });
     {
         std::unique_lock lock(s.gateMutex);
-        s.gateIdle.wait(lock, [&s] { return s.active == 0; });
+        s.gateIdle.wait(lock, [&s] { return s.active.load() == 0; });
     }
+    // The loops end once their last connection has gone.
+    s.keepRunning.clear();
     s.StopMonitor();
     if (s.def.metered) s.def.metered->storageDown = nullptr;
 }

@@ -25,7 +25,7 @@ struct HttpServerDef {
     bool reusePort = false;          ///< share the port with other processes (SO_REUSEPORT)
     std::string certFile;            ///< PEM certificate chain; with keyFile: HTTPS
     std::string keyFile;
-    int ioThreads = 2;               ///< threads running the connections' events
+    int ioThreads = 0;               ///< threads running the connections' events; 0: half the usable cores
     int workers = 16;                ///< threads answering requests that touch the store
     /// Take the client's address from the last X-Forwarded-For entry (behind a trusted proxy only).
     bool trustForwarded = false;

@@ -60,6 +60,7 @@ bool RankLog::Open(std::string& error) {
     if (m_Log != stderr) std::fclose(m_Log);
     m_Log = log;
     m_Access = access;
+    m_AccessOn = access != nullptr;
     return true;
 }
 
@@ -69,6 +70,7 @@ void RankLog::WriteStamped(FILE* out, const std::string& text) {
 
 void RankLog::Roll(Window& window, FILE* out, const char* what, int64_t now) {
     if (window.second == now) return;
+    if (&window == &m_Accesses) window.dropped += m_AccessDroppedFast.exchange(0);
     if (window.dropped > 0 && out)
         WriteStamped(out, std::to_string(window.dropped) + " more " + what + " not logged in the last second");
     window = Window{now, 0, 0};
@@ -93,9 +95,23 @@ void RankLog::Line(const std::string& text) {
     if (m_Log != stderr && text.rfind("refused ", 0) != 0) WriteStamped(stderr, text);
 }
 
+bool RankLog::TakeAccess() {
+    if (!m_AccessOn.load(std::memory_order_relaxed)) return false;
+    const int64_t now = NowSecond();
+    if (m_AccessFullSecond.load(std::memory_order_relaxed) == now) {
+        m_AccessDroppedFast.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
+    std::lock_guard lock(m_Mutex);
+    if (!m_Access) return false;
+    if (Admit(m_Accesses, m_Def.accessPerSecond, m_Access, "requests", now)) return true;
+    m_AccessFullSecond = now;
+    return false;
+}
+
 void RankLog::Access(const std::string& line) {
     std::lock_guard lock(m_Mutex);
-    if (!m_Access || !Admit(m_Accesses, m_Def.accessPerSecond, m_Access, "requests", NowSecond())) return;
+    if (!m_Access) return;
     std::fputs(line.c_str(), m_Access);
     std::fputc('\n', m_Access);
 }

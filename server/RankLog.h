@@ -4,6 +4,7 @@
 // Both go to standard error unless given a file; SIGHUP reopens the files (log rotation). Under a
 // flood neither may drown the disk: refusals beyond a few a second and access lines beyond a rate
 // are counted instead, and the count is written once a second.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -30,7 +31,10 @@ public:
     bool Open(std::string& error);
     /// A line of the service, time-stamped. Lines starting with "refused " are throttled.
     void Line(const std::string& text);
-    /// One access line (already formatted), throttled to accessPerSecond.
+    /// Whether one more access line may be written now (at most accessPerSecond a second; the
+    /// others are counted). Cheap when the answer is no, so a request asks before it writes its line.
+    bool TakeAccess();
+    /// Writes an access line that TakeAccess() let through.
     void Access(const std::string& line);
     /// Writes the counts of lines left out in the past second (called every few hundred ms).
     void Flush();
@@ -53,6 +57,11 @@ private:
     FILE* m_Access = stderr;
     Window m_Refusals;
     Window m_Accesses;
+    // Read without the lock: whether access lines are written at all, the second whose lines are
+    // all written (the rest of it is counted without the lock), and that count.
+    std::atomic<bool> m_AccessOn{true};
+    std::atomic<int64_t> m_AccessFullSecond{-1};
+    std::atomic<long long> m_AccessDroppedFast{0};
 };
 
 /// `text` made safe for a log line: control characters and quotes as '?', at most `max` bytes.

@@ -1,16 +1,34 @@
 #include "server/RankMetrics.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace rankd {
 
 bool MeteredStore::Record(const ScorePost& post, std::string& error) {
     const bool ok = !(storageDown && storageDown(error)) && m_Inner.Record(post, error);
+    CountWrite(ok, error);
+    return ok;
+}
+
+void MeteredStore::RecordLater(const ScorePost& post, RankStore::Recorded done) {
+    std::string why;
+    if (storageDown && storageDown(why)) {
+        CountWrite(false, why);
+        done(false, why);
+        return;
+    }
+    m_Inner.RecordLater(post, [this, done = std::move(done)](bool ok, const std::string& error) {
+        CountWrite(ok, error);
+        done(ok, error);
+    });
+}
+
+void MeteredStore::CountWrite(bool ok, const std::string& error) {
     ++(ok ? stored : failedWrites);
     std::lock_guard lock(m_Mutex);
     m_LastWriteError = ok ? std::string() : error;
     m_LastWriteErrorAt = std::chrono::steady_clock::now();
-    return ok;
 }
 
 bool MeteredStore::Top(const BoardKey& board, int limit, std::vector<BoardEntry>& out, std::string& error) {
@@ -36,14 +54,20 @@ std::pair<std::string, std::chrono::steady_clock::time_point> MeteredStore::Last
     return {m_LastWriteError, m_LastWriteErrorAt};
 }
 
-void RequestMetrics::Count(const std::string& route, int status, double seconds) {
-    std::lock_guard lock(m_Mutex);
-    ++m_Requests[{route, status}];
-    ++m_Total;
-    m_Sum += seconds;
+void RequestMetrics::Count(std::string_view route, int status, double seconds) {
+    static std::atomic<size_t> threads{0};
+    thread_local const size_t mine = threads++ % kShards;
+    Shard& shard = m_Shards[mine];
+    std::lock_guard lock(shard.mutex);
+    auto it = std::find_if(shard.requests.begin(), shard.requests.end(),
+                           [&](const auto& entry) { return entry.first.second == status && entry.first.first == route; });
+    if (it == shard.requests.end()) shard.requests.push_back({{std::string(route), status}, 1});
+    else ++it->second;
+    ++shard.total;
+    shard.sum += seconds;
     for (size_t i = 0; i < kBuckets.size(); ++i)
         if (seconds <= kBuckets[i]) {
-            ++m_Counts[i];
+            ++shard.counts[i];
             break;
         }
 }
@@ -56,23 +80,33 @@ std::string RequestMetrics::Text(const MeteredStore* store, long long openConnec
         std::snprintf(number, sizeof number, "%.17g", value);
         out += name + (labels.empty() ? "" : "{" + labels + "}") + " " + number + "\n";
     };
-    std::lock_guard lock(m_Mutex);
+    std::map<std::pair<std::string, int>, uint64_t> requests;
+    std::array<uint64_t, kBuckets.size()> counts{};
+    uint64_t total = 0;
+    double sum = 0;
+    for (const Shard& shard : m_Shards) {
+        std::lock_guard lock(shard.mutex);
+        for (const auto& [key, count] : shard.requests) requests[key] += count;
+        for (size_t i = 0; i < counts.size(); ++i) counts[i] += shard.counts[i];
+        total += shard.total;
+        sum += shard.sum;
+    }
     out += "# HELP rankd_requests_total Requests answered, by route and status.\n# TYPE rankd_requests_total counter\n";
-    for (const auto& [key, count] : m_Requests)
+    for (const auto& [key, count] : requests)
         line("rankd_requests_total", "route=\"" + key.first + "\",status=\"" + std::to_string(key.second) + "\"",
              static_cast<double>(count));
     out += "# HELP rankd_request_duration_seconds Time from a request's last byte to its answer's.\n"
            "# TYPE rankd_request_duration_seconds histogram\n";
     uint64_t cumulative = 0;
     for (size_t i = 0; i < kBuckets.size(); ++i) {
-        cumulative += m_Counts[i];
+        cumulative += counts[i];
         char le[32];
         std::snprintf(le, sizeof le, "%g", kBuckets[i]);
         line("rankd_request_duration_seconds_bucket", std::string("le=\"") + le + "\"", static_cast<double>(cumulative));
     }
-    line("rankd_request_duration_seconds_bucket", "le=\"+Inf\"", static_cast<double>(m_Total));
-    line("rankd_request_duration_seconds_sum", "", m_Sum);
-    line("rankd_request_duration_seconds_count", "", static_cast<double>(m_Total));
+    line("rankd_request_duration_seconds_bucket", "le=\"+Inf\"", static_cast<double>(total));
+    line("rankd_request_duration_seconds_sum", "", sum);
+    line("rankd_request_duration_seconds_count", "", static_cast<double>(total));
     if (store) {
         out += "# HELP rankd_posts_total Score posts that reached the store, by outcome.\n# TYPE rankd_posts_total counter\n";
         line("rankd_posts_total", "result=\"stored\"", static_cast<double>(store->stored.load()));

@@ -12,7 +12,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "server/RankStore.h"
 
@@ -23,6 +25,8 @@ class MeteredStore final : public RankStore {
 public:
     explicit MeteredStore(RankStore& inner) : m_Inner(inner) {}
     bool Record(const ScorePost& post, std::string& error) override;
+    [[nodiscard]] bool CanRecordLater() const override { return m_Inner.CanRecordLater(); }
+    void RecordLater(const ScorePost& post, Recorded done) override;
     bool Top(const BoardKey& board, int limit, std::vector<BoardEntry>& out, std::string& error) override;
     bool Standing(Period period, int32_t periodKey, int64_t score, int64_t& below, int64_t& players,
                   std::string& error) override;
@@ -48,29 +52,37 @@ public:
     [[nodiscard]] std::pair<std::string, std::chrono::steady_clock::time_point> LastWriteError() const;
 
 private:
+    void CountWrite(bool ok, const std::string& error);
+
     RankStore& m_Inner;
     mutable std::mutex m_Mutex;
     std::string m_LastWriteError;
     std::chrono::steady_clock::time_point m_LastWriteErrorAt;
 };
 
-/// Request counts and latencies, safe from any thread.
+/// Request counts and latencies, safe from any thread. Every answered request is counted, so
+/// each thread counts in a shard of its own (its lock is never waited for) and /metrics adds
+/// the shards up.
 class RequestMetrics {
 public:
     /// Upper bounds of the latency buckets, in seconds.
     static constexpr std::array<double, 12> kBuckets = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
                                                         0.05,   0.1,   0.25,   0.5,   1.0,  2.5};
-    void Count(const std::string& route, int status, double seconds);
+    void Count(std::string_view route, int status, double seconds);
     /// The metrics as text, those of `store` and the connection counts included.
     [[nodiscard]] std::string Text(const MeteredStore* store, long long openConnections, uint64_t accepted,
                                    uint64_t refused, bool ready) const;
 
 private:
-    mutable std::mutex m_Mutex;
-    std::map<std::pair<std::string, int>, uint64_t> m_Requests;
-    std::array<uint64_t, kBuckets.size()> m_Counts{};  // per bucket, not cumulative
-    uint64_t m_Total = 0;
-    double m_Sum = 0;
+    static constexpr size_t kShards = 16;
+    struct alignas(64) Shard {
+        mutable std::mutex mutex;
+        std::vector<std::pair<std::pair<std::string, int>, uint64_t>> requests;  // (route, status): count
+        std::array<uint64_t, kBuckets.size()> counts{};  // per bucket, not cumulative
+        uint64_t total = 0;
+        double sum = 0;
+    };
+    std::array<Shard, kShards> m_Shards;
 };
 
 }  // namespace rankd

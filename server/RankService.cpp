@@ -229,7 +229,10 @@ bool RankService::TakePostToken(const std::string& peer) {
 }
 
 struct ServiceParts {
-    static ServiceResponse Post(RankService& s, const ServiceRequest& request, const json& body) {
+    /// The checks of a score post: nothing (and `post` filled in) when it may be stored, else the
+    /// refusal.
+    static std::optional<ServiceResponse> CheckPost(RankService& s, const ServiceRequest& request, const json& body,
+                                                    ScorePost& post) {
         const ServiceDef& def = s.m_Def;
         for (const char* key : {"UserID", "Username", "Country"}) {
             const auto it = body.find(key);
@@ -239,7 +242,6 @@ struct ServiceParts {
         const auto score = body.find("Score");
         if (std::string why = ScoreProblem(body, def.maxScore); !why.empty()) return s.Refuse(request, 400, why);
 
-        ScorePost post;
         post.userId = body["UserID"].get<std::string>();
         if (post.userId.empty() || post.userId.size() > def.maxUserIdLength || HasControl(post.userId))
             return s.Refuse(request, 400, "\"UserID\" must be 1 to " + std::to_string(def.maxUserIdLength) +
@@ -258,14 +260,26 @@ struct ServiceParts {
         post.dayKey = DayKey(now);
         post.monthKey = MonthKey(now);
         post.postedAt = now.time_since_epoch().count();
-        std::string error;
-        if (!s.m_Store.Record(post, error)) {
+        return std::nullopt;
+    }
+
+    /// The answer to a checked post once the store has said whether it is kept.
+    static ServiceResponse Recorded(RankService& s, const ScorePost& post, bool ok, const std::string& error) {
+        if (!ok) {
             s.Log("cannot store a score: " + error);
             return Json(503, "{\"error\":\"the scores cannot be stored now\"}");
         }
         // The boards in memory take the post before it is acknowledged.
         s.m_Cache.Posted(post);
         return Json(200, "{}");
+    }
+
+    static ServiceResponse Post(RankService& s, const ServiceRequest& request, const json& body) {
+        ScorePost post;
+        if (std::optional<ServiceResponse> refusal = CheckPost(s, request, body, post)) return std::move(*refusal);
+        std::string error;
+        const bool ok = s.m_Store.Record(post, error);
+        return Recorded(s, post, ok, error);
     }
 
     /// {"RankID":6,"Score":n} -> {"Percent":"p"}: the share of the all-time board's players whose
@@ -371,6 +385,34 @@ std::optional<ServiceResponse> RankService::HandleFromMemory(const ServiceReques
     } catch (const std::exception&) {
         return {};  // Handle() answers it, and logs why
     }
+}
+
+bool RankService::HandlePostLater(const ServiceRequest& request, std::function<void(ServiceResponse)> done) {
+    if (!m_Store.CanRecordLater() || request.path != kRankPath || request.method != "POST" ||
+        request.body.size() > m_Def.maxBodyBytes)
+        return false;
+    ScorePost post;
+    try {
+        const json body = json::parse(request.body, nullptr, false);
+        if (!body.is_object() || body.contains("RankID") || !body.contains("Score")) return false;
+        if (std::optional<ServiceResponse> refusal = ServiceParts::CheckPost(*this, request, body, post)) {
+            done(std::move(*refusal));
+            return true;
+        }
+    } catch (const std::exception&) {
+        return false;  // Handle() answers it, and logs why
+    }
+    m_Store.RecordLater(post, [this, post, done = std::move(done)](bool ok, const std::string& error) {
+        ServiceResponse answer;
+        try {
+            answer = ServiceParts::Recorded(*this, post, ok, error);
+        } catch (const std::exception& e) {
+            Log(std::string("error answering a post: ") + e.what());
+            answer = Json(500, "{\"error\":\"internal error\"}");
+        }
+        done(std::move(answer));
+    });
+    return true;
 }
 
 std::shared_ptr<const CachedBoard> RankService::WorldBoard(Period period) {

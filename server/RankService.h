@@ -84,6 +84,12 @@ public:
     /// call it); nothing when the request needs the store or is not a board request.
     std::optional<ServiceResponse> HandleFromMemory(const ServiceRequest& request);
 
+    /// Answers a score post without waiting for the store, when the store writes on threads of its
+    /// own: the checks run here, and `done` gets the answer (at once for a refusal, else from the
+    /// store's thread once the post is kept or has failed). False, and `done` never called, for
+    /// anything else: Handle() answers that.
+    bool HandlePostLater(const ServiceRequest& request, std::function<void(ServiceResponse)> done);
+
     [[nodiscard]] const ServiceDef& Def() const { return m_Def; }
     [[nodiscard]] UtcTime Now() const;
 

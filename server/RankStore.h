@@ -68,6 +68,17 @@ public:
     /// The first `limit` places of a world board of verified bests, in the order of Top.
     virtual bool TopVerified(Period period, int32_t periodKey, int limit, std::vector<BoardEntry>& out,
                              std::string& error) = 0;
+    /// Called once with the outcome of RecordLater, on a thread of the store's.
+    using Recorded = std::function<void(bool ok, const std::string& error)>;
+    /// True when the store writes on threads of its own, so that RecordLater never waits.
+    [[nodiscard]] virtual bool CanRecordLater() const { return false; }
+    /// Record without waiting: returns at once, and `done` is told once the post is durable (or
+    /// could not be stored). Without threads of its own a store records here and now.
+    virtual void RecordLater(const ScorePost& post, Recorded done) {
+        std::string error;
+        const bool ok = Record(post, error);
+        done(ok, error);
+    }
     /// A cheap round trip to the storage (the health check).
     virtual bool Ping(std::string& error) = 0;
     /// "sqlite:PATH" or "postgresql://host/db" without the password.

@@ -175,12 +175,12 @@ public:
     }
 
     bool Record(const ScorePost& post, std::string& error) override {
-        Pending me{&post, false, false, {}};
+        Pending me{&post, false, false, {}, {}};
         std::unique_lock queue(m_QueueMutex);
         m_Queue.push_back(&me);
         while (!me.done) {
             if (m_Committing) {
-                m_QueueWake.wait(queue);
+                me.wake.wait(queue);
                 continue;
             }
             // This post's thread commits everything queued, its own included.
@@ -191,13 +191,15 @@ public:
             std::string batchError;
             const bool ok = Commit(batch, batchError);
             queue.lock();
+            m_Committing = false;
+            // Each post's own thread is woken, and one of those queued meanwhile to commit them.
             for (Pending* p : batch) {
                 p->ok = ok;
                 p->error = batchError;
                 p->done = true;
+                if (p != &me) p->wake.notify_one();
             }
-            m_Committing = false;
-            m_QueueWake.notify_all();
+            if (!m_Queue.empty()) m_Queue.front()->wake.notify_one();
         }
         error = me.error;
         return me.ok;
@@ -331,6 +333,7 @@ private:
         bool done = false;
         bool ok = false;
         std::string error;
+        std::condition_variable wake;
     };
 
     /// One transaction for `batch`: all of it is stored, or none.
@@ -471,7 +474,6 @@ private:
     bool m_StopCheckpoints = false;
 
     std::mutex m_QueueMutex;
-    std::condition_variable m_QueueWake;
     std::vector<Pending*> m_Queue;
     bool m_Committing = false;
     int32_t m_PrunedDay = 0;

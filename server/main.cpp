@@ -49,7 +49,7 @@ const std::vector<eng::FlagDef> kFlags = {
     {"cert", "FILE", "answer HTTPS with this PEM certificate chain (with --key; reloaded on SIGHUP)"},
     {"key", "FILE", "the PEM private key of --cert"},
     {"threads", "N", "threads answering requests that touch the store (default 16)"},
-    {"io-threads", "N", "threads running the connections (default 2)"},
+    {"io-threads", "N", "threads running the connections (default: half the cores it may run on)"},
     {"max-connections", "N", "connections open at once; more are refused at once (default 20000)"},
     {"max-per-address", "N", "connections open at once from one address (default 256; 0: no limit)"},
     {"header-limit", "BYTES", "request line and headers; more get 431 (default 16384)"},

@@ -59,6 +59,7 @@ def reads(port, count):
 
 
 def connections(port, pid):
+    reads(port, 1000)  # the level of a service that has answered: every event thread has its memory
     before = rss_mb(pid)
     idle = [socket.create_connection(("127.0.0.1", port)) for _ in range(10000)]
     slow = []

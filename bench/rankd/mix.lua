@@ -6,6 +6,8 @@ local players = tonumber(os.getenv("PLAYERS") or "100000")
 local headers = { ["Content-Type"] = "application/json;charset=utf-8" }
 local boards = { '{"RankID":3}', '{"RankID":4}', '{"RankID":5}' }
 local threads = 0
+-- The board requests are written once: the load generator spends its time sending, not formatting.
+local ready = {}
 
 function setup(thread)
   threads = threads + 1
@@ -14,6 +16,7 @@ end
 
 function init(args)
   math.randomseed(seed * 7919 + os.time())
+  for i, body in ipairs(boards) do ready[i] = wrk.format("POST", "/tavrin-waterrank-user02", headers, body) end
 end
 
 request = function()
@@ -23,7 +26,7 @@ request = function()
                                u, u, math.random(0, 999999))
     return wrk.format("POST", "/tavrin-waterrank-user02", headers, body)
   end
-  return wrk.format("POST", "/tavrin-waterrank-user02", headers, boards[math.random(1, 3)])
+  return ready[math.random(1, 3)]
 end
 
 function done(summary, latency, requests)

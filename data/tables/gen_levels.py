@@ -3,43 +3,55 @@
 
     python3 data/tables/gen_levels.py            # rewrites data/tables/levels.json
     python3 data/tables/gen_levels.py --table    # prints a summary table instead
+    python3 data/tables/gen_levels.py --check    # fails when levels.json is not what this writes
 
 The build does not run this script; levels.json is committed. Edit the curve here, run it, commit both.
 The curve is described in README.md next to this file.
 
-How the number of drops is found: a simulator plays each level many times with perfect merging
-(every two fruits of one level merge at once, an unlimited container) and the game's own rules for
-the next fruit (weights 9:8:7:6:5 for levels 1..5, capped by the highest level merged so far + 1,
-the cap lowered again when a goal fruit of the cap's level is counted and more are still wanted).
-The drops such a perfect player needs in 4 games out of 5 are the level's "ideal"; the level gives
-that ideal times a slack that is generous at the start and tightens slowly, and more for the
-awkward container shapes. Everything is deterministic: the same script always writes the same file.
+The first ten check points teach and are written out; their drops come from a simulator that plays
+each many times with perfect merging (every two fruits of one level merge at once, an unlimited
+container) and the game's own rules for the next fruit (weights 9:8:7:6:5 for levels 1..5, capped by
+the highest level merged so far + 1, the cap lowered again when a goal fruit of the cap's level is
+counted and more are still wanted), times a generous slack.
+
+From check point 11 on, the goals and drops come from how the game's own bot really plays them:
+bot_drops.csv (written by tools/levelcurve/calibrate.py) holds, for many goal sets in each shape, the
+drops the skilled, the blind and the column bot needed under 24 seeds. A check point's drops are
+what the skilled bot needs in its target share of games (85 % at check point 11, falling ever more
+gently to 45 % at 300), and its goals and shape are chosen among those of its stage that a blind
+player (the blind bot) wins in no more than 1 game in 10 with those drops. Everything is
+deterministic: the same script and file always write the same table.
 """
+import csv
 import json
 import math
 import os
 import sys
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 COUNT = 300
-MAX_GOAL_LEVEL = 10
 DRAW_WEIGHTS = [9, 8, 7, 6, 5]  # levels 1..5; nothing larger is ever drawn
 TRIALS = 400
 
-# Container shapes (Level_map). name, first check point that uses it, step factor, largest goal level
-# it is given (narrow shapes cannot hold the biggest fruits).
+# Container shapes (Level_map): name, step factor for the teaching levels, first check point it may
+# appear on from 11 (narrow shapes come late).
 SHAPES = {
-    1: ("classic box", 1, 1.00, 10),
-    2: ("wide tub", 11, 1.00, 10),
-    3: ("bowl", 21, 1.00, 10),
-    4: ("funnel", 31, 0.95, 10),
-    5: ("split basin", 51, 1.05, 9),
-    6: ("staircase", 71, 1.05, 9),
-    7: ("narrow tower", 101, 1.15, 8),
-    8: ("hourglass", 131, 1.15, 8),
+    1: ("classic box", 1.00, 11),
+    2: ("wide tub", 1.00, 11),
+    3: ("bowl", 1.00, None),    # fruits roll together: a blind player merges as well as anyone
+    4: ("funnel", 0.95, None),  # the same
+    5: ("split basin", 1.05, 11),
+    6: ("staircase", 1.05, 11),
+    7: ("narrow tower", 1.15, 101),
+    8: ("hourglass", 1.15, 131),
 }
 
-# Largest goal level by check point: (first check point, level).
-TOP_LEVEL = [(1, 3), (3, 4), (6, 5), (41, 6), (91, 7), (151, 8), (211, 9), (261, 10)]
+# Stages from check point 11: (first check point, largest goal levels of that stage).
+STAGES = [(11, (5,)), (31, (6,)), (61, (6, 7)), (91, (7,)), (151, (7, 8)), (181, (8,)), (211, (8, 9)), (241, (9,)), (251, (9, 10))]
+BLIND_LIMIT = 0.10   # the most a blind player may win of a check point
+CURVE_SEEDS = 6      # the level curve plays seeds 1..6: each check point is won under one of them
+CHOICES = 8          # goal sets a stage rotates through (the ones a blind player does worst at)
+REPEAT_GAP = 6       # a goal set in a shape comes back only after this many others, if it can
 
 
 class Rng:
@@ -101,94 +113,85 @@ def ideal_drops(goals, seed):
     return runs[int(len(runs) * 0.8)]
 
 
-def top_level(n):
-    level = TOP_LEVEL[0][1]
-    for first, value in TOP_LEVEL:
-        if n >= first:
-            level = value
-    return level
+def target_rate(n):
+    """The share of games the skilled bot wins: 85 % at check point 11, falling ever more gently to
+    45 % at 300 (60 % at 150). Every check point is also won under one of the curve's seeds, which
+    keeps the measured share of the last ones near 55 %."""
+    return 0.45 + 0.40 * ((COUNT - n) / (COUNT - 11)) ** 1.5
 
 
-def role(n):
-    """Place in each block of ten: 1 breather, 2-4 easy, 5-8 normal, 9 hard, 10 boss."""
-    k = (n - 1) % 10 + 1
-    if k == 1:
-        return "breather"
-    if k <= 4:
-        return "easy"
-    if k <= 8:
-        return "normal"
-    if k == 9:
-        return "hard"
-    return "boss"
+def read_bot_drops(path=os.path.join(HERE, "bot_drops.csv")):
+    """{(goals, shape): {style: [drops per seed or None]}}"""
+    out = {}
+    with open(path, newline="", encoding="utf-8") as f:
+        for row in csv.reader(f):
+            if not row or row[0].startswith("#"):
+                continue
+            out.setdefault((row[0], int(row[1])), {})[row[2]] = [None if v == "-" else int(v) for v in row[3:]]
+    return out
 
 
-def shape_for(n, main_level, h):
-    if n <= 10:
-        return 1
-    open_shapes = [s for s, (_, first, _, biggest) in SHAPES.items() if first <= n and main_level <= biggest]
-    # A shape is introduced on the first check point it is open, on an easy level of its block.
-    for s, (_, first, _, biggest) in SHAPES.items():
-        if first == n and main_level <= biggest:
-            return s
-    return open_shapes[h % len(open_shapes)]
+def allowance(skilled, rate):
+    """Drops with which the skilled bot wins `rate` of its games, and at least one of the curve's."""
+    runs = sorted(d for d in skilled if d is not None)
+    need = max(1, math.ceil(rate * len(skilled)))
+    steps = runs[min(need, len(runs)) - 1]
+    best_curve = min((d for d in skilled[:CURVE_SEEDS] if d is not None), default=steps)
+    return max(steps, best_curve, 10)
 
 
-def goals_for(n, h):
-    """The goals as a list of (level, count), largest level first."""
-    # The first ten are written out: one new idea at a time.
+def win_rate(drops, steps):
+    return sum(1 for d in drops if d is not None and d <= steps) / len(drops)
+
+
+def parse_goals(text):
+    p = [int(v) for v in text.split(",")]
+    return [(p[i], p[i + 1]) for i in range(0, len(p), 2)]
+
+
+def teaching_row(n):
+    """The first ten: one new idea at a time, generous drops."""
     fixed = {
         1: [(3, 2)], 2: [(3, 3)], 3: [(4, 1)], 4: [(4, 2)], 5: [(4, 1), (3, 2)],
         6: [(5, 1)], 7: [(4, 2), (3, 2)], 8: [(4, 3)], 9: [(5, 1), (3, 2)], 10: [(5, 2)],
     }
-    if n in fixed:
-        return fixed[n]
-    top = top_level(n)
-    r = role(n)
-    main = top if r in ("hard", "boss") or (r == "normal" and h % 3 == 0) else top - 1
-    if r == "breather":
-        main = max(3, top - 2 + (h % 2))
-    main = min(main, MAX_GOAL_LEVEL)
-    # Small goals are asked in pairs or threes; big ones once (or twice for a boss).
-    if main <= 4:
-        main_count = 2 + (h % 2)
-    elif main <= 6:
-        main_count = 1 + (1 if r in ("hard", "boss") or h % 4 == 0 else 0)
-    else:
-        main_count = 2 if r == "boss" and main <= 8 else 1
-    goals = [(main, main_count)]
-
-    # Side goals: none at first, one from check point 11, up to two from 61.
-    sides = 0
-    if n > 10:
-        sides = 1 if r != "breather" else (h % 2)
-    if n > 60 and r in ("hard", "boss", "normal") and h % 3 != 1:
-        sides = 2
-    # Next to a level 9 or 10 goal the side goals stay small, or a level would take hundreds of drops.
-    big = main >= 9
-    level = main - 1 - (h % 2) - (1 if big else 0)
-    for i in range(sides):
-        if level < 2:
-            break
-        count = 1 + ((h >> (3 + i)) % (2 if big else 3))
-        goals.append((level, count))
-        level -= 1 + ((h >> (5 + i)) % 2)
-    return goals
+    # The bowl and the funnel, where fruits roll together, are met while learning.
+    shape = {7: 3, 9: 4}.get(n, 1)
+    goals = fixed[n]
+    ideal = ideal_drops(goals, seed=n)
+    base = 2.4 - 0.75 * ((n - 1) / 59) ** 0.7
+    base *= 0.95 if n == 10 else 1.10
+    steps = int(math.ceil(ideal * base * SHAPES[shape][1] / 5.0)) * 5
+    return goals, shape, max(steps, 10), ideal
 
 
-def slack(n, r, shape, main_level):
-    # 2.4 at the start, 1.65 at check point 60, then straight down to 1.5 at 300; a level-9 or
-    # level-10 goal, which fills the container fast, gets 4 % more. Measured with the game's bot
-    # (make level-curve): its win rate then falls from about 100 % at 60 to about 60 % at 300
-    # without a step where the big goals begin.
-    if n <= 60:
-        base = 2.4 - 0.75 * ((n - 1) / 59) ** 0.7
-    else:
-        base = 1.65 - 0.15 * (n - 60) / (COUNT - 60)
-    if main_level >= 9:
-        base *= 1.04
-    base *= {"breather": 1.10, "easy": 1.04, "normal": 1.0, "hard": 0.97, "boss": 0.95}[r]
-    return base * SHAPES[shape][2]
+def stage_of(n):
+    levels = STAGES[0][1]
+    for first, value in STAGES:
+        if n >= first:
+            levels = value
+    return levels
+
+
+def choose(n, bots, recent):
+    """Goals and shape of check point n: among its stage's goal sets, the ones a blind player does
+    worst at with the drops the skilled bot needs, taken in turn, none twice in a short stretch."""
+    rate = target_rate(n)
+    scored = []
+    for (goals, shape), drops in bots.items():
+        first = SHAPES[shape][2]
+        if first is None or n < first or parse_goals(goals)[0][0] not in stage_of(n):
+            continue
+        steps = allowance(drops["skilled"], rate)
+        blind = win_rate(drops["blind"], steps)
+        column = win_rate(drops["column"], steps)
+        scored.append((blind > BLIND_LIMIT, blind + column, goals, shape, steps))
+    scored.sort()
+    pool = [c for c in scored if not c[0]][:CHOICES] or scored[:1]
+    start = mix(n) % len(pool)
+    turn = pool[start:] + pool[:start]
+    pick = min(turn, key=lambda c: recent.count((c[2], c[3])))  # the first one least used lately
+    return parse_goals(pick[2]), pick[3], pick[4]
 
 
 def mix(n):
@@ -197,51 +200,75 @@ def mix(n):
     return (h * 2246822519) & 0xFFFFFFFF
 
 
-def build_rows():
-    rows = []
+def build_rows(with_ideal=False):
+    bots = read_bot_drops()
+    rows, recent = [], []
     for n in range(1, COUNT + 1):
-        h = mix(n)
-        goals = goals_for(n, h)
-        shape = shape_for(n, goals[0][0], h >> 8)
-        r = role(n) if n > 10 else ("boss" if n == 10 else "breather")
-        ideal = ideal_drops(goals, seed=n)
-        steps = int(math.ceil(ideal * slack(n, r, shape, goals[0][0]) / 5.0)) * 5
+        if n <= 10:
+            goals, shape, steps, ideal = teaching_row(n)
+            measured = None
+        else:
+            goals, shape, steps = choose(n, bots, recent[-REPEAT_GAP:])
+            ideal = ideal_drops(goals, seed=n) if with_ideal else None
+            measured = bots[(",".join(f"{lv},{c}" for lv, c in goals), shape)]
+        previous = (",".join(f"{lv},{c}" for lv, c in goals), shape)
+        recent.append(previous)
         rows.append({
             "List": n,
             "ID": n,
-            "Success_condition": ",".join(f"{level},{count}" for level, count in goals),
+            "Success_condition": previous[0],
             "Level_map": shape,
-            "Level_step": max(steps, 10),
+            "Level_step": steps,
             "_ideal": ideal,
+            "_rates": {k: win_rate(v, steps) for k, v in measured.items()} if measured else None,
         })
     return rows
 
 
+def render(rows):
+    doc_rows = [{k: v for k, v in row.items() if not k.startswith("_")} for row in rows]
+    comment = [
+        "The 300 check points. Generated by gen_levels.py (see README.md for the curve); edit the script, not this file.",
+        "Success_condition: fruit level,count pairs; Level_map: container shape 1-8; Level_step: drops allowed.",
+    ]
+    text = "{\n"
+    text += '  "_comment": ' + json.dumps(comment, ensure_ascii=False) + ",\n"
+    text += '  "table": "LevelData",\n'
+    text += '  "rows": [\n'
+    text += ",\n".join("    " + json.dumps(row, ensure_ascii=False) for row in doc_rows)
+    text += "\n  ]\n}\n"
+    return text
+
+
 def main():
-    rows = build_rows()
+    rows = build_rows(with_ideal="--table" in sys.argv)
+    path = os.path.join(HERE, "levels.json")
     if "--table" in sys.argv:
+        # Per check point, and per stretch of fifty, the win rates measured in bot_drops.csv.
+        spans = {}
         for row in rows:
-            print(f'{row["List"]:4} {row["Success_condition"]:14} shape {row["Level_map"]} '
-                  f'steps {row["Level_step"]:4} ideal {row["_ideal"]:4} ratio {row["Level_step"] / row["_ideal"]:.2f}')
+            rates = row["_rates"]
+            line = (f'{row["List"]:4} {row["Success_condition"]:14} {SHAPES[row["Level_map"]][0]:12} '
+                    f'steps {row["Level_step"]:4} ideal {row["_ideal"]:4} ratio {row["Level_step"] / row["_ideal"]:.2f}')
+            if rates:
+                line += "  " + " ".join(f"{k} {100 * v:3.0f} %" for k, v in rates.items())
+                span = spans.setdefault((row["List"] - 1) // 50, {})
+                for k, v in rates.items():
+                    span.setdefault(k, []).append(v)
+            print(line)
+        for span, rates in sorted(spans.items()):
+            print(f"{max(11, span * 50 + 1):4}-{span * 50 + 50:3}: " +
+                  " ".join(f"{k} {100 * sum(v) / len(v):3.0f} %" for k, v in rates.items()))
         return
-    for row in rows:
-        del row["_ideal"]
-    doc = {
-        "_comment": [
-            "The 300 check points. Generated by gen_levels.py (see README.md for the curve); edit the script, not this file.",
-            "Success_condition: fruit level,count pairs; Level_map: container shape 1-8; Level_step: drops allowed.",
-        ],
-        "table": "LevelData",
-        "rows": rows,
-    }
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "levels.json")
+    text = render(rows)
+    if "--check" in sys.argv:
+        with open(path, encoding="utf-8") as f:
+            if f.read() != text:
+                sys.exit(f"gen_levels: {path} is not what gen_levels.py writes; run it and commit both")
+        print(f"{path}: {len(rows)} check points, as generated")
+        return
     with open(path, "w", encoding="utf-8", newline="\n") as out:
-        out.write("{\n")
-        out.write('  "_comment": ' + json.dumps(doc["_comment"], ensure_ascii=False) + ",\n")
-        out.write('  "table": "LevelData",\n')
-        out.write('  "rows": [\n')
-        out.write(",\n".join("    " + json.dumps(row, ensure_ascii=False) for row in rows))
-        out.write("\n  ]\n}\n")
+        out.write(text)
     print(f"wrote {path}: {len(rows)} check points")
 
 

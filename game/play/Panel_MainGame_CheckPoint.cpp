@@ -134,6 +134,7 @@ void Panel_MainGame::ShowCheckPointModeLogic() {
                     num->text = std::to_string(count);
                     num->gameObject().SetActive(true);
                 }
+                if (eng::GameObject* badge = entry->Find("img_bg/img_count")) badge->SetActive(true);
                 if (eng::GameObject* zero = entry->Find("img_bg/img_zero")) zero->SetActive(false);
                 goal.entry = entry;
             }
@@ -293,6 +294,7 @@ void Panel_MainGame::GoalArrived(eng::Handle<eng::GameObject> entry, int left, e
         if (eng::Text* t = TextOf(num)) t->text = std::to_string(left);
         if (left <= 0) {
             if (num) num->SetActive(false);
+            if (eng::GameObject* badge = e->Find("img_bg/img_count")) badge->SetActive(false);
             if (eng::GameObject* zero = e->Find("img_bg/img_zero")) zero->SetActive(true);
         }
     }

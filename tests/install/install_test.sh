@@ -75,6 +75,16 @@ if command -v systemctl >/dev/null && command -v systemd-analyze >/dev/null; the
     { cat "$tmp/unit.txt" >&2; fail "systemd cannot read pomelade-rankd.service"; }
   grep -q '^ExecStart=/usr/bin/pomelade-rankd' "$tmp/unit.txt" || fail "the unit does not start pomelade-rankd"
   grep -q '^DynamicUser=yes' "$tmp/unit.txt" || fail "the unit runs the service as root"
+  # This machine's PID 1 need not be systemd, so the unit is not started; systemd-analyze checks
+  # it as systemd would load it (its program taken from the root: the one path that differs; the
+  # manual page is checked above), and its hardening must keep its exposure low.
+  mkdir -p "$tmp/unit"
+  sed "s|/usr/bin/pomelade-rankd|$root/usr/bin/pomelade-rankd|" "$root/usr/lib/systemd/system/pomelade-rankd.service" \
+    >"$tmp/unit/pomelade-rankd.service"
+  systemd-analyze verify --man=no "$tmp/unit/pomelade-rankd.service" >"$tmp/verify.txt" 2>&1 ||
+    { cat "$tmp/verify.txt" >&2; fail "systemd-analyze verify finds faults in pomelade-rankd.service"; }
+  systemd-analyze security --offline=yes --threshold=25 "$tmp/unit/pomelade-rankd.service" >"$tmp/security.txt" 2>&1 ||
+    { tail -n 5 "$tmp/security.txt" >&2; fail "pomelade-rankd.service is less hardened than it was (systemd-analyze security)"; }
 fi
 
 if command -v lintian >/dev/null; then

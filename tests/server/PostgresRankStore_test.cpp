@@ -2,8 +2,13 @@
 // SQLite, the schema's version, and two services sharing one database without going stale.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "server/PostgresRankStore.h"
 #include "server/RankService.h"
@@ -130,6 +135,70 @@ TEST(PostgresStore, AScoreVerifiedByOneServiceShowsOnTheOthersVerifiedBoards) {
     while (board(b).find("Ann") == std::string::npos && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_NE(board(b).find("Ann"), std::string::npos);
+}
+
+// Posts that arrive together are committed together; one the database refuses (here a name that
+// is no UTF-8, which the service's checks never let through) fails alone, and the rest are kept.
+TEST(PostgresStore, PostsArrivingTogetherAreKeptAndABadOneFailsAlone) {
+    REQUIRE_POSTGRES();
+    const std::string db = pgtest::TestPostgres::Get().NewDatabase();
+    std::string error;
+    auto store = rankd::OpenPostgresRankStore(db, 4, error);
+    ASSERT_TRUE(store) << error;
+    constexpr int kPosters = 32;
+    std::vector<int> ok(kPosters, -1);
+    std::vector<std::string> errors(kPosters);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> posters;
+    for (int i = 0; i < kPosters; ++i)
+        posters.emplace_back([&, i] {
+            rankd::ScorePost post;
+            post.userId = "p" + std::to_string(100 + i);
+            post.username = i == 7 ? std::string("bad \xff name") : "P" + std::to_string(i);
+            post.country = "English";
+            post.score = 10 + i;
+            ++ready;
+            while (ready.load() < kPosters) std::this_thread::yield();
+            ok[i] = store->Record(post, errors[i]) ? 1 : 0;
+        });
+    for (auto& t : posters) t.join();
+    for (int i = 0; i < kPosters; ++i) EXPECT_EQ(ok[i], i == 7 ? 0 : 1) << i << ": " << errors[i];
+    EXPECT_NE(errors[7].find("UTF8"), std::string::npos) << errors[7];
+    std::vector<rankd::BoardEntry> board;
+    ASSERT_TRUE(store->Top({rankd::Period::All, 0, ""}, 100, board, error)) << error;
+    EXPECT_EQ(board.size(), static_cast<size_t>(kPosters - 1));
+    EXPECT_EQ(board.front().userId, "p131");
+}
+
+// Over PostgreSQL a post is answered from the committing thread: refused at once, or answered
+// once kept, and the board then holds it; what is no post is left to Handle().
+TEST(PostgresStore, APostIsAnsweredOnceItIsKeptWithoutAThreadWaiting) {
+    REQUIRE_POSTGRES();
+    const std::string db = pgtest::TestPostgres::Get().NewDatabase();
+    std::string error;
+    auto store = rankd::OpenPostgresRankStore(db, 2, error);
+    ASSERT_TRUE(store) << error;
+    rankd::ServiceDef def;
+    def.postsPerMinute = 0;
+    def.log = [](const std::string&) {};
+    rankd::RankService service(*store, def);
+    auto later = [&](const std::string& body) {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::optional<rankd::ServiceResponse> answer;
+        const bool taken = service.HandlePostLater({"POST", rankd::kRankPath, body, "10.0.0.1"}, [&](rankd::ServiceResponse r) {
+            std::lock_guard lock(mutex);
+            answer = std::move(r);
+            wake.notify_one();
+        });
+        std::unique_lock lock(mutex);
+        if (taken) wake.wait_for(lock, std::chrono::seconds(10), [&] { return answer.has_value(); });
+        return std::pair{taken, answer ? answer->status : 0};
+    };
+    EXPECT_EQ(later(R"({"UserID":"u","Username":"Ann","Score":-1,"Country":"English"})"), (std::pair{true, 400}));
+    EXPECT_EQ(later(R"({"UserID":"u","Username":"Ann","Score":70,"Country":"English"})"), (std::pair{true, 200}));
+    EXPECT_NE(service.Handle({"POST", rankd::kRankPath, R"({"RankID":5})", "x"}).body.find(R"("UserID":"u")"), std::string::npos);
+    for (const char* other : {R"({"RankID":5})", "not json", R"({"UserID":"u"})"}) EXPECT_FALSE(later(other).first) << other;
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 // pomelade-rankd's HTTP layer as a real process: idle and slow connections cost others nothing
 // and are timed out, the header, connection and port limits, readiness while PostgreSQL hangs,
-// the access log and SIGHUP, /metrics, CORS and the web root.
+// a full disk, the access log and SIGHUP, /metrics, CORS and the web root.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
@@ -225,6 +228,99 @@ TEST_F(RankdHttp, AStalledPostgresKeepsBoardsServedAndReadinessTruthful) {
     EXPECT_EQ(rankd.ErrorOutput().find("cannot store a score: cannot store a score"), std::string::npos);
 }
 
+/// A small file system of the test's own (a tmpfs), unmounted with the object. Mounting needs
+/// root (or CAP_SYS_ADMIN); `why` says so when it cannot be had.
+struct SmallDisk {
+    fs::path at;
+    std::string why;
+    SmallDisk(const fs::path& where, int megabytes) {
+        fs::create_directories(where);
+        const std::string options = "size=" + std::to_string(megabytes) + "m";
+        if (::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0) at = where;
+        else why = "cannot mount a small tmpfs to fill (" + std::string(std::strerror(errno)) + "): needs root or CAP_SYS_ADMIN";
+    }
+    ~SmallDisk() {
+        if (!at.empty()) ::umount2(at.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    /// Writes a file until no byte more fits.
+    void Fill() const {
+        std::FILE* f = std::fopen((at / "filler").c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::setvbuf(f, nullptr, _IONBF, 0);
+        const std::string block(64 * 1024, 'x');
+        while (std::fwrite(block.data(), 1, block.size(), f) == block.size()) {
+        }
+        for (size_t bytes = 4096; bytes > 0; bytes /= 2)  // the last partial block
+            while (std::fwrite(block.data(), 1, bytes, f) == bytes) {
+            }
+        std::fclose(f);
+    }
+    void Free() const { fs::remove(at / "filler"); }
+};
+
+TEST_F(RankdHttp, AFullDiskMakesItUnreadyRefusesPostsAndStopsAStartWithAClearMessage) {
+    SmallDisk disk(dir / "disk", 24);
+    if (!disk.why.empty()) GTEST_SKIP() << disk.why;
+    const std::string db = "sqlite:" + (disk.at / "r.sqlite3").string();
+    rankdtest::RankdProcess rankd({"--db", db, "--post-rate", "0"}, err);
+    ASSERT_GT(rankd.Port(), 0) << rankd.ErrorOutput();
+    auto health = [&](std::string* body = nullptr) {
+        httplib::Client c("127.0.0.1", rankd.Port());
+        auto r = c.Get("/healthz");
+        if (body && r) *body = r->body;
+        return r ? r->status : 0;
+    };
+    auto post = [&](int i) {
+        return Post(rankd, R"({"UserID":"u)" + std::to_string(i) + R"(","Username":"Ann","Score":)" + std::to_string(i) +
+                               R"(,"Country":"English"})");
+    };
+    ASSERT_EQ(post(1), 200);
+    ASSERT_EQ(health(), 200);
+
+    disk.Fill();
+    const auto filled = steady_clock::now();
+    std::string why;
+    while (health(&why) != 503 && steady_clock::now() - filled < seconds(2)) std::this_thread::sleep_for(milliseconds(20));
+    EXPECT_LT(duration<double>(steady_clock::now() - filled).count(), 1.0);
+    EXPECT_NE(why.find("is full"), std::string::npos) << why;
+    // A post needs a little room in the log; none is left.
+    int status = 200;
+    for (int i = 2; i < 200 && status == 200; ++i) status = post(i);
+    EXPECT_EQ(status, 503);
+    for (const auto until = steady_clock::now() + seconds(5);
+         rankd.ErrorOutput().find("cannot store a score") == std::string::npos && steady_clock::now() < until;)
+        std::this_thread::sleep_for(milliseconds(20));
+    const std::string log = rankd.ErrorOutput();
+    const size_t line = log.find("cannot store a score");
+    ASSERT_NE(line, std::string::npos) << log;
+    EXPECT_NE(log.substr(line, log.find('\n', line) - line).find("full"), std::string::npos) << log;
+
+    // A second service cannot start a new file on the full disk, and says why.
+    {
+        rankdtest::RankdProcess second({"--db", "sqlite:" + (disk.at / "new.sqlite3").string()}, (dir / "second.txt").string());
+        EXPECT_EQ(second.Port(), 0);
+        EXPECT_EQ(second.Stop(SIGTERM), 1);
+        std::ifstream in(dir / "second.txt");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("is full"), std::string::npos) << text;
+    }
+
+    // Room again: ready, posts kept, nothing acknowledged lost.
+    disk.Free();
+    const auto freed = steady_clock::now();
+    while (health() != 200 && steady_clock::now() - freed < seconds(3)) std::this_thread::sleep_for(milliseconds(20));
+    EXPECT_EQ(health(), 200) << rankd.ErrorOutput();
+    EXPECT_EQ(post(1000), 200);
+    auto c = rankd.Client();
+    auto board = c->Post("/tavrin-waterrank-user02", R"({"RankID":5})", "application/json");
+    ASSERT_TRUE(board);
+    EXPECT_NE(board->body.find(R"("UserID":"u1")"), std::string::npos) << board->body;
+    EXPECT_NE(board->body.find(R"("UserID":"u1000")"), std::string::npos) << board->body;
+    EXPECT_EQ(rankd.Stop(SIGTERM), 0);
+}
+
 TEST_F(RankdHttp, AccessLogMetricsAndSighupReopen) {
     const fs::path access = dir / "access.log";
     rankdtest::RankdProcess rankd(Sqlite({"--access-log", access.string()}), err);
@@ -269,6 +365,31 @@ TEST_F(RankdHttp, AccessLogMetricsAndSighupReopen) {
     EXPECT_EQ(old[0].rfind("127.0.0.1 - - [", 0), 0u) << old[0];
     ASSERT_TRUE(std::getline(newFile, line));
     EXPECT_NE(line.find("\"GET /livez HTTP/1.1\" 200 3 "), std::string::npos) << line;
+}
+
+TEST_F(RankdHttp, AccessLinesPastTheRateAreCountedAndNoneIsLost) {
+    const fs::path access = dir / "access.log";
+    rankdtest::RankdProcess rankd(Sqlite({"--access-log", access.string(), "--access-log-rate", "5"}), err);
+    ASSERT_GT(rankd.Port(), 0) << rankd.ErrorOutput();
+    auto c = rankd.Client();
+    constexpr long long kRequests = 60;
+    for (int i = 0; i < kRequests; ++i) ASSERT_EQ(c->Get("/livez")->status, 200);
+    // Every request is a line or part of a count, whichever seconds they fell in.
+    long long lines = 0, counted = 0;
+    for (const auto until = steady_clock::now() + seconds(5); steady_clock::now() < until;) {
+        std::ifstream in(access);
+        lines = counted = 0;
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("\"GET /livez HTTP/1.1\" 200") != std::string::npos) ++lines;
+            if (const size_t at = line.find(" more requests not logged in the last second"); at != std::string::npos)
+                counted += std::stoll(line.substr(line.rfind(' ', at - 1) + 1));
+        }
+        if (lines + counted >= kRequests) break;
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+    EXPECT_GE(lines, 5);
+    EXPECT_LT(lines, kRequests);
+    EXPECT_EQ(lines + counted, kRequests);
 }
 
 TEST_F(RankdHttp, AFloodOfRefusalsIsLoggedAsAFewLinesAndACount) {

@@ -22,6 +22,9 @@ class RankdProcess {
 public:
     /// Starts `pomelade-rankd ARGS --listen 127.0.0.1:0`, its error output going to `errFile`.
     RankdProcess(std::vector<std::string> args, std::string errFile) : m_ErrFile(std::move(errFile)) {
+        // The service closes refused connections at once; a client still writing to one must get
+        // EPIPE, not die of SIGPIPE (cpp-httplib sends without MSG_NOSIGNAL).
+        ::signal(SIGPIPE, SIG_IGN);
         int out[2];
         if (::pipe(out) != 0) return;
         const std::string program = std::string(POMELADE_BINARY_DIR) + "/server/pomelade-rankd";

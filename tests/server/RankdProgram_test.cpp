@@ -4,9 +4,11 @@
 // each other's scores, and the flags.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,30 +40,63 @@ struct RankdProgram : ::testing::Test {
         return r && r->status == 200 ? r->body : std::string("no answer");
     }
 
-    /// Twenty acknowledged posts, a SIGKILL, a restart on the same storage: every post is there.
+    /// Twenty acknowledged posts one after another, then posts from eight clients at once (they
+    /// are committed together) cut short by a SIGKILL, a restart on the same storage: every
+    /// acknowledged post is there.
     void PostsSurviveAKill(const std::vector<std::string>& db) {
         std::vector<std::string> args = db;
         args.insert(args.end(), {"--post-rate", "0"});
+        auto body = [](const std::string& user, int score) {
+            return R"({"UserID":")" + user + R"(","Username":"P)" + user + R"(","Score":)" + std::to_string(score) +
+                   R"(,"Country":"English"})";
+        };
+        constexpr int kClients = 8;
+        std::vector<std::vector<std::pair<std::string, int>>> acknowledged(kClients);
         {
             rankdtest::RankdProcess rankd(args, err);
             ASSERT_GT(rankd.Port(), 0) << rankd.ErrorOutput();
             auto c = rankd.Client();
             for (int i = 0; i < 20; ++i) {
-                const std::string body = R"({"UserID":"u)" + std::to_string(i) + R"(","Username":"P)" + std::to_string(i) +
-                                         R"(","Score":)" + std::to_string(100 + i) + R"(,"Country":"English"})";
-                auto r = c->Post("/tavrin-waterrank-user02", body, "application/json;charset=utf-8");
+                auto r = c->Post("/tavrin-waterrank-user02", body(std::to_string(i), 100 + i), "application/json;charset=utf-8");
                 ASSERT_TRUE(r) << "post " << i;
                 ASSERT_EQ(r->status, 200) << r->body;
             }
+            std::atomic<int> answered{0};
+            std::vector<std::thread> clients;
+            for (int t = 0; t < kClients; ++t)
+                clients.emplace_back([&, t] {
+                    auto mine = rankd.Client();
+                    for (int i = 0; i < 50; ++i) {
+                        const std::string user = "c" + std::to_string(t) + "-" + std::to_string(i);
+                        const int score = 1000 + t * 100 + i;
+                        auto r = mine->Post("/tavrin-waterrank-user02", body(user, score), "application/json;charset=utf-8");
+                        if (!r) return;  // killed
+                        if (r->status == 200) acknowledged[t].emplace_back(user, score);
+                        ++answered;
+                    }
+                });
+            for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                 answered.load() < 150 && std::chrono::steady_clock::now() < until;)
+                std::this_thread::yield();
             EXPECT_EQ(rankd.Stop(SIGKILL), 128 + SIGKILL);
+            for (auto& t : clients) t.join();
         }
         rankdtest::RankdProcess again(args, err);
         ASSERT_GT(again.Port(), 0) << again.ErrorOutput();
         const auto board = nlohmann::json::parse(Board(again, 5), nullptr, false);
         ASSERT_TRUE(board.is_object());
-        ASSERT_EQ(board["Rank"].size(), 20u);
-        EXPECT_EQ(board["Rank"][0]["History_Score"], "119");
-        EXPECT_EQ(board["Rank"][19]["Username"], "P0");
+        std::map<std::string, std::string> kept;
+        for (const auto& entry : board["Rank"]) kept[entry["UserID"]] = entry["History_Score"];
+        size_t burst = 0;
+        for (const auto& client : acknowledged)
+            for (const auto& [user, score] : client) {
+                EXPECT_EQ(kept[user], std::to_string(score)) << user << " was acknowledged";
+                ++burst;
+            }
+        EXPECT_GE(burst, 100u);
+        EXPECT_EQ(kept["19"], "119");
+        EXPECT_EQ(kept["0"], "100");
+        EXPECT_EQ(board["Rank"].back()["Username"], "P0");
 
         EXPECT_EQ(again.Stop(SIGTERM), 0);
         EXPECT_NE(again.RestOfOutput().find("stopped"), std::string::npos);

@@ -1,10 +1,10 @@
-// pomelade-levelcurve: plays every check point with the game's bot under several seeds, in two
-// styles (skilled: it looks at the pile; blind: a fixed cycle of places, as a player mashing keys),
-// and writes what it measured, the win rates and the drops left per level, as a table
-// (<out>/level_curve.md) and a plot of both curves (<out>/level_curve.png).
+// pomelade-levelcurve: plays every check point with the game's bot under several seeds, in three
+// styles (skilled: it looks at the pile; blind: a fixed cycle of places, as a player mashing keys;
+// column: it never moves the dropper), and writes what it measured, the win rates and the drops
+// left per level, as a table (<out>/level_curve.md) and a plot of the curves (<out>/level_curve.png).
 //
 //   pomelade-levelcurve --game build/pomelade --levels data/tables/levels.json --out data/tables
-//                       [--seeds 6] [--jobs 3] [--from 1] [--to 300]
+//                       [--seeds 6] [--jobs 4] [--from 1] [--to 300] [--every 1]
 //
 // Each game is one run of `pomelade --headless --checkpoint N --autoplay 1 --seed S --bot-style B` in a data
 // folder of its own, at most --jobs at a time. Everything is deterministic: the same game and
@@ -38,7 +38,8 @@ struct Level {
     int steps = 0;
 };
 
-const char* kStyles[] = {"skilled", "blind"};
+const char* kStyles[] = {"skilled", "blind", "column"};
+constexpr int kStyleCount = 3;
 
 struct Game {
     int level = 0;
@@ -51,7 +52,7 @@ struct Game {
 
 struct Options {
     std::string game, levels, out;
-    int seeds = 6, jobs = 3, from = 1, to = 300;
+    int seeds = 6, jobs = 4, from = 1, to = 300, every = 1;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -65,10 +66,11 @@ std::optional<Options> parse(int argc, char** argv) {
         else if (k == "--jobs") o.jobs = std::atoi(v.c_str());
         else if (k == "--from") o.from = std::atoi(v.c_str());
         else if (k == "--to") o.to = std::atoi(v.c_str());
+        else if (k == "--every") o.every = std::atoi(v.c_str());
         else return std::nullopt;
     }
     if (argc % 2 == 0 || o.game.empty() || o.levels.empty() || o.out.empty() || o.seeds < 1 || o.jobs < 1 ||
-        o.jobs > 3 || o.from < 1 || o.to < o.from)
+        o.jobs > 6 || o.from < 1 || o.to < o.from || o.every < 1)
         return std::nullopt;
     return o;
 }
@@ -144,36 +146,37 @@ void playAll(const Options& o, const fs::path& work, std::vector<Game>& games) {
     }
 }
 
+enum Style { kSkilled, kBlind, kColumn };
+
 struct Row {
     Level level;
-    int games = 0, wins = 0;
+    int games[kStyleCount] = {}, wins[kStyleCount] = {};
     double meanLeft = 0;  // drops left, over the games won (skilled)
-    int blindGames = 0, blindWins = 0;
-    [[nodiscard]] double rate() const { return games ? double(wins) / games : 0; }
-    [[nodiscard]] double blindRate() const { return blindGames ? double(blindWins) / blindGames : 0; }
+    [[nodiscard]] double rate(int style) const { return games[style] ? double(wins[style]) / games[style] : 0; }
 };
 
 const char* kShapeNames[] = {"", "classic box", "wide tub", "bowl", "funnel", "split basin", "staircase",
                              "narrow tower", "hourglass"};
 
 // The figures the level table is tuned to: the skilled win rate at the start and the end, the blind
-// win rate from check point 11 on, and the levels the skilled bot never won.
+// and column win rates from check point 11 on, and the levels the skilled bot never won.
 std::string summary(const std::vector<Row>& rows) {
-    auto rate = [&](int from, int to, bool blind) {
+    auto rate = [&](int from, int to, int style) {
         int g = 0, w = 0;
         for (const Row& r : rows)
-            if (r.level.list >= from && r.level.list <= to) g += blind ? r.blindGames : r.games, w += blind ? r.blindWins : r.wins;
+            if (r.level.list >= from && r.level.list <= to) g += r.games[style], w += r.wins[style];
         return g ? 100.0 * w / g : -1.0;
     };
     const int first = rows.front().level.list, last = rows.back().level.list;
+    const int from = std::max(first, 11);
     int never = 0;
-    for (const Row& r : rows) never += r.games && !r.wins;
+    for (const Row& r : rows) never += r.games[kSkilled] && !r.wins[kSkilled];
     char text[400];
     std::snprintf(text, sizeof text,
                   "Skilled: %.0f %% won at check points %d-%d, %.0f %% at %d-%d, %d check points never won. "
-                  "Blind: %.0f %% won from check point %d to %d.",
-                  rate(first, first + 9, false), first, first + 9, rate(last - 9, last, false), last - 9, last, never,
-                  rate(std::max(first, 11), last, true), std::max(first, 11), last);
+                  "From check point %d to %d: blind %.0f %% won, column %.0f %%.",
+                  rate(first, first + 9, kSkilled), first, first + 9, rate(last - 9, last, kSkilled), last - 9, last,
+                  never, from, last, rate(from, last, kBlind), rate(from, last, kColumn));
     return text;
 }
 
@@ -181,19 +184,25 @@ void writeTable(const fs::path& file, const std::vector<Row>& rows, const Option
     std::ofstream out(file);
     out << "# Measured difficulty of the check points\n\n"
         << "Written by `make level-curve` (tools/levelcurve): the game's bot played every check point under "
-        << o.seeds << " seeds (1 to " << o.seeds << ") in two styles: skilled (it looks at the pile) and blind (a "
-        << "fixed cycle of places, as a player mashing keys). Win rate: the share of those games it won; drops "
-        << "left: the mean over the skilled games won. The level numbers themselves come from gen_levels.py.\n\n"
+        << o.seeds << " seeds (1 to " << o.seeds << ") in three styles: skilled (it looks at the pile), blind (a "
+        << "fixed cycle of places, as a player mashing keys) and column (it never moves the dropper). Win rate: the "
+        << "share of those games it won; drops left: the mean over the skilled games won. The level numbers "
+        << "themselves come from gen_levels.py.\n\n"
         << summary(rows) << "\n\n"
-        << "| Check point | Goals | Shape | Drops | Win rate | Drops left | Blind win rate |\n|---|---|---|---|---|---|---|\n";
+        << "| Check point | Goals | Shape | Drops | Win rate | Drops left | Blind win rate | Column win rate |\n"
+        << "|---|---|---|---|---|---|---|---|\n";
+    auto percent = [](double v) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%.0f %%", 100.0 * v);
+        return std::string(text);
+    };
     for (const Row& r : rows) {
-        char rate[16], left[16], blind[16];
-        std::snprintf(rate, sizeof rate, "%.0f %%", 100.0 * r.rate());
+        char left[16];
         std::snprintf(left, sizeof left, "%.1f", r.meanLeft);
-        std::snprintf(blind, sizeof blind, "%.0f %%", 100.0 * r.blindRate());
         out << "| " << r.level.list << " | " << r.level.goals << " | "
             << (r.level.shape >= 1 && r.level.shape <= 8 ? kShapeNames[r.level.shape] : "?") << " | "
-            << r.level.steps << " | " << rate << " | " << (r.wins ? left : "-") << " | " << blind << " |\n";
+            << r.level.steps << " | " << percent(r.rate(kSkilled)) << " | " << (r.wins[kSkilled] ? left : "-") << " | "
+            << percent(r.rate(kBlind)) << " | " << percent(r.rate(kColumn)) << " |\n";
     }
 }
 
@@ -239,32 +248,35 @@ void writePlot(const fs::path& file, const std::vector<Row>& rows) {
     label(L, 28, "win rate: skilled bot", 0);
     cairo_set_source_rgb(cr, 0.8, 0.12, 0.12);
     label(L + 210, 28, "blind bot", 0);
+    cairo_set_source_rgb(cr, 0.2, 0.6, 0.25);
+    label(L + 310, 28, "column bot", 0);
     cairo_set_source_rgb(cr, 0.8, 0.4, 0.1);
     label(W - R, 28, "drops left when won (mean)", 1);
     // Drops left as bars, win rate as a line with a 5-level moving mean over it.
     const double bar = std::max(1.0, (W - L - R) / double(rows.size()) - 1);
     cairo_set_source_rgba(cr, 0.95, 0.55, 0.2, 0.55);
     for (const Row& r : rows) {
-        if (!r.wins) continue;
+        if (!r.wins[kSkilled]) continue;
         cairo_rectangle(cr, x(r.level.list) - bar / 2, yLeft(r.meanLeft), bar, yLeft(0) - yLeft(r.meanLeft));
     }
     cairo_fill(cr);
     cairo_set_source_rgba(cr, 0.15, 0.35, 0.75, 0.35);
     cairo_set_line_width(cr, 1);
     for (size_t i = 0; i < rows.size(); ++i) {
-        const double v = rows[i].games ? double(rows[i].wins) / rows[i].games : 0;
+        const double v = rows[i].rate(kSkilled);
         i == 0 ? cairo_move_to(cr, x(rows[i].level.list), yRate(v)) : cairo_line_to(cr, x(rows[i].level.list), yRate(v));
     }
     cairo_stroke(cr);
     // Each style's win rate as a 5-level moving mean.
-    for (const bool blind : {false, true}) {
-        blind ? cairo_set_source_rgb(cr, 0.8, 0.12, 0.12) : cairo_set_source_rgb(cr, 0.15, 0.35, 0.75);
+    static constexpr double kColours[kStyleCount][3] = {{0.15, 0.35, 0.75}, {0.8, 0.12, 0.12}, {0.2, 0.6, 0.25}};
+    for (int style = 0; style < kStyleCount; ++style) {
+        cairo_set_source_rgb(cr, kColours[style][0], kColours[style][1], kColours[style][2]);
         cairo_set_line_width(cr, 2.5);
         for (size_t i = 0; i < rows.size(); ++i) {
             double sum = 0;
             int n = 0;
             for (size_t j = i >= 2 ? i - 2 : 0; j <= std::min(rows.size() - 1, i + 2); ++j, ++n)
-                sum += blind ? rows[j].blindRate() : rows[j].rate();
+                sum += rows[j].rate(style);
             i == 0 ? cairo_move_to(cr, x(rows[i].level.list), yRate(sum / n)) : cairo_line_to(cr, x(rows[i].level.list), yRate(sum / n));
         }
         cairo_stroke(cr);
@@ -280,14 +292,14 @@ int main(int argc, char** argv) {
     const std::optional<Options> o = parse(argc, argv);
     if (!o) {
         std::fprintf(stderr,
-                     "usage: %s --game PROGRAM --levels levels.json --out DIR [--seeds N] [--jobs 1-3] [--from N] [--to N]\n",
+                     "usage: %s --game PROGRAM --levels levels.json --out DIR [--seeds N] [--jobs 1-6] [--from N] [--to N] [--every N]\n",
                      argv[0]);
         return 2;
     }
     try {
         std::vector<Level> levels;
         for (const Level& l : readLevels(o->levels))
-            if (l.list >= o->from && l.list <= o->to) levels.push_back(l);
+            if (l.list >= o->from && l.list <= o->to && (l.list - o->from) % o->every == 0) levels.push_back(l);
         if (levels.empty()) throw std::runtime_error("no check points in the range");
         char tmpl[] = "/tmp/pomelade-levelcurve-XXXXXX";
         if (!mkdtemp(tmpl)) throw std::runtime_error("cannot make a work folder");
@@ -295,7 +307,7 @@ int main(int argc, char** argv) {
         std::vector<Game> games;
         for (const Level& l : levels)
             for (int s = 1; s <= o->seeds; ++s)
-                for (int style = 0; style < 2; ++style) games.push_back({l.list, s, style});
+                for (int style = 0; style < kStyleCount; ++style) games.push_back({l.list, s, style});
         std::fprintf(stderr, "pomelade-levelcurve: %zu games, %d at a time\n", games.size(), o->jobs);
         playAll(*o, work, games);
         fs::remove_all(work);
@@ -311,16 +323,12 @@ int main(int argc, char** argv) {
                     ++failed;
                     continue;
                 }
-                if (g.style == 1) {
-                    ++r.blindGames;
-                    r.blindWins += g.won;
-                    continue;
-                }
-                ++r.games;
-                if (g.won) ++r.wins, left += g.stepsLeft;
+                ++r.games[g.style];
+                r.wins[g.style] += g.won;
+                if (g.won && g.style == kSkilled) left += g.stepsLeft;
             }
-            r.meanLeft = r.wins ? left / r.wins : 0;
-            if (!r.wins) {
+            r.meanLeft = r.wins[kSkilled] ? left / r.wins[kSkilled] : 0;
+            if (!r.wins[kSkilled]) {
                 ++neverWon;
                 std::fprintf(stderr, "  check point %d (%s) was never won\n", l.list, l.goals.c_str());
             }

@@ -101,7 +101,7 @@ void Panel_Result::ShowHowClose(const std::vector<std::pair<int, int>>* goals, c
             caption->transform().SetAnchorMin({0.5f, 1});
             caption->transform().SetAnchorMax({0.5f, 1});
             caption->transform().SetSize({560, 56});
-            caption->transform().SetAnchoredPosition({0, -222});
+            caption->transform().SetAnchoredPosition({0, -240});  // below the share button in the corner
             auto* text = caption->AddComponent<eng::Text>();
             text->fontSize = 40;
             text->fontStyle = eng::FontStyle::Bold;

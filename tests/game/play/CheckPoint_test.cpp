@@ -2,6 +2,7 @@
 // their icons, the win (once, and not undone), the progress it stores, bad level rows, and the
 // card of the goals and drops at the start.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -232,6 +233,19 @@ TEST_F(CheckPointGame, ALostLevelSaysWhichGoalsWereReachedAndTheLastWinEndsThePl
     ASSERT_TRUE(lose->activeInHierarchy());
     EXPECT_FALSE(lose->Find("img_fruit")->activeSelf()) << "no picture unrelated to the goals";
     EXPECT_EQ(lose->Find("txt_reached")->GetComponent<eng::Text>()->text, "Goals reached: 1 of 2");
+    {
+        // The caption keeps clear of the share button in the panel's corner.
+        auto screenBox = [](const eng::GameObject& go) {
+            const eng::Rect r = go.transform().rect();
+            const eng::Vec2 a = ScreenOf(go, {r.x, r.y}), b = ScreenOf(go, {r.x + r.width, r.y + r.height});
+            return eng::Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+        };
+        const eng::Rect caption = screenBox(*lose->Find("txt_reached"));
+        const eng::Rect share = screenBox(*result->gameObject().FindDeep("btn_share"));
+        const bool apart = caption.x + caption.width <= share.x || share.x + share.width <= caption.x ||
+                           caption.y + caption.height <= share.y || share.y + share.height <= caption.y;
+        EXPECT_TRUE(apart) << "the caption runs under the share button";
+    }
     eng::GameObject* strip = lose->Find("tra_goals");
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(strip->Find("5")->Find("txt_num")->GetComponent<eng::Text>()->text, "1/2");
