@@ -156,13 +156,16 @@ struct Layout {
 
 // A no-break space is not a break opportunity: texts use it to keep words together.
 bool IsSpace(char32_t cp) { return cp == ' ' || cp == '\t' || cp == 0x3000; }
+#ifndef __EMSCRIPTEN__
 /// Letters of the scripts written right to left (Hebrew, Arabic, Syriac, Thaana, N'Ko and their
-/// presentation forms): only lines holding one of them need the bidirectional algorithm.
+/// presentation forms): only lines holding one of them need the bidirectional algorithm (the
+/// browser build has none and keeps every line in its stored order).
 bool IsRightToLeftLetter(char32_t cp) {
     return (cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF) ||
            (cp >= 0x10800 && cp <= 0x10FFF) || (cp >= 0x1E800 && cp <= 0x1EFFF) || cp == 0x200F || cp == 0x202B ||
            cp == 0x202E || cp == 0x2067;
 }
+#endif
 bool IsCombining(char32_t cp) {
     return (cp >= 0x0300 && cp <= 0x036F) || cp == 0x0E31 || (cp >= 0x0E34 && cp <= 0x0E3A) ||
            (cp >= 0x0E47 && cp <= 0x0E4E) || (cp >= 0x200B && cp <= 0x200D) || (cp >= 0xFE00 && cp <= 0xFE0F) ||

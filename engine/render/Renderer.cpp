@@ -4,10 +4,11 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <tuple>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -47,27 +48,90 @@ SDL_Vertex Midpoint(const SDL_Vertex& a, const SDL_Vertex& b) {
                       {(a.tex_coord.x + b.tex_coord.x) * 0.5f, (a.tex_coord.y + b.tex_coord.y) * 0.5f}};
 }
 
-/// Appends triangle (a, b, c) of `vertices` to `indices`, halved across its longest edge until each
-/// part is at most `maxDoubleArea`; new corners are appended to `vertices`. Texture coordinates
-/// and colours are linear along an edge, so the halves draw what the whole would.
-void SplitTriangle(std::vector<SDL_Vertex>& vertices, std::vector<int>& indices, int a, int b, int c,
-                   double maxDoubleArea, int depth = 0) {
-    if (depth >= 16 || DoubleArea(vertices[a], vertices[b], vertices[c]) <= maxDoubleArea) {
-        indices.insert(indices.end(), {a, b, c});
-        return;
-    }
+/// Splits the triangles of `indices` (corners in `vertices`) until twice the area of each is at
+/// most `maxDoubleArea`, into `out`; new corners are appended to `vertices`. Texture coordinates and
+/// colours are linear along an edge, so the parts draw what the whole would.
+///
+/// An edge is halved in every triangle that has it, at one shared corner: halving it on one side
+/// only would leave a corner in the middle of the neighbour's edge, and the rasterizer, which
+/// rounds corners to whole pixels, then opens a crack along that edge (a thin diagonal line through
+/// a big sliced panel). Each round halves the longest edge of every triangle still too big; a
+/// triangle with one, two or three halved edges becomes two, three or four.
+void SplitTriangles(std::vector<SDL_Vertex>& vertices, std::span<const int> indices, std::vector<int>& out,
+                    double maxDoubleArea) {
+    using Tri = std::array<int, 3>;
+    std::vector<Tri> tris;
+    tris.reserve(indices.size() / 3);
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) tris.push_back({indices[i], indices[i + 1], indices[i + 2]});
+    // Edges are known by their ends' positions, so two triangles meeting at copied corners share them too.
+    auto key = [&](int i, int j) {
+        uint64_t a, b;
+        std::memcpy(&a, &vertices[i].position, sizeof a);
+        std::memcpy(&b, &vertices[j].position, sizeof b);
+        return a < b ? std::pair{a, b} : std::pair{b, a};
+    };
+    struct PairHash {
+        size_t operator()(const std::pair<uint64_t, uint64_t>& p) const { return std::hash<uint64_t>()(p.first * 0x9e3779b97f4a7c15ull ^ p.second); }
+    };
     auto length2 = [&](int i, int j) {
         const float dx = vertices[i].position.x - vertices[j].position.x, dy = vertices[i].position.y - vertices[j].position.y;
         return dx * dx + dy * dy;
     };
-    // Rotate so that (a, b) is the longest edge, keeping the winding.
-    const float ab = length2(a, b), bc = length2(b, c), ca = length2(c, a);
-    if (bc >= ab && bc >= ca) std::tie(a, b, c) = std::tuple{b, c, a};
-    else if (ca >= ab && ca >= bc) std::tie(a, b, c) = std::tuple{c, a, b};
-    vertices.push_back(Midpoint(vertices[a], vertices[b]));
-    const int m = static_cast<int>(vertices.size()) - 1;
-    SplitTriangle(vertices, indices, a, m, c, maxDoubleArea, depth + 1);
-    SplitTriangle(vertices, indices, m, b, c, maxDoubleArea, depth + 1);
+    std::unordered_map<std::pair<uint64_t, uint64_t>, int, PairHash> halved;  // edge -> its middle corner, or -1 while marked
+    for (int round = 0; round < 16; ++round) {
+        halved.clear();
+        for (const Tri& t : tris) {
+            if (DoubleArea(vertices[t[0]], vertices[t[1]], vertices[t[2]]) <= maxDoubleArea) continue;
+            int longest = 0;
+            for (int e = 1; e < 3; ++e)
+                if (length2(t[e], t[(e + 1) % 3]) > length2(t[longest], t[(longest + 1) % 3])) longest = e;
+            halved.emplace(key(t[longest], t[(longest + 1) % 3]), -1);
+        }
+        if (halved.empty()) break;
+        std::vector<Tri> next;
+        next.reserve(tris.size() * 2);
+        for (const Tri& t : tris) {
+            int mid[3];
+            int count = 0;
+            for (int e = 0; e < 3; ++e) {
+                const int a = t[e], b = t[(e + 1) % 3];
+                auto it = halved.find(key(a, b));
+                mid[e] = -1;
+                if (it == halved.end()) continue;
+                if (it->second < 0) {
+                    vertices.push_back(Midpoint(vertices[a], vertices[b]));
+                    it->second = static_cast<int>(vertices.size()) - 1;
+                }
+                mid[e] = it->second;
+                ++count;
+            }
+            if (count == 0) {
+                next.push_back(t);
+            } else if (count == 3) {
+                next.push_back({t[0], mid[0], mid[2]});
+                next.push_back({mid[0], t[1], mid[1]});
+                next.push_back({mid[2], mid[1], t[2]});
+                next.push_back({mid[0], mid[1], mid[2]});
+            } else {
+                // Turned (keeping the winding) so that edge 0 is halved and, with two, edge 1 too.
+                int r = 0;
+                while (mid[r] < 0 || (count == 2 && mid[(r + 1) % 3] < 0)) ++r;
+                const int v0 = t[r], v1 = t[(r + 1) % 3], v2 = t[(r + 2) % 3], m0 = mid[r], m1 = mid[(r + 1) % 3];
+                if (count == 1) {
+                    next.push_back({v0, m0, v2});
+                    next.push_back({m0, v1, v2});
+                } else {
+                    next.push_back({m0, v1, m1});
+                    next.push_back({v0, m0, m1});
+                    next.push_back({v0, m1, v2});
+                }
+            }
+        }
+        tris.swap(next);
+    }
+    out.clear();
+    out.reserve(tris.size() * 3);
+    for (const Tri& t : tris) out.insert(out.end(), t.begin(), t.end());
 }
 
 /// One drawing call of a frame, as SDL gets it (y down), kept to compare frames.
@@ -666,9 +730,7 @@ void Renderer::DrawMesh(const std::shared_ptr<Texture>& texture, std::span<const
             tooBig = tooBig || (valid && DoubleArea(m->scratch[a], m->scratch[b], m->scratch[c]) > maxDoubleArea);
         }
         if (valid && tooBig) {
-            m->scratchIndices.clear();
-            for (size_t i = 0; i < count; i += 3)
-                SplitTriangle(m->scratch, m->scratchIndices, indices[i], indices[i + 1], indices[i + 2], maxDoubleArea);
+            SplitTriangles(m->scratch, indices.first(count), m->scratchIndices, maxDoubleArea);
             drawn = m->scratchIndices;
         }
     }

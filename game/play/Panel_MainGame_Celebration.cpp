@@ -178,7 +178,7 @@ void Panel_MainGame::ShowSecondsLeft(eng::Image* ring, float seconds) {
         auto* disc = badge->AddComponent<eng::Image>();
         disc->sprite = SpTools::GetSprite("btn_round_orange", "UI");
         disc->raycastTarget = false;
-        Label(badge, "txt", "", 48, {1, 1, 1, 1}, {84, 84}, {0, 2});
+        Label(badge, "txt", "", 44, {1, 1, 1, 1}, {84, 84}, {0, 2});
         label = badge;
     }
     label->SetAsLastSibling();

@@ -367,6 +367,39 @@ TEST_F(RenderTest, KeptStaticLayersDrawWhatDrawingEverythingDraws) {
     }
 }
 
+TEST_F(RenderTest, BigPicturesCutForTheSoftwareRasterizerShowNoCracks) {
+    // A big panel on a wide atlas is cut into many triangles; at some sizes and places (the
+    // window's, not the headless default) cracks opened along the cuts and the black showed through.
+    auto tex = Solid(2048, 64, [](int x, int y) {
+        const bool border = x < 20 || y < 20 || (x >= 44 && x < 64) || y >= 44;
+        return border ? Pixel{0, 255, 0, 255} : Pixel{255, 240, 200, 255};
+    });
+    auto sprite = Sprite::FromTexture(tex);
+    sprite->pixelRect = {0, 0, 64, 64};
+    for (float& b : sprite->border) b = 20;
+    GameObject* canvas = MakeCanvas("C", 0);
+    Full(canvas, Color{0, 0, 0, 1});
+    Image* img = MakeImage("panel", canvas, {400, 700});
+    img->sprite = sprite;
+    img->type = Image::Type::Sliced;
+    struct Case {
+        float shift, turn;  // a fraction of a pixel; degrees (the cuts then run every way)
+    };
+    for (const Case c : {Case{0, 0}, Case{0.5f, 0}, Case{0.77f, 0}, Case{0.31f, 0}, Case{0.77f, 17}}) {
+        SCOPED_TRACE(testing::Message() << "shift " << c.shift << ", turned " << c.turn);
+        img->transform().SetSizeDelta({400.f + c.shift * 3, 700.f + c.shift * 5});
+        img->transform().SetAnchoredPosition({c.shift, c.shift * 2});
+        img->transform().SetLocalRotation(c.turn);
+        Draw(450, 800);
+        // Nothing of the black behind shows through the middle of the panel, turned or not.
+        int cracks = 0;
+        for (int y = 250; y < 550; ++y)
+            for (int x = 125; x < 325; ++x)
+                if (At(x, y).r < 100 && At(x, y).g < 100) ++cracks;
+        EXPECT_EQ(cracks, 0);
+    }
+}
+
 namespace {
 std::filesystem::path TempPng(const std::string& name) {
     return std::filesystem::temp_directory_path() / (name + std::to_string(getpid()) + ".png");

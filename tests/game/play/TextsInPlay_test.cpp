@@ -1,7 +1,8 @@
 // The texts the code writes into the windows while playing, in every language at the design
 // shape, with the longest values they take (a seven-digit best, level 300, 99 knives, a name of
 // 24 letters): the top bar, the offers, the start card and the finale, the result window, the
-// level map, the welcome screen, the settings, the reward break, the questions and the notes.
+// level map, the welcome screen, the settings, the reward break, the questions, the notes and
+// the share text.
 // Each label keeps the rules every label keeps (inside its box, clear of its frame, lines
 // breaking only where the language allows).
 #include <gtest/gtest.h>
@@ -15,8 +16,10 @@
 
 #include "game/ads/Panel_NoADTip.h"
 #include "game/ads/Panel_RewardBreak.h"
+#include "game/core/Settings.h"
 #include "game/localization/LocalizationMgr.h"
 #include "game/services/EmailManager.h"
+#include "game/services/ShareScript.h"
 #include "game/ui/screens/Panel_Confirm.h"
 #include "game/ui/screens/Panel_MapCheckPoint.h"
 #include "game/ui/screens/Panel_Note.h"
@@ -28,6 +31,7 @@
 
 namespace {
 using namespace maingame_test;
+using play::OfferState;
 
 constexpr int kBigScore = 9999999;
 constexpr const char* kLongName = "Maximilian Wolfgang Ober";  // the 24 letters a name may have
@@ -66,6 +70,15 @@ protected:
         ASSERT_NE(game, nullptr);
         game->offerRevival = false;
     }
+    /// The label `name` under `root` is drawn on one line.
+    static void ExpectOneLine(const eng::GameObject& root, std::string_view name) {
+        eng::GameObject* node = root.FindDeep(name);
+        ASSERT_NE(node, nullptr) << name;
+        eng::Text* text = node->GetComponent<eng::Text>();
+        ASSERT_NE(text, nullptr) << name;
+        const eng::Text::Fitted& fit = text->Fit();
+        EXPECT_EQ(eng::Fonts::LayOut(fit.shown, text->StyleOf(fit)).lines.size(), 1u) << name << ": " << fit.shown;
+    }
     void CheckNote(const std::string& text) {
         Panel_Note::Say(text);
         Frame();
@@ -85,7 +98,7 @@ TEST_F(TextsInPlay, EveryTextTheCodeWritesFitsInEveryLanguage) {
         UIManager& ui = UIManager::Instance();
 
         // An endless game: the top bar with the biggest numbers, the knife count, a merge to
-        // show, the revival offer, the finale, a countdown badge.
+        // show, the finale, the revival offer.
         OpenEndless();
         game->_UpdateScore(kBigScore);
         game->_UpdateKnife();
@@ -95,9 +108,15 @@ TEST_F(TextsInPlay, EveryTextTheCodeWritesFitsInEveryLanguage) {
         game->ShowScoreGain({0, 0}, 78);  // the biggest merge's points, floating up
         Frame();
         Check(&game->gameObject(), "endless game");
+        ExpectOneLine(*Node("btn_chaKnife"), "txt_label");  // "Get a knife" beside its pictures
         game->ShowFinale();
         RunFor(0.6f);
         Check(&game->gameObject(), "finale");
+        // The revival offer, its ring counting down from its longest value with the badge beside it.
+        game->Alive();
+        RunFor(0.6f);
+        ASSERT_NE(Node("txt_secondsLeft"), nullptr);
+        Check(&game->gameObject(), "revival offer");
 
         // A check point: its start card (level 300, its goals and drops), the out-of-steps offer.
         Panel_MainGame::showStartCard = true;
@@ -109,6 +128,13 @@ TEST_F(TextsInPlay, EveryTextTheCodeWritesFitsInEveryLanguage) {
         RunFor(Panel_MainGame::kStartCardTime);
         game->UpdateStepShow();
         Check(&game->gameObject(), "check point");
+        // Its one drop spent: the refill offer, with its ring and badge.
+        game->Fire();
+        RunFor(4.6f);
+        ASSERT_EQ(game->offerState(), OfferState::Refill);
+        Check(&game->gameObject(), "refill offer");
+        game->OnClickCollider(Node("btn_stepAlive"), {});  // taken, before its time runs out and the level is lost
+        RunFor(0.5f);
 
         // The reward break, counting down.
         Panel_RewardBreak* pause = ui.ShowWindow<Panel_RewardBreak>(nullptr);
@@ -137,12 +163,7 @@ TEST_F(TextsInPlay, EveryTextTheCodeWritesFitsInEveryLanguage) {
         Panel_Setting* settings = ui.ShowWindow<Panel_Setting>(nullptr);
         ASSERT_NE(settings, nullptr);
         Frame();
-        // The long name stays on one line, ending in "…" if it must.
-        eng::GameObject* nameNode = settings->gameObject().FindDeep("txt_name");
-        ASSERT_NE(nameNode, nullptr);
-        eng::Text* name = nameNode->GetComponent<eng::Text>();
-        const eng::Text::Fitted& fit = name->Fit();
-        EXPECT_EQ(eng::Fonts::LayOut(fit.shown, name->StyleOf(fit)).lines.size(), 1u) << fit.shown;
+        ExpectOneLine(settings->gameObject(), "txt_name");  // the long name, ending in "…" if it must
         CheckWindow(settings, "settings");
         Gdm().score(kBigScore);
         game->lastGameNewBest = true;
@@ -161,6 +182,16 @@ TEST_F(TextsInPlay, EveryTextTheCodeWritesFitsInEveryLanguage) {
             CheckNote(text(key));
         CheckNote(eng::StrFormat(text("Screenshot saved to {0}"), "/home/player/.local/share/pomelade/screenshots/pomelade-2027-01-03-14-55-12.png"));
         CheckNote(eng::StrFormat(text("No screenshot: {0}"), "the folder /home/player/.local/share/pomelade/screenshots cannot be written"));
+        // The share text other programs get: the language's own sentence with the score in it,
+        // then the recommendation and the link.
+        Settings::Set("download_link", "https://example.org/get");
+        for (const char* key : {ShareScript::kScoreKey, ShareScript::kShareKey})
+            EXPECT_TRUE(LocalizationMgr::GetString(key).has_value()) << "no text for \"" << key << "\"";
+        const std::string shared = ShareScript::ShareText(kBigScore);
+        EXPECT_NE(shared.find(std::to_string(kBigScore)), std::string::npos) << shared;
+        EXPECT_EQ(shared.find('{'), std::string::npos) << shared;
+        EXPECT_TRUE(shared.ends_with(" https://example.org/get")) << shared;
+        Settings::Clear();
         // The storage notices across the top of the screen.
         for (const char* key : {PlayerPrefs::kNoticeSetAside, PlayerPrefs::kNoticeUnsaved}) {
             ui.ShowNote(key);
