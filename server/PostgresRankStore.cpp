@@ -39,6 +39,42 @@ CREATE INDEX rankd_best_board ON rankd_best (period, period_key, score DESC, pos
 CREATE INDEX rankd_best_country ON rankd_best (period, period_key, country, score DESC, posted_at, user_id);
 )sql";
 
+// Version 2: the verified bests, a board of their own per period (a player's verified best may be
+// below an unverified best posted later).
+constexpr const char* kSchemaV2 = R"sql(
+CREATE TABLE rankd_verified_best (
+  period     smallint NOT NULL,
+  period_key integer  NOT NULL,
+  user_id    text     NOT NULL,
+  username   text     NOT NULL,
+  country    text     NOT NULL,
+  score      bigint   NOT NULL,
+  posted_at  bigint   NOT NULL,
+  PRIMARY KEY (period, period_key, user_id)
+);
+CREATE INDEX rankd_verified_board ON rankd_verified_best (period, period_key, score DESC, posted_at, user_id);
+)sql";
+
+// The player's bests that are this score become verified bests where they beat the verified ones;
+// one row per such best (the day and month keys, for the other processes' boards).
+constexpr const char* kVerify = R"sql(
+  WITH bests AS (SELECT period, period_key, user_id, username, country, score, posted_at FROM rankd_best
+                 WHERE user_id = $1 AND score = $2::bigint),
+  kept AS (
+    INSERT INTO rankd_verified_best AS v (period, period_key, user_id, username, country, score, posted_at)
+    SELECT * FROM bests
+    ON CONFLICT (period, period_key, user_id) DO UPDATE SET
+      username = EXCLUDED.username,
+      country = EXCLUDED.country,
+      posted_at = CASE WHEN EXCLUDED.score > v.score THEN EXCLUDED.posted_at ELSE v.posted_at END,
+      score = GREATEST(v.score, EXCLUDED.score))
+  SELECT period, period_key FROM bests
+)sql";
+
+constexpr const char* kTopVerified =
+    "SELECT user_id, username, country, score, posted_at FROM rankd_verified_best "
+    "WHERE period = $1::smallint AND period_key = $2::integer ORDER BY score DESC, posted_at, user_id LIMIT $3::integer";
+
 // One round trip for the three bests.
 constexpr const char* kRecord = R"sql(
   INSERT INTO rankd_best AS b (period, period_key, user_id, username, country, score, posted_at)
@@ -65,6 +101,8 @@ constexpr const char* kStanding =
     "SELECT COUNT(*), COUNT(*) FILTER (WHERE score < $3::bigint) FROM rankd_best "
     "WHERE period = $1::smallint AND period_key = $2::integer";
 constexpr const char* kPrune =
+    "WITH verified AS (DELETE FROM rankd_verified_best WHERE (period = 0 AND period_key < $1::integer) "
+    "OR (period = 1 AND period_key < $2::integer)) "
     "DELETE FROM rankd_best WHERE (period = 0 AND period_key < $1::integer) OR (period = 1 AND period_key < $2::integer)";
 
 std::string ErrorOf(PGconn* c) {
@@ -163,24 +201,39 @@ public:
     }
 
     bool Top(const BoardKey& board, int limit, std::vector<BoardEntry>& out, std::string& error) override {
-        out.clear();
-        const std::string period = std::to_string(static_cast<int>(board.period)), key = std::to_string(board.periodKey),
-                          count = std::to_string(limit);
-        const char* values[] = {period.c_str(), key.c_str(), count.c_str(), board.country.c_str()};
         const bool byCountry = !board.country.empty();
+        return ReadBoard(byCountry ? "rankd_top_country" : "rankd_top", board.period, board.periodKey, limit,
+                         byCountry ? board.country.c_str() : nullptr, out, error);
+    }
+
+    bool TopVerified(Period period, int32_t periodKey, int limit, std::vector<BoardEntry>& out,
+                     std::string& error) override {
+        return ReadBoard("rankd_top_verified", period, periodKey, limit, nullptr, out, error);
+    }
+
+    bool MarkVerified(const std::string& userId, int64_t score, int& boards, std::string& error) override {
+        boards = 0;
+        const std::string n = std::to_string(score);
+        const char* values[] = {userId.c_str(), n.c_str()};
         Lease lease(*this);
         if (!lease.c) return Fail("no database connection", error);
-        Result r(Timed(lease.c, byCountry ? "rankd_top_country" : "rankd_top", byCountry ? 4 : 3, values));
-        if (!r.Ok()) return lease.Failed("cannot read a board", error);
-        const int rows = PQntuples(r.r);
-        out.reserve(static_cast<size_t>(rows));
-        for (int i = 0; i < rows; ++i) {
-            BoardEntry& e = out.emplace_back();
-            e.userId.assign(PQgetvalue(r.r, i, 0), static_cast<size_t>(PQgetlength(r.r, i, 0)));
-            e.username.assign(PQgetvalue(r.r, i, 1), static_cast<size_t>(PQgetlength(r.r, i, 1)));
-            e.country.assign(PQgetvalue(r.r, i, 2), static_cast<size_t>(PQgetlength(r.r, i, 2)));
-            e.score = std::strtoll(PQgetvalue(r.r, i, 3), nullptr, 10);
-            e.postedAt = std::strtoll(PQgetvalue(r.r, i, 4), nullptr, 10);
+        Result r(Timed(lease.c, "rankd_verify", 2, values));
+        if (!r.Ok()) return lease.Failed("PostgreSQL", error);
+        boards = PQntuples(r.r);
+        // The other processes read the boards of the periods it changed again.
+        int32_t day = 0, month = 0;
+        for (int i = 0; i < boards; ++i) {
+            const int period = std::atoi(PQgetvalue(r.r, i, 0));
+            const int32_t key = static_cast<int32_t>(std::strtol(PQgetvalue(r.r, i, 1), nullptr, 10));
+            if (period == static_cast<int>(Period::Day)) day = key;
+            if (period == static_cast<int>(Period::Month)) month = key;
+        }
+        if (boards > 0) {
+            {
+                std::lock_guard lock(m_NoteMutex);
+                m_Notes.insert({day, month});
+            }
+            m_NoteWake.notify_one();
         }
         return true;
     }
@@ -216,6 +269,30 @@ public:
     bool HearsOtherWriters() const override { return m_Hearing.load(); }
 
 private:
+    /// A board's first `limit` places by one of the board statements (with its country, if any).
+    bool ReadBoard(const char* statement, Period period, int32_t periodKey, int limit, const char* country,
+                   std::vector<BoardEntry>& out, std::string& error) {
+        out.clear();
+        const std::string p = std::to_string(static_cast<int>(period)), key = std::to_string(periodKey),
+                          count = std::to_string(limit);
+        const char* values[] = {p.c_str(), key.c_str(), count.c_str(), country};
+        Lease lease(*this);
+        if (!lease.c) return Fail("no database connection", error);
+        Result r(Timed(lease.c, statement, country ? 4 : 3, values));
+        if (!r.Ok()) return lease.Failed("cannot read a board", error);
+        const int rows = PQntuples(r.r);
+        out.reserve(static_cast<size_t>(rows));
+        for (int i = 0; i < rows; ++i) {
+            BoardEntry& e = out.emplace_back();
+            e.userId.assign(PQgetvalue(r.r, i, 0), static_cast<size_t>(PQgetlength(r.r, i, 0)));
+            e.username.assign(PQgetvalue(r.r, i, 1), static_cast<size_t>(PQgetlength(r.r, i, 1)));
+            e.country.assign(PQgetvalue(r.r, i, 2), static_cast<size_t>(PQgetlength(r.r, i, 2)));
+            e.score = std::strtoll(PQgetvalue(r.r, i, 3), nullptr, 10);
+            e.postedAt = std::strtoll(PQgetvalue(r.r, i, 4), nullptr, 10);
+        }
+        return true;
+    }
+
     /// This many threads write transactions of posts, each of at most kMaxBatch posts. Two: one
     /// commits while the next fills up (more split the posts into small transactions; one leaves
     /// the database's other cores idle while a batch is written).
@@ -475,8 +552,9 @@ private:
 
     bool Prepare(PGconn* c, std::string& error) {
         const std::pair<const char*, const char*> statements[] = {
-            {"rankd_record", kRecord}, {"rankd_top", kTopWorld}, {"rankd_top_country", kTopCountry}, {"rankd_prune", kPrune},
-            {"rankd_standing", kStanding}};
+            {"rankd_record", kRecord},   {"rankd_top", kTopWorld},        {"rankd_top_country", kTopCountry},
+            {"rankd_prune", kPrune},     {"rankd_standing", kStanding},   {"rankd_verify", kVerify},
+            {"rankd_top_verified", kTopVerified}};
         for (const auto& [name, sql] : statements) {
             Result r(PQprepare(c, name, sql, 0, nullptr));
             if (!r.Ok()) {
@@ -521,8 +599,9 @@ private:
                     std::to_string(kSchemaVersion) + " (use a newer one)";
             return rollback();
         }
+        // Each version's step, from the database's own on; what is stored already stays as it is.
         if (version < 1 && !Exec(c, kSchemaV1, error)) return rollback();
-        // Later versions add their steps here.
+        if (version < 2 && !Exec(c, kSchemaV2, error)) return rollback();
         if (version != kSchemaVersion) {
             const std::string set = "INSERT INTO rankd_meta (key, value) VALUES ('schema_version', '" +
                                     std::to_string(kSchemaVersion) + "') ON CONFLICT (key) DO UPDATE SET value = EXCLUDED.value";

@@ -37,6 +37,13 @@ bool MeteredStore::Top(const BoardKey& board, int limit, std::vector<BoardEntry>
     return ok;
 }
 
+bool MeteredStore::TopVerified(Period period, int32_t periodKey, int limit, std::vector<BoardEntry>& out,
+                               std::string& error) {
+    const bool ok = !(storageDown && storageDown(error)) && m_Inner.TopVerified(period, periodKey, limit, out, error);
+    ++(ok ? builds : failedReads);
+    return ok;
+}
+
 bool MeteredStore::Standing(Period period, int32_t periodKey, int64_t score, int64_t& below, int64_t& players,
                             std::string& error) {
     return !(storageDown && storageDown(error)) && m_Inner.Standing(period, periodKey, score, below, players, error);

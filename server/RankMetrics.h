@@ -30,6 +30,11 @@ public:
     bool Top(const BoardKey& board, int limit, std::vector<BoardEntry>& out, std::string& error) override;
     bool Standing(Period period, int32_t periodKey, int64_t score, int64_t& below, int64_t& players,
                   std::string& error) override;
+    bool MarkVerified(const std::string& userId, int64_t score, int& boards, std::string& error) override {
+        return m_Inner.MarkVerified(userId, score, boards, error);
+    }
+    bool TopVerified(Period period, int32_t periodKey, int limit, std::vector<BoardEntry>& out,
+                     std::string& error) override;
     bool Ping(std::string& error) override { return m_Inner.Ping(error); }
     [[nodiscard]] std::string Describe() const override { return m_Inner.Describe(); }
     void SetChangeListener(ChangeListener listener) override { m_Inner.SetChangeListener(std::move(listener)); }

@@ -141,13 +141,25 @@ RankService::RankService(RankStore& store, ServiceDef def)
               Log("cannot read a board: " + error);
               return false;
           },
+          [](const BoardKey& key, const BoardEntry& entry) { return EntryJson(entry, KindOf(key)); }),
+      m_VerifiedCache(
+          m_Def.topPlaces,
+          [this](const BoardKey& key, std::vector<BoardEntry>& out) {
+              std::string error;
+              if (m_Store.TopVerified(key.period, key.periodKey, m_Def.topPlaces, out, error)) return true;
+              Log("cannot read a board of verified scores: " + error);
+              return false;
+          },
           [](const BoardKey& key, const BoardEntry& entry) { return EntryJson(entry, KindOf(key)); }) {
     m_Store.SetChangeListener([this](int32_t dayKey, int32_t monthKey, bool changedAll) {
-        if (changedAll) m_Cache.InvalidateAll();
-        else m_Cache.PostedElsewhere(dayKey, monthKey);
-        m_Cache.SetEnabled(m_Store.HearsOtherWriters());
+        for (BoardCache* cache : {&m_Cache, &m_VerifiedCache}) {
+            if (changedAll) cache->InvalidateAll();
+            else cache->PostedElsewhere(dayKey, monthKey);
+            cache->SetEnabled(m_Store.HearsOtherWriters());
+        }
     });
     m_Cache.SetEnabled(m_Store.HearsOtherWriters());
+    m_VerifiedCache.SetEnabled(m_Store.HearsOtherWriters());
 }
 
 RankService::~RankService() { m_Store.SetChangeListener(nullptr); }
@@ -308,27 +320,17 @@ struct ServiceParts {
             key.country = CleanText(country->get<std::string>(), s.m_Def.maxCountryLength);
             if (key.country.empty()) key.country = "Unknown";
         }
-        std::shared_ptr<const CachedBoard> board = memoryOnly ? s.m_Cache.Peek(key) : s.m_Cache.Get(key);
+        std::shared_ptr<const CachedBoard> board = s.World(key, memoryOnly);
         if (!board && memoryOnly) return {0, {}, {}};
         if (!board) return Json(503, "{\"error\":\"the boards cannot be read now\"}");
-        if (s.m_Def.verifiedOnly && key.country.empty()) {
-            std::string out = "{\"Rank\":[";
-            bool first = true;
-            for (size_t i = 0; i < board->entries.size() && i < board->parts.size(); ++i) {
-                if (!s.IsVerified(board->entries[i].userId, board->entries[i].score)) continue;
-                if (!first) out += ',';
-                out += *board->parts[i];
-                first = false;
-            }
-            return Json(200, out + "]}");
-        }
         return Json(200, board->json);
     }
 };
 
-bool RankService::IsVerified(const std::string& userId, int64_t score) const {
-    std::lock_guard lock(m_VerifiedMutex);
-    return m_Verified.count({userId, score}) != 0;
+std::shared_ptr<const CachedBoard> RankService::World(const BoardKey& key, bool memoryOnly) {
+    // Country boards list every score (the protocol's; verified boards are world boards).
+    BoardCache& cache = m_Def.verifiedOnly && key.country.empty() ? m_VerifiedCache : m_Cache;
+    return memoryOnly ? cache.Peek(key) : cache.Get(key);
 }
 
 ServiceResponse RankService::HandleReplay(const ServiceRequest& request) {
@@ -348,11 +350,16 @@ ServiceResponse RankService::HandleReplay(const ServiceRequest& request) {
     const VerifyResult result = m_Verifier->Verify(text->get_ref<const std::string&>());
     if (!result.ended) return Refuse(request, 422, result.why);
     const std::string& id = user->get_ref<const std::string&>();
-    {
-        std::lock_guard lock(m_VerifiedMutex);
-        m_Verified.insert({id, result.score});
+    int boards = 0;
+    std::string error;
+    if (!m_Store.MarkVerified(id, result.score, boards, error)) {
+        Log("cannot store a verified score: " + error);
+        return Json(503, "{\"error\":\"the verified score cannot be stored now\"}");
     }
-    Log("verified " + std::to_string(result.score) + " of " + ForLog(id) + " by its replay");
+    // The verified boards read again (a post only ever changes the other ones).
+    m_VerifiedCache.InvalidateAll();
+    Log("verified " + std::to_string(result.score) + " of " + ForLog(id) + " by its replay" +
+        (boards ? "" : " (not a best of any board: no board changes)"));
     return Json(200, "{\"Verified\":true,\"Score\":" + std::to_string(result.score) + "}");
 }
 
@@ -412,7 +419,7 @@ std::shared_ptr<const CachedBoard> RankService::WorldBoard(Period period) {
     BoardKey key;
     key.period = period;
     key.periodKey = PeriodKey(period, Now());
-    return m_Cache.Get(key);
+    return World(key, false);
 }
 
 ServiceResponse RankService::Page() {

@@ -46,7 +46,8 @@ struct ServiceDef {
     double postsPerMinute = 30;        ///< per address, after a burst; 0: no limit
     int postBurst = 10;                ///< posts an address may send at once
     int pageRows = 100;                ///< places per board on the web page
-    /// The world boards list only scores whose replay this service has played to the same score.
+    /// The world boards list only scores whose replay this service has played to the same score
+    /// (the store keeps them: each player's best verified score of the period).
     bool verifiedOnly = false;
     size_t maxReplayBodyBytes = (1 << 20) + 4096;  ///< longer POST /replay bodies are refused
     /// The time (UTC); the system clock when empty.
@@ -100,8 +101,6 @@ public:
 
     /// Plays POST /replay bodies with `verifier` (must outlive the service; nullptr: refused).
     void SetVerifier(class ReplayVerifier* verifier) { m_Verifier = verifier; }
-    /// The player's `score` was verified by its replay.
-    [[nodiscard]] bool IsVerified(const std::string& userId, int64_t score) const;
 
 private:
     ServiceResponse HandleRankPost(const ServiceRequest& request);
@@ -112,17 +111,19 @@ private:
     bool TakePostToken(const std::string& peer);
     friend struct ServiceParts;
 
+    /// The world board of `key` as answered: of verified bests with `verifiedOnly`.
+    std::shared_ptr<const CachedBoard> World(const BoardKey& key, bool memoryOnly);
+
     RankStore& m_Store;
     ServiceDef m_Def;
     BoardCache m_Cache;
+    BoardCache m_VerifiedCache;  ///< the world boards of verified bests (read with verifiedOnly)
 
     struct Bucket {
         double tokens = 0;
         UtcTime at;
     };
     class ReplayVerifier* m_Verifier = nullptr;
-    mutable std::mutex m_VerifiedMutex;
-    std::set<std::pair<std::string, int64_t>> m_Verified;
 
     std::mutex m_BucketMutex;
     std::unordered_map<std::string, Bucket> m_Buckets;

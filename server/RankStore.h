@@ -3,7 +3,8 @@
 // the embedded default) and PostgreSQL (several service processes sharing one database).
 //
 // A store keeps, per period (a day, a month, all time) and player, the best score posted in that
-// period with the name and country of the player's latest post. It is safe to call from several
+// period with the name and country of the player's latest post; and apart from those, the best of
+// the player's scores in that period that a replay has verified (the verified world boards). It is safe to call from several
 // threads at once. Failures come back as false with the reason in `error`; nothing throws.
 #include <cstdint>
 #include <functional>
@@ -16,7 +17,7 @@
 namespace rankd {
 
 /// The schema version this build creates and understands.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 /// A checked score post.
 struct ScorePost {
@@ -60,6 +61,13 @@ public:
     /// them have a best below `score`.
     virtual bool Standing(Period period, int32_t periodKey, int64_t score, int64_t& below, int64_t& players,
                           std::string& error) = 0;
+    /// A replay played the player's `score` to its end. Where that score is the player's best of a
+    /// period (a post of it came first), it becomes their verified best there, unless a higher one
+    /// is; `boards` says in how many periods it was a best (0: none holds it, nothing changed).
+    virtual bool MarkVerified(const std::string& userId, int64_t score, int& boards, std::string& error) = 0;
+    /// The first `limit` places of a world board of verified bests, in the order of Top.
+    virtual bool TopVerified(Period period, int32_t periodKey, int limit, std::vector<BoardEntry>& out,
+                             std::string& error) = 0;
     /// Called once with the outcome of RecordLater, on a thread of the store's.
     using Recorded = std::function<void(bool ok, const std::string& error)>;
     /// True when the store writes on threads of its own, so that RecordLater never waits.

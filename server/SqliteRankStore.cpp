@@ -33,6 +33,34 @@ CREATE INDEX best_board ON best (period, period_key, score DESC, posted_at, user
 CREATE INDEX best_country ON best (period, period_key, country, score DESC, posted_at, user_id);
 )sql";
 
+// Version 2: the verified bests, a board of their own per period (a player's verified best may be
+// below an unverified best posted later).
+constexpr const char* kSchemaV2 = R"sql(
+CREATE TABLE verified_best (
+  period     INTEGER NOT NULL,
+  period_key INTEGER NOT NULL,
+  user_id    TEXT    NOT NULL,
+  username   TEXT    NOT NULL,
+  country    TEXT    NOT NULL,
+  score      INTEGER NOT NULL,
+  posted_at  INTEGER NOT NULL,
+  PRIMARY KEY (period, period_key, user_id)
+) WITHOUT ROWID;
+CREATE INDEX verified_board ON verified_best (period, period_key, score DESC, posted_at, user_id);
+)sql";
+
+// The player's bests that are this score become verified bests where they beat the verified ones.
+constexpr const char* kVerify = R"sql(
+INSERT INTO verified_best (period, period_key, user_id, username, country, score, posted_at)
+SELECT period, period_key, user_id, username, country, score, posted_at FROM best WHERE user_id = ?1 AND score = ?2
+ON CONFLICT (period, period_key, user_id) DO UPDATE SET
+  username = excluded.username,
+  country = excluded.country,
+  posted_at = CASE WHEN excluded.score > verified_best.score THEN excluded.posted_at ELSE verified_best.posted_at END,
+  score = MAX(verified_best.score, excluded.score)
+)sql";
+constexpr const char* kVerifiedCount = "SELECT COUNT(*) FROM best WHERE user_id = ?1 AND score = ?2";
+
 constexpr const char* kUpsert = R"sql(
 INSERT INTO best (period, period_key, user_id, username, country, score, posted_at) VALUES (?, ?, ?, ?, ?, ?, ?)
 ON CONFLICT (period, period_key, user_id) DO UPDATE SET
@@ -53,8 +81,12 @@ constexpr const char* kTopCountry =
 // Both counts walk the board's index; the period's players and those whose best is below ?3.
 constexpr const char* kStanding =
     "SELECT COUNT(*), COUNT(CASE WHEN score < ?3 THEN 1 END) FROM best WHERE period = ?1 AND period_key = ?2";
+constexpr const char* kTopVerified =
+    "SELECT user_id, username, country, score, posted_at FROM verified_best WHERE period = ? AND period_key = ? "
+    "ORDER BY score DESC, posted_at, user_id LIMIT ?";
 // Boards older than the previous period are never read again.
 constexpr const char* kPrune = "DELETE FROM best WHERE period = ? AND period_key < ?";
+constexpr const char* kPruneVerified = "DELETE FROM verified_best WHERE period = ? AND period_key < ?";
 
 class Statement {
 public:
@@ -111,7 +143,11 @@ public:
             !Exec("PRAGMA journal_size_limit=67108864", error))
             return false;
         if (!Migrate(error)) return false;
-        const std::pair<Statement*, const char*> statements[] = {{&m_Upsert, kUpsert}, {&m_Prune, kPrune}};
+        const std::pair<Statement*, const char*> statements[] = {{&m_Upsert, kUpsert},
+                                                                 {&m_Prune, kPrune},
+                                                                 {&m_PruneVerified, kPruneVerified},
+                                                                 {&m_Verify, kVerify},
+                                                                 {&m_VerifiedCount, kVerifiedCount}};
         for (const auto& [stmt, sql] : statements)
             if (!stmt->Prepare(m_Db, sql)) return Fail("cannot prepare a statement", error);
         if (sqlite3_open_v2(m_Path.c_str(), &m_ReadDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
@@ -122,7 +158,7 @@ public:
         sqlite3_busy_timeout(m_ReadDb, 5000);
         sqlite3_exec(m_ReadDb, "PRAGMA cache_size=-65536; PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
         if (!m_TopWorld.Prepare(m_ReadDb, kTopWorld) || !m_TopCountry.Prepare(m_ReadDb, kTopCountry) ||
-            !m_Standing.Prepare(m_ReadDb, kStanding)) {
+            !m_TopVerified.Prepare(m_ReadDb, kTopVerified) || !m_Standing.Prepare(m_ReadDb, kStanding)) {
             error = "cannot prepare a statement in " + m_Path + ": " + sqlite3_errmsg(m_ReadDb);
             return false;
         }
@@ -171,7 +207,6 @@ public:
 
     bool Top(const BoardKey& board, int limit, std::vector<BoardEntry>& out, std::string& error) override {
         std::lock_guard lock(m_ReadMutex);
-        out.clear();
         const bool byCountry = !board.country.empty();
         sqlite3_stmt* s = byCountry ? m_TopCountry.get() : m_TopWorld.get();
         ResetOnExit reset{s};
@@ -181,17 +216,38 @@ public:
         if (byCountry)
             sqlite3_bind_text(s, i++, board.country.data(), static_cast<int>(board.country.size()), SQLITE_STATIC);
         sqlite3_bind_int(s, i++, limit);
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            BoardEntry& e = out.emplace_back();
-            e.userId = Text(s, 0);
-            e.username = Text(s, 1);
-            e.country = Text(s, 2);
-            e.score = sqlite3_column_int64(s, 3);
-            e.postedAt = sqlite3_column_int64(s, 4);
+        return ReadBoard(s, out, error);
+    }
+
+    bool TopVerified(Period period, int32_t periodKey, int limit, std::vector<BoardEntry>& out,
+                     std::string& error) override {
+        std::lock_guard lock(m_ReadMutex);
+        sqlite3_stmt* s = m_TopVerified.get();
+        ResetOnExit reset{s};
+        sqlite3_bind_int(s, 1, static_cast<int>(period));
+        sqlite3_bind_int(s, 2, periodKey);
+        sqlite3_bind_int(s, 3, limit);
+        return ReadBoard(s, out, error);
+    }
+
+    bool MarkVerified(const std::string& userId, int64_t score, int& boards, std::string& error) override {
+        std::lock_guard lock(m_WriteMutex);
+        boards = 0;
+        if (!Exec("BEGIN IMMEDIATE", error)) return false;
+        for (sqlite3_stmt* s : {m_VerifiedCount.get(), m_Verify.get()}) {
+            ResetOnExit reset{s};
+            sqlite3_bind_text(s, 1, userId.data(), static_cast<int>(userId.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(s, 2, score);
+            const int rc = sqlite3_step(s);
+            if (rc == SQLITE_ROW) boards = sqlite3_column_int(s, 0);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+                Fail("SQLite refused the verified score", error);
+                Rollback();
+                return false;
+            }
         }
-        if (rc != SQLITE_DONE) {
-            error = "cannot read a board in " + m_Path + ": " + sqlite3_errmsg(m_ReadDb);
+        if (!Exec("COMMIT", error)) {
+            Rollback();
             return false;
         }
         return true;
@@ -222,6 +278,25 @@ public:
     std::string Describe() const override { return "sqlite:" + m_Path; }
 
 private:
+    /// The rows of a board statement bound already (called with m_ReadMutex held).
+    bool ReadBoard(sqlite3_stmt* s, std::vector<BoardEntry>& out, std::string& error) {
+        out.clear();
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            BoardEntry& e = out.emplace_back();
+            e.userId = Text(s, 0);
+            e.username = Text(s, 1);
+            e.country = Text(s, 2);
+            e.score = sqlite3_column_int64(s, 3);
+            e.postedAt = sqlite3_column_int64(s, 4);
+        }
+        if (rc != SQLITE_DONE) {
+            error = "cannot read a board in " + m_Path + ": " + sqlite3_errmsg(m_ReadDb);
+            return false;
+        }
+        return true;
+    }
+
     /// Pages in the log after which it is copied back.
     static constexpr int kCheckpointPages = 2000;
 
@@ -331,11 +406,13 @@ private:
     }
 
     bool Prune(Period period, int32_t before) {
-        sqlite3_stmt* s = m_Prune.get();
-        ResetOnExit reset{s};
-        sqlite3_bind_int(s, 1, static_cast<int>(period));
-        sqlite3_bind_int(s, 2, before);
-        return sqlite3_step(s) == SQLITE_DONE;
+        for (sqlite3_stmt* s : {m_Prune.get(), m_PruneVerified.get()}) {
+            ResetOnExit reset{s};
+            sqlite3_bind_int(s, 1, static_cast<int>(period));
+            sqlite3_bind_int(s, 2, before);
+            if (sqlite3_step(s) != SQLITE_DONE) return false;
+        }
+        return true;
     }
 
     /// Creates the schema or brings an older one up to kSchemaVersion, in one transaction.
@@ -365,7 +442,11 @@ private:
             Rollback();
             return false;
         }
-        // Later versions add their steps here: if (version < 2 && !Exec(kSchemaV2, error)) ...
+        // Each version's step, from the file's own on; what is stored already stays as it is.
+        if (version < 2 && !Exec(kSchemaV2, error)) {
+            Rollback();
+            return false;
+        }
         if (version != kSchemaVersion) {
             const std::string set = "INSERT OR REPLACE INTO rankd_meta (key, value) VALUES ('schema_version', '" +
                                     std::to_string(kSchemaVersion) + "')";
@@ -382,8 +463,8 @@ private:
     sqlite3* m_Db = nullptr;      // writes
     sqlite3* m_ReadDb = nullptr;  // boards
     std::mutex m_WriteMutex, m_ReadMutex;
-    Statement m_Upsert, m_Prune;         // on m_Db
-    Statement m_TopWorld, m_TopCountry, m_Standing;  // on m_ReadDb
+    Statement m_Upsert, m_Prune, m_PruneVerified, m_Verify, m_VerifiedCount;  // on m_Db
+    Statement m_TopWorld, m_TopCountry, m_TopVerified, m_Standing;          // on m_ReadDb
 
     sqlite3* m_CheckpointDb = nullptr;
     std::thread m_Checkpointer;

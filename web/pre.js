@@ -44,6 +44,36 @@
     if (args.length) Module.arguments = args;
   }
 
+  // ?replay=ADDRESS plays a replay file of the same site: fetched into the file system before
+  // main() and handed to the game as --replay (to watch; with ?arg=--headless&arg=--report&arg=-
+  // it plays at once and prints its report on the console).
+  (function() {
+    if (typeof location === "undefined") return;
+    var from = new URLSearchParams(location.search).get("replay");
+    if (!from) return;
+    var file = "/replay.pomelade";
+    Module.arguments = (Module.arguments || []).concat(["--replay", file]);
+    var address = new URL(from, location.href);
+    // Without the file the game says it cannot read the replay, and stops.
+    var bytes = (address.origin !== location.origin
+      ? Promise.reject(new Error("it is not on this site"))
+      : fetch(address.href, {credentials: "same-origin"}).then(function(r) {
+          if (!r.ok) throw new Error("HTTP " + r.status);
+          return r.arrayBuffer();
+        })).catch(function(e) {
+          console.error("pomelade: the replay " + from + " could not be fetched (" + e.message + ")");
+          return null;
+        });
+    Module.preRun = Module.preRun || [];
+    Module.preRun.push(function() {
+      addRunDependency("pomelade-replay");
+      bytes.then(function(b) {
+        if (b) FS.writeFile(file, new Uint8Array(b));
+        removeRunDependency("pomelade-replay");
+      });
+    });
+  })();
+
   // The big faces (Chinese and Japanese, Korean, Thai) are not in the page's data: the one the
   // player's language needs is fetched beside it, at once, and put into the resource root before
   // the game starts; the others come when a text needs them (see the font list).

@@ -30,13 +30,35 @@ std::unique_ptr<PhysicsWorld> PhysicsWorld::Create(Runtime& runtime, const Physi
     world->m_Self = std::make_shared<PhysicsWorld*>(world.get());
     WatchRuntime(world->m_Self, &runtime, &world->m_RuntimeAlive);
     runtime.AddSystem(world.get());
-    // Bodies first, so colliders already in the scene find theirs.
-    Scene& scene = runtime.GetScene();
-    for (Rigidbody2D* rb : scene.FindObjectsOfType<Rigidbody2D>())
-        if (rb->isActiveAndEnabled() && rb->HasAwoken()) world->m_Bridge->EnableBody(*rb);
-    for (Collider2D* c : scene.FindObjectsOfType<Collider2D>())
-        if (c->isActiveAndEnabled() && c->HasAwoken()) world->m_Bridge->EnableCollider(*c);
+    world->AdoptScene();
     return world;
+}
+
+namespace {
+/// The component, or an object above it, waits to be destroyed at the end of the frame.
+bool Going(const Component& c) {
+    if (c.IsDestroying()) return true;
+    for (const GameObject* o = &c.gameObject(); o; o = o->GetParent())
+        if (o->IsDestroying()) return true;
+    return false;
+}
+}  // namespace
+
+void PhysicsWorld::AdoptScene() {
+    // Bodies first, so colliders already in the scene find theirs.
+    Scene& scene = m_Runtime.GetScene();
+    for (Rigidbody2D* rb : scene.FindObjectsOfType<Rigidbody2D>())
+        if (rb->isActiveAndEnabled() && rb->HasAwoken() && !Going(*rb)) m_Bridge->EnableBody(*rb);
+    for (Collider2D* c : scene.FindObjectsOfType<Collider2D>())
+        if (c->isActiveAndEnabled() && c->HasAwoken() && !Going(*c)) m_Bridge->EnableCollider(*c);
+}
+
+void PhysicsWorld::RebuildNow() {
+    m_RebuildDue = false;
+    // The old bridge lets go of every component first (they keep their settings and velocities).
+    m_Bridge.reset();
+    m_Bridge = std::make_unique<PhysicsBridge>(*this, m_Def);
+    if (m_RuntimeAlive) AdoptScene();
 }
 
 PhysicsWorld* PhysicsWorld::Current() {
@@ -66,6 +88,7 @@ PhysicsWorld::~PhysicsWorld() {
 
 void PhysicsWorld::FixedStep(float dt) {
     if (!(dt > 0)) return;
+    if (m_RebuildDue) RebuildNow();
     m_Bridge->Step(dt, m_Def.velocityIterations, m_Def.positionIterations);
 }
 

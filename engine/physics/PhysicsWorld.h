@@ -65,6 +65,13 @@ public:
     void FixedStep(float dt) override;
     /// Moves bodies to their transforms and rebuilds changed shapes now (step 1 above).
     void SyncTransforms();
+    /// Starts over with a fresh Box2D world before the next step: every body, fixture, contact and
+    /// broad-phase entry goes, and the enabled bodies and colliders of the scene (those not being
+    /// destroyed) get new ones in the scene's tree order, bodies first, keeping their velocities.
+    /// Box2D's solver order follows the order its bodies, contacts and tree nodes were made in, so
+    /// a world that has lived through other games steps a new pile differently from a new world;
+    /// rebuilt at every game start, a game plays the same however many games came before it.
+    void Rebuild() { m_RebuildDue = true; }
     /// In a drawn frame (see PhysicsWorldDef::interpolate): moves the bodies to their drawn
     /// poses before the drawing and back to their stepped poses after it.
     void BeforeDraw() override;
@@ -87,12 +94,16 @@ public:
 
 private:
     PhysicsWorld(Runtime& runtime, const PhysicsWorldDef& def);
+    /// Gives bodies to the enabled rigid bodies and colliders of the scene, in tree order.
+    void AdoptScene();
+    void RebuildNow();
 
     Runtime& m_Runtime;
     bool m_RuntimeAlive = true;
     std::shared_ptr<PhysicsWorld*> m_Self;  ///< lets the runtime's shutdown hook find a live world
     PhysicsWorldDef m_Def;
     std::unique_ptr<PhysicsBridge> m_Bridge;
+    bool m_RebuildDue = false;
 };
 
 }  // namespace eng

@@ -120,7 +120,10 @@ const Text::Fitted& Text::FitAt(float scale, const Rect& r) {
         style.maxHeight = 0;
         const TextBlock b = Fonts::LayOut(t, style);
         const float maxW = (r.width - 2 * EdgePad(size)) * scale + 0.5f, maxH = r.height * scale + 0.5f;
-        return b.width <= maxW && (verticalOverflow == VerticalWrapMode::Overflow || b.height <= maxH) && !b.cutInsideWord &&
+        // A label that may overflow downwards still keeps to its box when it is asked to fit it:
+        // best fit shrinks the text before it lets the lines run out of the box.
+        const bool heightCounts = verticalOverflow != VerticalWrapMode::Overflow || resizeTextForBestFit;
+        return b.width <= maxW && (!heightCounts || b.height <= maxH) && !b.cutInsideWord &&
                (!neat || !EndsInAStray(t, b));
     };
     // The largest size in [lo, hi] at which the text fits; 0 when none does. A neat fit first.

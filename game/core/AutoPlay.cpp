@@ -24,6 +24,7 @@
 #include "game/data/GlobalDataManager.h"
 #include "game/data/UpdataManager.h"
 #include "game/play/Knife.h"
+#include "game/play/Panel_Guide.h"
 #include "game/play/Panel_MainGame.h"
 #include "game/play/Watermelon.h"
 #include "game/ui/UIManager.h"
@@ -36,6 +37,7 @@
 
 namespace {
 constexpr const char* kTag = "AutoPlay";
+constexpr int kGuideSkipFrames = 50;  // a skipping bot taps the demonstration away this far in
 constexpr int kRetryFrames = 70;     // a click that changed nothing is tried again after this
 constexpr int kOverlayFrames = 30;   // lets an overlay finish opening before its buttons are pressed
 constexpr int kSteerFrames = 210;    // a fruit that cannot reach its target is dropped where it is
@@ -155,6 +157,11 @@ void AutoPlay::StepPlaying(Panel_MainGame& game) {
     // A first game opens with its demonstration: the bot watches it play out.
     if (Panel_MainGame::GuideShowing()) {
         HoldKey(eng::Key::Unknown);
+        // A second in, as a player who has seen enough.
+        if (m_Def.skipGuide && m_Current.frames == kGuideSkipFrames)
+            if (UIManager* ui = UIManager::InstanceNotAutoCreate())
+                if (Panel_Guide* guide = ui->GetWindow<Panel_Guide>(false, false))
+                    ClickNode(guide->gameObject().FindDeep("btn_skip"));
         return;
     }
     eng::GameObject* pileRoot = game.tra_wm.Get();

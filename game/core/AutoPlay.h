@@ -51,6 +51,7 @@ struct AutoPlayDef {
     std::string report;            ///< report file, "-" for standard output, empty for none
     std::string botName = "Bot";   ///< typed into the name popup when it asks for a leaderboard name
     bool useKnife = false;         ///< uses stored knives (never a paid one) when the pile is high
+    bool skipGuide = false;        ///< taps the first game's demonstration away instead of watching it
     BotStyle style = BotStyle::Skilled;
     /// 0: endless games. Else the check point the game window opened in: the bot goes on to the
     /// next level after a win and plays the same one again after a loss.

@@ -124,6 +124,7 @@ std::vector<eng::FlagDef> Flags() {
         {"bot-name", "NAME", "the leaderboard name the bot enters when asked (default Bot)"},
         {"events", "FILE", "write every analytics event line to FILE as well; - for standard output"},
         {"bot-knife", "", "the bot uses its stored knives when the pile is high (needs --autoplay)"},
+        {"bot-skip-guide", "", "the bot taps the first game's demonstration away instead of watching it (needs --autoplay)"},
         {"bot-style", "STYLE", "how the bot plays: skilled (default), blind (a fixed cycle of places) or column (never moves)"},
         {"replay", "FILE", "play a recorded game: watch it (Space pauses, Right plays faster, Left slower), or with --headless play it at once and report it (--report)"},
     };
@@ -220,6 +221,10 @@ int PomeladeMain(int argc, const char* const* argv, const LocalRanksStarter& sta
     }
     if (cli.Has("bot-name") && (!autoplay || cli.Value("bot-name").value_or("").empty())) {
         std::fprintf(stderr, "pomelade: flag '--bot-name' needs a name and '--autoplay N'\n");
+        return 2;
+    }
+    if (cli.Has("bot-skip-guide") && !autoplay) {
+        std::fprintf(stderr, "pomelade: flag '--bot-skip-guide' needs '--autoplay N'\n");
         return 2;
     }
     if (cli.Has("bot-knife") && !autoplay) {
@@ -435,6 +440,7 @@ int PomeladeMain(int argc, const char* const* argv, const LocalRanksStarter& sta
         if (auto file = cli.Value("report")) def.report = *file;
         if (auto name = cli.Value("bot-name")) def.botName = *name;
         def.useKnife = cli.Has("bot-knife");
+        def.skipGuide = cli.Has("bot-skip-guide");
         def.style = botStyle;
         if (checkPoint) def.checkPoint = static_cast<int>(*checkPoint);
         bot = std::make_unique<AutoPlay>(runtime, def);

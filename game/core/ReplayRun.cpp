@@ -46,7 +46,11 @@ void ReplayRun::BeginShellFrame() {
 
 void ReplayRun::Input() {
     if (!m_Def.playing) return;
-    if (Panel_MainGame* game = GlobalDataManager::Instance().mainGame.Get()) game->ApplyReplayInputs(true);
+    Panel_MainGame* game = GlobalDataManager::Instance().mainGame.Get();
+    if (!game) return;
+    // A replayed game that began by a restart in the input step (a click): the window's own goes.
+    if (replay::Recorder::Instance().RestartDue(replay::Start::RestartInInput) && game->Started()) game->RestartGame();
+    game->ApplyReplayInputs(true);
 }
 
 void ReplayRun::EndFrame() {
@@ -60,6 +64,7 @@ void ReplayRun::EndFrame() {
         }
         return;
     }
+    if (recorder.RestartDue(replay::Start::RestartLate) && game && game->Started()) game->RestartGame();
     if (const std::optional<float> x = recorder.DueMove(); x && game && game->cloud) game->cloud->PlaceAt(*x);
     const replay::Replay* r = recorder.PlayingReplay();
     if (!r) return;

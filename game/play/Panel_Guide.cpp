@@ -15,6 +15,7 @@
 #include "game/data/GlobalDataManager.h"
 #include "game/localization/LocalizationText.h"
 #include "game/play/GuideWM.h"
+#include "game/play/Replay.h"
 #include "game/resources/ResourceManager.h"
 #include "game/ui/PadFocus.h"
 #include "game/ui/UIManager.h"
@@ -65,13 +66,13 @@ void Panel_Guide::OnInit() {
 }
 
 void Panel_Guide::OnClickCollider(eng::GameObject* button, const std::vector<std::any>&) {
-    if (button && button->GetName() == "btn_skip") Finish();
+    if (button && button->GetName() == "btn_skip") Skip();
 }
 
 void Panel_Guide::OnUpdate() {
     if (eng::Input::GetKeyDown(eng::Key::Escape)) {
         s_KeySkipFrame = eng::Time::frameCount();
-        Finish();
+        Skip();
         return;
     }
     ShowHintsFor(eng::Input::lastDevice());
@@ -162,6 +163,14 @@ eng::Routine Panel_Guide::_EndAfter(float seconds) {
 }
 
 bool Panel_Guide::SkippedByKeyThisFrame() { return s_KeySkipFrame == eng::Time::frameCount(); }
+
+void Panel_Guide::Skip() {
+    // A replay being played skips where its player did, whatever is pressed while it is watched.
+    replay::Recorder& recorder = replay::Recorder::Instance();
+    if (recorder.Playing() || m_Finished) return;
+    recorder.Add(replay::Kind::GuideSkipped);
+    Finish();
+}
 
 void Panel_Guide::Finish() {
     if (m_Finished) return;

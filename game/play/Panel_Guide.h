@@ -44,6 +44,8 @@ public:
     void _GuideDestory();
     /// Ends it now: the counter rises by one and the window goes, both only the first time.
     void Finish();
+    /// The player skipped the demonstration (a tap, Escape): it ends, and the game's replay says when.
+    void Skip();
     /// The merge burst of fruit level `level` at `pos` (local units of the fruits' holder).
     void AddParticleByPosAndLevel(eng::Vec2 pos, int level);
 

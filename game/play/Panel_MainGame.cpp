@@ -385,7 +385,14 @@ int Panel_MainGame::_GetWatermelonLevel() {
     std::seed_seq seq{static_cast<uint32_t>(hi), static_cast<uint32_t>(hi >> 32), static_cast<uint32_t>(lo),
                       static_cast<uint32_t>(lo >> 32)};
     std::mt19937 gen(seq);
-    int r = std::uniform_int_distribution<int>(1, total)(gen);
+    // Drawn by rejection from the generator's 32-bit words rather than with the standard's
+    // distribution, whose algorithm each C++ library chooses: the browser build's libc++ and the
+    // desktop's libstdc++ then draw the same fruits, and a replay plays the same in both.
+    const uint64_t span = static_cast<uint64_t>(total), words = uint64_t{1} << 32;
+    const uint64_t limit = words - words % span;
+    uint64_t word;
+    do word = gen(); while (word >= limit);
+    int r = 1 + static_cast<int>(word % span);
     for (int i = 0; i < n; ++i) {
         if (w[i] >= r) return i + 1;
         r -= std::max(0, w[i]);
@@ -438,6 +445,9 @@ void Panel_MainGame::Fire() {
 
 void Panel_MainGame::OnUpdate() {
     if (!m_Started) return;
+    // A replayed game that began by a restart in the update step: this window's own game goes.
+    if (replay::Recorder::Instance().RestartDue(replay::Start::RestartInUpdate)) RestartGame();
+    m_LastUpdateTick = eng::Time::frameCount();
     SweepKnifeLeftovers();
     ApplyReplayInputs(false);
     // The tap or key that closes the start card is the card's: it neither drops nor pauses. The

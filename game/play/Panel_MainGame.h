@@ -270,6 +270,8 @@ public:
     [[nodiscard]] play::KnifeState knifeState() const { return m_KnifeState; }
     /// A new game in this window and mode: score 0, empty pile, draw cap 1.
     void RestartGame();
+    /// The window's first game has begun (OnStart has run).
+    [[nodiscard]] bool Started() const { return m_Started; }
     /// On to the check point the result window has moved curCheckPoint to: a new game there.
     void NextCP();
 
@@ -400,6 +402,8 @@ public:
     static constexpr float kBackgroundBleed = 8;
     [[nodiscard]] float GetX(float change_x) const;
     [[nodiscard]] float GetY(float change_y) const;
+    /// The shake's draws start over with each game (the shake moves the container's walls).
+    static void SeedShake(uint64_t seed);
     /// A fruit of `level` was made by a merge: endless mode counts levels 8 and up and shows the
     /// achievement overlay 2 s after the last of a burst of them.
     void MergeTip(int level);
@@ -516,6 +520,7 @@ private:
     /// The steps offer declined: the level is lost.
     void DeclineRefill();
     int m_FruitsDropped = 0;
+    int m_LastUpdateTick = -1;  ///< the tick of the last OnUpdate (tells where in its tick a restart came)
     std::vector<std::pair<int, eng::Vec2>> m_EndPile;  ///< the pile when the game was lost
     bool m_HaveEndPile = false;
 

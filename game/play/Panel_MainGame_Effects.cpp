@@ -136,12 +136,24 @@ std::minstd_rand& ShakeRandom() {
 }
 }  // namespace
 
+namespace {
+/// From -reach to reach, spelled out (the standard's distributions differ between C++ libraries,
+/// and the shake moves the walls).
+float ShakeOffset(float reach) {
+    const double unit = static_cast<double>(ShakeRandom()() - std::minstd_rand::min()) /
+                        static_cast<double>(std::minstd_rand::max() - std::minstd_rand::min());
+    return static_cast<float>((2 * unit - 1) * static_cast<double>(reach));
+}
+}  // namespace
+
+void Panel_MainGame::SeedShake(uint64_t seed) { ShakeRandom().seed(static_cast<std::minstd_rand::result_type>(seed % 2147483646u + 1)); }
+
 float Panel_MainGame::GetX(float change_x) const {
-    return transform().localPosition().x + std::uniform_real_distribution<float>(-change_x, change_x)(ShakeRandom());
+    return transform().localPosition().x + ShakeOffset(change_x);
 }
 
 float Panel_MainGame::GetY(float change_y) const {
-    return transform().localPosition().y + std::uniform_real_distribution<float>(-change_y, change_y)(ShakeRandom());
+    return transform().localPosition().y + ShakeOffset(change_y);
 }
 
 void Panel_MainGame::ShakeScreen() { eng::StartCoroutine(this, _ShakeScreen()); }

@@ -4,13 +4,17 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Screen.h"
 #include "game/data/GlobalDataManager.h"
+#include "game/play/Panel_Guide.h"
 #include "game/play/Panel_MainGame.h"
 #include "game/play/Panel_MainGame_Internal.h"
 #include "game/play/Replay.h"
 #include "game/play/Watermelon.h"
+#include "game/ui/UIManager.h"
 
 using namespace maingame_detail;
 
@@ -27,8 +31,17 @@ void Panel_MainGame::BeginRecordedGame(bool fresh) {
     m_EndPile.clear();
     m_HaveEndPile = false;
     const bool guide = fresh && data.isNeedGuide() <= 0;
-    recorder.BeginGame(isChallenge ? 0 : data.curCheckPoint, eng::Screen::width(), eng::Screen::height(), data.wmCD,
-                       data.EvaluateRand, guide);
+    // A new Box2D world for each game: one that lived through earlier games would step this one
+    // differently, and its replay (played in a new program) would go another way.
+    if (eng::PhysicsWorld* world = eng::PhysicsWorld::ForScene(gameObject().scene())) world->Rebuild();
+    replay::Start start = replay::Start::Fresh;
+    if (!fresh)
+        start = eng::Time::Current().inInput                  ? replay::Start::RestartInInput
+                : m_LastUpdateTick == eng::Time::frameCount() ? replay::Start::RestartLate
+                                                              : replay::Start::RestartInUpdate;
+    const uint64_t seed = recorder.BeginGame(isChallenge ? 0 : data.curCheckPoint, eng::Screen::width(),
+                                             eng::Screen::height(), data.wmCD, data.EvaluateRand, guide, start);
+    SeedShake(seed);
 }
 
 std::vector<std::pair<int, eng::Vec2>> Panel_MainGame::PileNow() const {
@@ -102,6 +115,10 @@ void Panel_MainGame::ApplyReplayInputs(bool early) {
                     CloseStartCard();
                 else if (eng::GameObject* overlay = tra_challengeLose.Get())
                     HideTransAnimation(overlay);
+                break;
+            case replay::Kind::GuideSkipped:
+                if (UIManager* ui = UIManager::InstanceNotAutoCreate())
+                    if (Panel_Guide* guide = ui->GetWindow<Panel_Guide>(false, false)) guide->Finish();
                 break;
             case replay::Kind::Drop:
             case replay::Kind::Aim:

@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <iterator>
 #include <system_error>
+#include <utility>
+
+#include <zlib.h>
 
 #include "engine/core/Lifetime.h"
 #include "engine/core/Log.h"
@@ -50,7 +54,12 @@ bool ReadFloat(std::string_view word, float& out) {
     return ReadNumber(word, out) && std::isfinite(out) && std::fabs(out) < 1e7f;
 }
 
-bool KnownKind(char c) { return std::string_view("DAMKRSXYCH").find(c) != std::string_view::npos; }
+bool KnownKind(char c) { return std::string_view("DAMKRSXYCHG").find(c) != std::string_view::npos; }
+
+constexpr std::pair<Start, std::string_view> kStarts[] = {{Start::Fresh, "fresh"},
+                                                          {Start::RestartInInput, "restart-input"},
+                                                          {Start::RestartInUpdate, "restart-update"},
+                                                          {Start::RestartLate, "restart-late"}};
 }  // namespace
 
 std::string ModeName(int checkPoint) { return checkPoint > 0 ? "checkpoint-" + std::to_string(checkPoint) : "endless"; }
@@ -68,6 +77,8 @@ std::string Write(const Replay& r) {
         out += std::to_string(r.weights[i]);
     }
     out += "\nguide " + std::string(r.guide ? "1" : "0") + "\n";
+    for (const auto& [start, name] : kStarts)
+        if (start == r.start) out += "start " + std::string(name) + "\n";
     for (const Event& e : r.events) {
         const char kind = static_cast<char>(e.kind);
         out += "e " + std::to_string(e.tick) + " " + (e.early ? static_cast<char>(std::tolower(kind)) : kind);
@@ -89,7 +100,7 @@ bool Read(std::string_view text, Replay& out, std::string& error) {
         return false;
     }
     int lineNo = 0;
-    bool haveVersion = false, haveSeed = false, haveMode = false, haveEnd = false;
+    bool haveVersion = false, haveSeed = false, haveMode = false, haveEnd = false, haveStart = false;
     auto fail = [&](const std::string& why) {
         error = "replay line " + std::to_string(lineNo) + ": " + why;
         out = {};
@@ -167,6 +178,14 @@ bool Read(std::string_view text, Replay& out, std::string& error) {
             }
         } else if (key == "guide" && w.size() == 2 && (w[1] == "0" || w[1] == "1")) {
             out.guide = w[1] == "1";
+        } else if (key == "start" && !haveStart) {
+            const auto* found = w.size() == 2 ? std::find_if(std::begin(kStarts), std::end(kStarts),
+                                                             [&](const auto& s) { return s.second == w[1]; })
+                                              : std::end(kStarts);
+            if (found == std::end(kStarts))
+                return fail("the start is \"fresh\", \"restart-input\", \"restart-update\" or \"restart-late\"");
+            out.start = found->first;
+            haveStart = true;
         } else if (key == "end" && w.size() == 4) {
             if (!ReadNumber(w[1], out.ticks) || out.ticks < 0 || out.ticks > kMaxTicks || !ReadNumber(w[2], out.score) ||
                 out.score < 0 || !ReadNumber(w[3], out.drops) || out.drops < 0)
@@ -186,6 +205,50 @@ bool Read(std::string_view text, Replay& out, std::string& error) {
     return true;
 }
 
+std::string Compress(std::string_view text) {
+    z_stream z{};
+    // 15 + 16: a gzip header and trailer around the deflated text.
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return std::string(text);
+    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return rc == Z_STREAM_END ? out : std::string(text);
+}
+
+bool Uncompress(std::string_view bytes, std::string& text, std::string& error) {
+    if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0x1f || static_cast<unsigned char>(bytes[1]) != 0x8b) {
+        text.assign(bytes);
+        return true;
+    }
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK) {
+        error = "the compressed replay cannot be opened (zlib)";
+        return false;
+    }
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    // A small file may inflate to a great deal: never past the text's own cap.
+    text.assign(kMaxBytes + 1, '\0');
+    z.next_out = reinterpret_cast<Bytef*>(text.data());
+    z.avail_out = static_cast<uInt>(text.size());
+    const int rc = inflate(&z, Z_FINISH);
+    const size_t got = z.total_out;
+    inflateEnd(&z);
+    if (rc == Z_STREAM_END && z.avail_in == 0) {
+        text.resize(got);
+        return true;
+    }
+    text.clear();
+    error = got > kMaxBytes ? "the compressed replay holds more than " + std::to_string(kMaxBytes) + " bytes"
+                            : "the compressed replay is damaged or cut short";
+    return false;
+}
+
 bool Load(const std::filesystem::path& file, Replay& out, std::string& error) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
@@ -198,12 +261,13 @@ bool Load(const std::filesystem::path& file, Replay& out, std::string& error) {
         return false;
     }
     std::ifstream in(file, std::ios::binary);
-    std::string text(static_cast<size_t>(size), '\0');
-    if (!in || !in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
+    std::string bytes(static_cast<size_t>(size), '\0');
+    if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
         error = "cannot read the replay " + file.string();
         return false;
     }
-    if (!Read(text, out, error)) {
+    std::string text;
+    if (!Uncompress(bytes, text, error) || !Read(text, out, error)) {
         error = file.string() + ": " + error;
         return false;
     }
@@ -232,7 +296,7 @@ bool Keep(const std::filesystem::path& folder, const Replay& r, std::string& err
     const long long next = last.empty() ? 1 : last.back().first + 1;
     char name[40];
     std::snprintf(name, sizeof name, "last-%08lld.replay", next);
-    const std::string text = Write(r);
+    const std::string text = Compress(Write(r));
     if (!eng::WriteWholeFile(folder / name, text, error)) return false;
     last.emplace_back(next, folder / name);
     for (size_t i = 0; i + kKeptLast < last.size(); ++i) std::filesystem::remove(last[i].second, ec);
@@ -269,6 +333,7 @@ Recorder& Recorder::Instance() {
 
 void Recorder::Reset() {
     m_Recording = false;
+    m_AwaitingRestart = false;
     m_StartFrame = 0;
     m_LastHold = -1;
     m_Current = {};
@@ -279,11 +344,18 @@ void Recorder::Reset() {
 }
 
 uint64_t Recorder::BeginGame(int checkPoint, int screenWidth, int screenHeight, float nextFruitSeconds,
-                             const std::vector<int>& weights, bool guide) {
+                             const std::vector<int>& weights, bool guide, Start start) {
     uint64_t seed = 0;
     if (m_Playing) {
         seed = m_Playing->seed;
         m_Next = 0;
+        // The window's own game, before the restart the replayed game began with.
+        m_AwaitingRestart = m_Playing->start != Start::Fresh && start == Start::Fresh;
+        if (m_AwaitingRestart) {
+            eng::Random::Seed(seed);
+            m_Recording = false;
+            return seed;
+        }
     } else {
         seed = eng::Random::NextU64() >> 16;  // 48 bits: the file keeps it as a plain number
     }
@@ -297,6 +369,7 @@ uint64_t Recorder::BeginGame(int checkPoint, int screenWidth, int screenHeight, 
     m_Current.nextFruitSeconds = nextFruitSeconds;
     m_Current.weights = weights;
     m_Current.guide = guide;
+    m_Current.start = start;
     m_StartFrame = eng::Time::frameCount();
     m_LastHold = -1;
     m_LastMove.reset();

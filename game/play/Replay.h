@@ -4,7 +4,8 @@
 // and draws its random numbers from the seed, so playing the inputs back at their ticks plays the
 // same game again: to watch it, or for the leaderboard service to check a score.
 //
-// The file is text, one line a record, numbers written so they read back exactly:
+// The replay is text, one line a record, numbers written so they read back exactly; the files in
+// the data folder hold it compressed (gzip), and every reader takes either form:
 //   pomelade-replay 1
 //   version 1.2.3
 //   seed 123456789
@@ -12,12 +13,16 @@
 //   screen 450 800              (the screen in pixels when the game began)
 //   settings 0.2 9,8,7,6,5,0,0,0,0,0,0   (seconds to the next fruit, the draw weights)
 //   guide 0                     (1: the game began with the first-game demonstration)
+//   start fresh                 (or: start restart-input, restart-update, restart-late: the game
+//                                began by a restart of the one before, in the tick's input step, in
+//                                its update before the game's own, or after it; missing: fresh)
 //   e TICK KIND [VALUE]         (inputs, ticks counted from the game's start, never decreasing)
 //   end TICKS SCORE DROPS       (the recorded end)
 //   fruit LEVEL X Y             (the final pile, in the pile's own units)
 // KIND: D drop (VALUE: the dropper's x), A a new fruit hangs (VALUE: the dropper's x),
 // M the dropper stands elsewhere at the end of the tick (VALUE: its x), K knife granted, R revival taken, S steps taken,
-// X revival declined, Y steps declined, C achievement card (or a check point's start card) closed, H hold (VALUE: 1 on, 0 off);
+// X revival declined, Y steps declined, C achievement card (or a check point's start card) closed, H hold (VALUE: 1 on, 0 off),
+// G the first-game demonstration skipped;
 // a kind in lower case came in the tick's input step (a click), before its physics step.
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +53,18 @@ enum class Kind : char {
     DeclineRefill = 'Y',
     CardClosed = 'C',
     Hold = 'H',
+    GuideSkipped = 'G',
+};
+
+/// How a game began: in a new game window, or by restarting the game before it in the same window
+/// (Restart, Next, a retry), and where in its tick the restart came. A restarted game starts
+/// differently (the doomed fruit of the game before still hangs in that tick), so a replay of one
+/// plays a new window's game for a tick and restarts it at the same point.
+enum class Start : char {
+    Fresh,
+    RestartInInput,
+    RestartInUpdate,
+    RestartLate,
 };
 
 struct Event {
@@ -72,6 +89,7 @@ struct Replay {
     float nextFruitSeconds = 0.2f;
     std::vector<int> weights;
     bool guide = false;
+    Start start = Start::Fresh;
     std::vector<Event> events;
     // The recorded end.
     int ticks = 0;
@@ -81,11 +99,16 @@ struct Replay {
     bool operator==(const Replay&) const = default;
 };
 
-/// The file's text.
+/// The replay's text.
 [[nodiscard]] std::string Write(const Replay& r);
+/// `text` in gzip's form (what the files hold).
+[[nodiscard]] std::string Compress(std::string_view text);
+/// The text of a replay file's bytes: as they are, or inflated when they are gzip's (to at most
+/// kMaxBytes). False with `error` for damaged or oversized compressed bytes.
+bool Uncompress(std::string_view bytes, std::string& text, std::string& error);
 /// Reads a replay; false with `error` saying what is wrong (the line) for anything else.
 bool Read(std::string_view text, Replay& out, std::string& error);
-/// Reads a replay file, refusing one above kMaxBytes before reading it.
+/// Reads a replay file (text or compressed), refusing one above kMaxBytes before reading it.
 bool Load(const std::filesystem::path& file, Replay& out, std::string& error);
 /// "endless" or "checkpoint-N": the mode in file names.
 [[nodiscard]] std::string ModeName(int checkPoint);
@@ -106,8 +129,15 @@ public:
 
     /// A game begins in this tick: returns the seed its random draws start from (drawn anew, or
     /// the playing replay's) after reseeding the random stream with it.
+    /// While a replay of a restarted game plays, the new window's own game is not the replayed one:
+    /// nothing records or plays back until the restart (see RestartDue).
     uint64_t BeginGame(int checkPoint, int screenWidth, int screenHeight, float nextFruitSeconds,
-                       const std::vector<int>& weights, bool guide);
+                       const std::vector<int>& weights, bool guide, Start start = Start::Fresh);
+    /// A replay of a restarted game plays and its window's own game waits for the restart, which
+    /// the recording did at `where` in its tick.
+    [[nodiscard]] bool RestartDue(Start where) const {
+        return m_AwaitingRestart && m_Playing && m_Playing->start == where;
+    }
     /// Ticks since the game began.
     [[nodiscard]] int Tick() const;
     /// An input of the game being played (ignored while a replay plays or no game runs).
@@ -156,6 +186,7 @@ private:
     std::optional<float> Due(Kind kind) const;
     std::optional<float> m_LastMove;
     bool m_Recording = false;
+    bool m_AwaitingRestart = false;
     int m_StartFrame = 0;
     int m_LastHold = -1;
     Replay m_Current;

@@ -41,6 +41,47 @@ TEST(PostgresStore, KeepsBestsReadsBoardsAndGuardsItsSchema) {
     EXPECT_NE(error.find("schema version 9"), std::string::npos) << error;
 }
 
+TEST(PostgresStore, KeepsVerifiedBestsAndUpgradesAnOlderDatabase) {
+    REQUIRE_POSTGRES();
+    std::string error;
+    {
+        auto store = rankd::OpenPostgresRankStore(pgtest::TestPostgres::Get().NewDatabase(), 2, error);
+        ASSERT_TRUE(store) << error;
+        storetest::CheckVerifiedBoards(*store);
+        // Old days go from the verified boards with the others.
+        ASSERT_TRUE(store->Record(storetest::Post("eve", "Eve", 1, "English", 33, 8, 9), error)) << error;
+        EXPECT_TRUE(storetest::VerifiedBoard(*store, rankd::Period::Day, 30).empty());
+        EXPECT_EQ(storetest::VerifiedBoard(*store, rankd::Period::Month, 8), (std::vector<std::string>{"ann:900", "cy:300"}));
+    }
+    // A database from before verified scores were kept.
+    const std::string db = pgtest::TestPostgres::Get().NewDatabase();
+    PGconn* c = PQconnectdb(db.c_str());
+    PGresult* made = PQexec(c, R"sql(
+        CREATE TABLE rankd_meta (key text PRIMARY KEY, value text NOT NULL);
+        INSERT INTO rankd_meta VALUES ('schema_version', '1');
+        CREATE TABLE rankd_best (period smallint NOT NULL, period_key integer NOT NULL, user_id text NOT NULL,
+          username text NOT NULL, country text NOT NULL, score bigint NOT NULL, posted_at bigint NOT NULL,
+          PRIMARY KEY (period, period_key, user_id));
+        CREATE INDEX rankd_best_board ON rankd_best (period, period_key, score DESC, posted_at, user_id);
+        CREATE INDEX rankd_best_country ON rankd_best (period, period_key, country, score DESC, posted_at, user_id);
+        INSERT INTO rankd_best VALUES (2, 0, 'old', 'Old', 'English', 70, 1), (2, 0, 'older', 'Older', 'English', 60, 2);
+    )sql");
+    ASSERT_EQ(PQresultStatus(made), PGRES_COMMAND_OK) << PQerrorMessage(c);
+    PQclear(made);
+    auto store = rankd::OpenPostgresRankStore(db, 1, error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(storetest::Board(*store, rankd::Period::All, 0), (std::vector<std::string>{"old:70", "older:60"}));
+    int boards = 0;
+    ASSERT_TRUE(store->MarkVerified("older", 60, boards, error)) << error;
+    EXPECT_EQ(boards, 1);
+    EXPECT_EQ(storetest::VerifiedBoard(*store, rankd::Period::All, 0), std::vector<std::string>{"older:60"});
+    PGresult* version = PQexec(c, "SELECT value FROM rankd_meta WHERE key = 'schema_version'");
+    ASSERT_EQ(PQntuples(version), 1);
+    EXPECT_EQ(std::atoi(PQgetvalue(version, 0, 0)), rankd::kSchemaVersion);
+    PQclear(version);
+    PQfinish(c);
+}
+
 TEST(PostgresStore, TwoServicesOnOneDatabaseSeeEachOthersPosts) {
     REQUIRE_POSTGRES();
     const std::string db = pgtest::TestPostgres::Get().NewDatabase();
@@ -66,6 +107,34 @@ TEST(PostgresStore, TwoServicesOnOneDatabaseSeeEachOthersPosts) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_NE(board(b).find(R"("Username":"Ann","Country":"English","Day_Score":"70")"), std::string::npos);
     EXPECT_EQ(storeB->reads.load(), 2);
+}
+
+// A score verified through one service shows on the other's verified boards (it hears of it as of
+// a post), and both read them from the database, not from a memory of their own.
+TEST(PostgresStore, AScoreVerifiedByOneServiceShowsOnTheOthersVerifiedBoards) {
+    REQUIRE_POSTGRES();
+    const std::string db = pgtest::TestPostgres::Get().NewDatabase();
+    std::string error;
+    auto storeA = rankd::OpenPostgresRankStore(db, 2, error);
+    ASSERT_TRUE(storeA) << error;
+    auto storeB = rankd::OpenPostgresRankStore(db, 2, error);
+    ASSERT_TRUE(storeB) << error;
+    rankd::ServiceDef def;
+    def.log = [](const std::string&) {};
+    def.verifiedOnly = true;
+    rankd::RankService a(*storeA, def), b(*storeB, def);
+    const auto board = [](rankd::RankService& s) { return s.Handle({"POST", rankd::kRankPath, R"({"RankID":5})", "x"}).body; };
+    ASSERT_EQ(a.Handle({"POST", rankd::kRankPath, R"({"UserID":"u","Username":"Ann","Score":70,"Country":"English"})", "x"})
+                  .status,
+              200);
+    EXPECT_EQ(board(b), R"({"Rank":[]})") << "not verified yet";
+    int boards = 0;
+    ASSERT_TRUE(storeA->MarkVerified("u", 70, boards, error)) << error;
+    ASSERT_EQ(boards, 3);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (board(b).find("Ann") == std::string::npos && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_NE(board(b).find("Ann"), std::string::npos);
 }
 
 // Posts that arrive together are committed together; one the database refuses (here a name that

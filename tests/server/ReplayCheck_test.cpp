@@ -1,6 +1,6 @@
 // POST /replay: a replay is played by the game program in a bounded child; a real game's score
-// becomes verified and shows on --verified-only world boards, a posted score without one never
-// does, and hostile replays are refused within their caps while the service keeps answering.
+// becomes verified and shows on --verified-only world boards (also after a restart of the
+// service), a posted score without one never does, and hostile replays are refused within their caps while the service keeps answering.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/play/Replay.h"
 #include "server/ReplayVerifier.h"
 #include "support/RunGame.h"
 #include "ServiceFixture.h"
@@ -43,8 +44,11 @@ struct ReplayCheck : ServiceTest {
         const fs::path data = dir / "game";
         const RunResult r = RunGame("--data-dir '" + data.string() + "' --autoplay 1 --seed 3 --report /dev/null");
         EXPECT_EQ(r.status, 0) << r.out;
-        std::ifstream in(data / "replays" / "last-00000001.replay");
-        return std::string((std::istreambuf_iterator<char>(in)), {});
+        // The file is compressed; the game posts the text.
+        replay::Replay game;
+        std::string error;
+        EXPECT_TRUE(replay::Load(data / "replays" / "last-00000001.replay", game, error)) << error;
+        return replay::Write(game);
     }
 };
 
@@ -76,6 +80,12 @@ TEST_F(ReplayCheck, AReplayedGameShowsOnVerifiedBoardsAndABareScoreNever) {
     EXPECT_EQ(board.find("Other"), std::string::npos) << board;
     // The country boards are not filtered.
     EXPECT_NE(BoardText(1, "English").find("Cheat"), std::string::npos);
+
+    // The store keeps what was verified: a service started again shows the same boards.
+    service.reset();
+    store.reset();
+    StartChecking();
+    EXPECT_EQ(BoardText(5), board);
 }
 
 TEST_F(ReplayCheck, HostileReplaysAreRefusedWithinTheirCaps) {

@@ -32,6 +32,14 @@ public:
                   std::string& error) override {
         return m_Inner->Standing(period, periodKey, score, below, players, error);
     }
+    bool MarkVerified(const std::string& userId, int64_t score, int& boards, std::string& error) override {
+        return m_Inner->MarkVerified(userId, score, boards, error);
+    }
+    bool TopVerified(rankd::Period period, int32_t periodKey, int limit, std::vector<rankd::BoardEntry>& out,
+                     std::string& error) override {
+        ++reads;
+        return m_Inner->TopVerified(period, periodKey, limit, out, error);
+    }
     bool Ping(std::string& error) override { return m_Inner->Ping(error); }
     std::string Describe() const override { return m_Inner->Describe(); }
     void SetChangeListener(ChangeListener listener) override { m_Inner->SetChangeListener(std::move(listener)); }

@@ -79,4 +79,50 @@ inline void CheckBestsAndBoards(rankd::RankStore& store) {
     }
 }
 
+/// "user:score" of each place of a verified world board, best first.
+inline std::vector<std::string> VerifiedBoard(rankd::RankStore& store, rankd::Period period, int32_t key, int limit = 500) {
+    std::vector<rankd::BoardEntry> entries;
+    std::string error;
+    EXPECT_TRUE(store.TopVerified(period, key, limit, entries, error)) << error;
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(e.userId + ":" + std::to_string(e.score));
+    return out;
+}
+
+/// Verified bests on a fresh store: only a posted best becomes one, a later unverified best does
+/// not push it off, and the board is read from the verified ones (not cut from the top places).
+/// Day keys 30 and 31, month key 8.
+inline void CheckVerifiedBoards(rankd::RankStore& store) {
+    using rankd::Period;
+    std::string error;
+    for (const auto& p : {Post("ann", "Ann", 100, "English", 30, 8, 1), Post("bo", "Bo", 200, "French", 30, 8, 2),
+                          Post("cy", "Cy", 300, "French", 30, 8, 3), Post("dee", "Dee", 400, "German", 30, 8, 4)})
+        ASSERT_TRUE(store.Record(p, error)) << error;
+    struct Verify {
+        std::string user;
+        int64_t score;
+        int boards;  // the periods where it was the player's best
+    };
+    for (const Verify& v : {Verify{"ann", 100, 3}, Verify{"bo", 50, 0}, Verify{"nobody", 100, 0}}) {
+        int boards = -1;
+        ASSERT_TRUE(store.MarkVerified(v.user, v.score, boards, error)) << error;
+        EXPECT_EQ(boards, v.boards) << v.user << " " << v.score;
+    }
+    // Three unverified scores above it, a board of one place: the verified one still shows.
+    EXPECT_EQ(VerifiedBoard(store, Period::All, 0, 1), std::vector<std::string>{"ann:100"});
+    // A higher best posted later, not verified: the verified best stays on the verified boards.
+    ASSERT_TRUE(store.Record(Post("ann", "Ann", 900, "English", 31, 8, 5), error)) << error;
+    int boards = -1;
+    ASSERT_TRUE(store.MarkVerified("cy", 300, boards, error)) << error;
+    EXPECT_EQ(VerifiedBoard(store, Period::Month, 8), (std::vector<std::string>{"cy:300", "ann:100"}));
+    EXPECT_EQ(VerifiedBoard(store, Period::Day, 30), (std::vector<std::string>{"cy:300", "ann:100"}));
+    EXPECT_TRUE(VerifiedBoard(store, Period::Day, 31).empty());
+    EXPECT_EQ(Board(store, Period::All, 0, "", 1), std::vector<std::string>{"ann:900"});
+    // Verified again once its replay comes: the higher one replaces it.
+    ASSERT_TRUE(store.MarkVerified("ann", 900, boards, error)) << error;
+    EXPECT_EQ(boards, 3);  // the new day's, the month's and all time's
+    EXPECT_EQ(VerifiedBoard(store, Period::All, 0), (std::vector<std::string>{"ann:900", "cy:300"}));
+    EXPECT_EQ(VerifiedBoard(store, Period::Day, 30), (std::vector<std::string>{"cy:300", "ann:100"}));
+}
+
 }  // namespace storetest

@@ -466,3 +466,57 @@ TEST_F(PhysicsScene, CopiesAndTemplatesGetBodiesOfTheirOwn) {
     EXPECT_NEAR(ball->transform().position().y, 20, 1.f);
     EXPECT_NEAR(copy->transform().position().y, 20, 1.f);
 }
+
+// Box2D works through bodies and contacts in the order it made them, and its broad-phase tree keeps
+// the shape of everything it held: a world that has lived through a pile steps a new one
+// differently. Rebuilt (as each game start does), it steps the new pile exactly as a new world.
+TEST(PhysicsWorldRebuild, ARebuiltWorldStepsANewPileAsANewWorldDoes) {
+    auto run = [](bool history) {
+        Runtime rt;
+        auto w = PhysicsWorld::Create(rt);
+        Scene& scene = rt.GetScene();
+        auto make = [&](const std::string& name, Vec2 p, Vec2 size, bool dynamic) {
+            GameObject* go = scene.CreateGameObject(name);
+            go->transform().SetPosition(Vec3(p));
+            if (dynamic) {
+                go->AddComponent<Rigidbody2D>();
+                go->AddComponent<CircleCollider2D>()->SetRadius(size.x);
+            } else {
+                go->AddComponent<BoxCollider2D>()->SetSize(size);
+            }
+            return go;
+        };
+        make("floor", {0, -10}, {700, 20}, false);
+        make("wallL", {-360, 300}, {20, 700}, false);
+        make("wallR", {360, 300}, {20, 700}, false);
+        if (history) {
+            std::vector<GameObject*> old;
+            for (int i = 0; i < 25; ++i)
+                old.push_back(make("old", {-280.f + 23.f * static_cast<float>(i), 120.f + 17.f * static_cast<float>(i % 5)},
+                                   {12.f + static_cast<float>(i % 3) * 6.f, 0}, true));
+            for (int i = 0; i < 150; ++i) rt.Frame(0.02f);
+            // Gone at the end of the frame the rebuild is asked in, as a restart leaves the old pile.
+            for (GameObject* go : old) Destroy(go);
+        }
+        w->Rebuild();
+        GameObject* thrown = make("thrown", {0, 600}, {10, 0}, true);
+        thrown->GetComponent<Rigidbody2D>()->SetVelocity({3, 0});
+        rt.Frame(0.02f);
+        EXPECT_EQ(w->BodyCount(), 4u) << "only the walls and the new ball have bodies";
+        EXPECT_NEAR(thrown->GetComponent<Rigidbody2D>()->velocity().x, 3, 1e-4f) << "a velocity outlives the rebuild";
+        std::vector<GameObject*> pile;
+        for (int i = 0; i < 30; ++i)
+            pile.push_back(make("b", {-300.f + 21.f * static_cast<float>(i), 100.f + 13.f * static_cast<float>(i % 7)},
+                                {15.f + static_cast<float>(i % 4) * 5.f, 0}, true));
+        for (int i = 0; i < 250; ++i) rt.Frame(0.02f);
+        std::vector<Vec2> at;
+        for (GameObject* go : pile) at.push_back(go->transform().position().XY());
+        return at;
+    };
+    const std::vector<Vec2> fresh = run(false), after = run(true);
+    ASSERT_EQ(fresh.size(), after.size());
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        EXPECT_EQ(fresh[i].x, after[i].x) << "ball " << i;
+        EXPECT_EQ(fresh[i].y, after[i].y) << "ball " << i;
+    }
+}

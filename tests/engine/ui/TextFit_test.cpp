@@ -107,4 +107,20 @@ TEST_F(TextFit, AWrappedTextNeverEndsInAStrayWordOrCharacterWhenASmallerSizeAvoi
     }
 }
 
+TEST_F(TextFit, ABestFitLabelThatMayOverflowDownwardsStillShrinksIntoItsBox) {
+    // A ribbon's title: wrapping allowed, lines may run below the box, sizes 20 to 40. Too wide
+    // for one line at 40, it must come out smaller on one line, not in two lines over the ribbon.
+    Text* t = Label({330, 60}, 40, HorizontalWrapMode::Wrap, "Choisis un niveau");
+    t->fontStyle = FontStyle::Bold;
+    t->verticalOverflow = VerticalWrapMode::Overflow;
+    t->resizeTextForBestFit = true;
+    t->resizeTextMinSize = 20;
+    t->resizeTextMaxSize = 40;
+    const Text::Fitted& fit = t->Fit();
+    EXPECT_TRUE(fit.fits);
+    EXPECT_LT(fit.size, 40);
+    EXPECT_EQ(Fonts::LayOut(fit.shown, t->StyleOf(fit)).lines.size(), 1u);
+    EXPECT_LE(t->DrawnRect().height, 60.5f);
+}
+
 }  // namespace

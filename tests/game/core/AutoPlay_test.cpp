@@ -77,6 +77,7 @@ TEST_F(AutoPlayRun, BadFlagsAndAnUnwritableReportSayWhy) {
         {"--headless --frames 10 --report -", 2, "'--report' needs '--autoplay N'"},
         {"--headless --frames 10 --bot-name Ann", 2, "'--bot-name' needs a name and '--autoplay N'"},
         {"--headless --frames 10 --bot-knife", 2, "'--bot-knife' needs '--autoplay N'"},
+        {"--headless --frames 10 --bot-skip-guide", 2, "'--bot-skip-guide' needs '--autoplay N'"},
         {"--autoplay 1 --bot-style lucky", 2, "'--bot-style' needs skilled, blind or column"},
         {"--headless --frames 10 --bot-style blind", 2, "'--bot-style' needs skilled, blind or column and '--autoplay N'"},
         // Checked before the games start.

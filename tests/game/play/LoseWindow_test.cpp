@@ -88,6 +88,13 @@ TEST_F(LoseWindow, OnceThePostHasLandedTheBoardsHoldTheScoreAndTheShareBeatenSho
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!lose->txt_tip->gameObject().activeInHierarchy() && std::chrono::steady_clock::now() < limit) Frame();
     RunFor(0.5f);
+    // The boards are asked for again once the post has landed, and answered from the service's
+    // thread in real time, which frames can run ahead of on a busy machine: wait for the answer.
+    auto holdsThePost = [](const Rank_DragModel* m) {
+        return m && !m->rankDatas.empty() && m->rankDatas[0].rankData.scores.size() >= 4;
+    };
+    while (!(holdsThePost(lose->rank.Get()) && holdsThePost(game->rank.Get())) && std::chrono::steady_clock::now() < limit)
+        Frame();
     // Two of the board's four players (the one who just lost among them) have a best below 250.
     EXPECT_EQ(lose->txt_tip->text, "You beat 50% of players worldwide!");
     Rank_DragModel* boards = lose->rank.Get();

@@ -3,6 +3,7 @@
 // game the bot played replays to the same end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,9 +27,10 @@ replay::Replay Sample() {
     r.nextFruitSeconds = 0.2f;
     r.weights = {9, 8, 7, 6, 5, 0, 0, 0, 0, 0, 0};
     r.guide = true;
+    r.start = replay::Start::RestartLate;
     // Values with no short decimal form: they must still read back exactly.
     r.events = {{0, Kind::Hold, 0}, {12, Kind::Aim, -135.29161f}, {12, Kind::Move, 1.f / 3},
-                {40, Kind::Drop, -0.1f * 3}, {41, Kind::DeclineRevive, 0, true}, {41, Kind::Knife}};
+                {40, Kind::Drop, -0.1f * 3}, {41, Kind::DeclineRevive, 0, true}, {41, Kind::Knife}, {42, Kind::GuideSkipped, 0, true}};
     r.ticks = 900;
     r.score = 77;
     r.drops = 1;
@@ -51,6 +53,35 @@ TEST(ReplayFile, ReadsBackExactlyWhatWasWritten) {
     ASSERT_TRUE(replay::Read(replay::Write(r), back, error)) << error;
     EXPECT_EQ(back, r);
     EXPECT_NE(replay::Write(r).find("e 41 x\n"), std::string::npos) << "a click before the physics step is marked";
+    // A file from before restarts were told apart began in a new window.
+    ASSERT_TRUE(replay::Read(Replace(replay::Write(r), "start restart-late\n", ""), back, error)) << error;
+    EXPECT_EQ(back.start, replay::Start::Fresh);
+}
+
+// The files hold the text compressed; a reader takes both forms, and compressed bytes that are
+// damaged or inflate past the cap are refused, never held whole.
+TEST(ReplayFile, CompressedFilesReadBackAndHostileOnesAreRefused) {
+    const std::string text = replay::Write(Sample());
+    const std::string packed = replay::Compress(text);
+    EXPECT_LT(packed.size(), text.size());
+    struct Case {
+        std::string bytes;
+        bool ok;
+        std::string says;
+    };
+    const Case cases[] = {
+        {packed, true, ""},
+        {text, true, ""},  // a file written before replays were compressed
+        {packed.substr(0, packed.size() / 2), false, "damaged or cut short"},
+        {packed + "trailing", false, "damaged"},
+        {replay::Compress(std::string(replay::kMaxBytes + 10, 'e')), false, "more than"},
+    };
+    for (const Case& c : cases) {
+        std::string out, error;
+        EXPECT_EQ(replay::Uncompress(c.bytes, out, error), c.ok) << c.says;
+        if (c.ok) EXPECT_EQ(out, text);
+        else EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
 }
 
 TEST(ReplayFile, RefusesDamagedAndHostileFilesSayingWhy) {
@@ -70,6 +101,8 @@ TEST(ReplayFile, RefusesDamagedAndHostileFilesSayingWhy) {
         {Replace(good, "e 41 K", "e 41 Q"), "known kind"},
         {Replace(good, "e 41 K", "e 41 K 5"), "none"},
         {Replace(good, "e 0 H 0", "e 0 H 2"), "a hold is 0 or 1"},
+        {Replace(good, "start restart-late", "start restart-soon"), "the start is"},
+        {Replace(good, "start restart-late\n", "start fresh\nstart restart-late\n"), "repeated"},
         {Replace(good, "end 900", "end 99999999"), "the end is the ticks"},
         {Replace(good, "end 900", "end 20"), "after the end"},
         {Replace(good, "fruit 3", "fruit 12"), "level from 1 to 11"},
@@ -126,7 +159,16 @@ TEST(ReplayFolder, KeepsTheLastTwentyAndTheBestOfEachMode) {
 }
 
 namespace {
-struct ReplayRun : ProgramRunTest {};
+struct ReplayRun : ProgramRunTest {
+    /// Plays `file` in a new program: its report.
+    nlohmann::json Replayed(const fs::path& file) {
+        const RunResult played = RunGame("--headless --replay '" + file.string() + "' --report -");
+        EXPECT_EQ(played.status, 0) << played.out;
+        auto report = nlohmann::json::parse(played.out, nullptr, false);
+        EXPECT_FALSE(report.is_discarded()) << played.out;
+        return report;
+    }
+};
 }  // namespace
 
 // The bot's first game of a run, played back headless: the same end tick, score, drops and pile.
@@ -147,8 +189,10 @@ TEST_F(ReplayRun, ABotGameReplaysToTheSameEndAndForeignFilesAreRefused) {
     EXPECT_EQ(report["pile_error"].get<double>(), 0.0) << report;
 
     // Another version's replay, and a damaged one, are refused with a line that says why.
-    std::ifstream in(file);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
+    replay::Replay kept;
+    std::string error;
+    ASSERT_TRUE(replay::Load(file, kept, error)) << error;
+    std::string text = replay::Write(kept);
     const size_t v = text.find("version ");
     const std::string other = text.substr(0, v) + "version 0.0.0-other" + text.substr(text.find('\n', v));
     std::ofstream(dir / "other.replay") << other;
@@ -159,4 +203,39 @@ TEST_F(ReplayRun, ABotGameReplaysToTheSameEndAndForeignFilesAreRefused) {
     const RunResult cut = RunGame("--headless --replay '" + (dir / "cut.replay").string() + "'");
     EXPECT_EQ(cut.status, 2);
     EXPECT_NE(cut.out.find("cut.replay: "), std::string::npos) << cut.out;
+}
+
+// Games after the first of a run (Restart after a loss, Next after a passed check point) begin in a
+// window, a physics world and a shake that earlier games have used, and a first game may skip its
+// demonstration: each still replays in a new program to the same end.
+TEST_F(ReplayRun, EveryGameOfARunReplaysNotOnlyTheFirst) {
+    const struct {
+        const char* args;
+        const char* mode;  // of the last game
+    } runs[] = {{"--autoplay 3 --seed 7 --bot-skip-guide", "endless"},
+                {"--autoplay 3 --seed 5 --checkpoint 1 --bot-knife", "checkpoint-3"}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.args);
+        const RunResult games = Run(std::string(run.args) + " --report /dev/null", run.mode);
+        ASSERT_EQ(games.status, 0) << games.out;
+        int restarted = 0;
+        for (int i = 1; i <= 3; ++i) {
+            const fs::path file = dir / run.mode / "replays" / ("last-0000000" + std::to_string(i) + ".replay");
+            replay::Replay recorded;
+            std::string error;
+            ASSERT_TRUE(replay::Load(file, recorded, error)) << error;
+            restarted += recorded.start != replay::Start::Fresh;
+            // The first endless game's demonstration was tapped away: the replay skips it there too.
+            if (i == 1 && std::string(run.mode) == "endless")
+                EXPECT_TRUE(std::any_of(recorded.events.begin(), recorded.events.end(),
+                                        [](const replay::Event& e) { return e.kind == Kind::GuideSkipped; }));
+            const nlohmann::json report = Replayed(file);
+            EXPECT_TRUE(report.value("ended", false)) << "game " << i << ": " << report;
+            EXPECT_EQ(report["score"], recorded.score) << "game " << i;
+            EXPECT_EQ(report["drops"], recorded.drops) << "game " << i;
+            EXPECT_EQ(report.value("pile_error", -1.0), 0.0) << "game " << i;
+            if (i == 3) EXPECT_EQ(report["mode"], run.mode);
+        }
+        EXPECT_EQ(restarted, 2) << "the second and third games began by a restart";
+    }
 }
