@@ -315,10 +315,10 @@ void Panel_MainGame::OnStart() {
     eng::StartCoroutine(this, _CheckShowImg());
     _Guide();
     if (!isChallenge) {
-        const std::string caption =
-            eng::StrFormat(LocalizationMgr::GetString("Get {0} fruits for free").value_or("Get {0} fruits for free"), 10);
-        for (eng::Text* t : {txt_stepNotFree, txt_stepFree})
-            if (t) t->text = caption;
+        // The first refill is free; the second asks for a reward break, and its caption says so.
+        auto caption = [](const char* key) { return eng::StrFormat(LocalizationMgr::GetString(key).value_or(key), 10); };
+        if (txt_stepFree) txt_stepFree->text = caption("Get {0} fruits for free");
+        if (txt_stepNotFree) txt_stepNotFree->text = caption("Watch a short video for {0} fruits");
     }
     if (Rank_DragModel* carousel = rank.Get()) carousel->Init();
     RefreshRank();

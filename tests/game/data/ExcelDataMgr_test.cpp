@@ -244,6 +244,7 @@ TEST_F(ExcelDataMgrTest, ShippedTextsCoverEveryKeyTheCodeAsksForInAllLanguages) 
         "Level",
         "Time Remaining",
         "Get {0} fruits for free",
+        "Watch a short video for {0} fruits",
         "Today's Personal Ranking",
         "Today's Global Ranking",
         "Month's Personal Ranking",

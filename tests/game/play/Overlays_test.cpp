@@ -281,6 +281,7 @@ TEST_F(Overlays, RunningOutOfStepsOffersTenMoreFruitsFreeTheFirstTime) {
     RunFor(4.5f);
     EXPECT_TRUE(Shown("btn_stepAlive/notFree"));
     EXPECT_FALSE(Shown("btn_stepAlive/Free"));
+    EXPECT_EQ(game->txt_stepNotFree->text, "Watch a short video for 10 fruits") << "it asks for a break, not a gift";
 }
 
 TEST_F(Overlays, BurstsGoToTheirHolderAndFinishedOnesAreClearedAtTheNext) {

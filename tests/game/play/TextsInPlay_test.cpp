@@ -7,6 +7,7 @@
 // breaking only where the language allows).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -70,6 +71,17 @@ protected:
         ASSERT_NE(game, nullptr);
         game->offerRevival = false;
     }
+    /// A count and its icon (a child of the count's label, on its left) keep a clear gap.
+    void ExpectGapBeforeIcon(eng::Text& label, const char* iconName) {
+        const eng::GameObject* icon = label.gameObject().Find(iconName);
+        ASSERT_NE(icon, nullptr) << iconName;
+        const eng::Rect drawn = label.DrawnRect(), r = icon->transform().rect();
+        const eng::Vec2 a = label.transform().InverseTransformPoint(icon->transform().TransformPoint({r.x, r.y}));
+        const eng::Vec2 b = label.transform().InverseTransformPoint(icon->transform().TransformPoint({r.x + r.width, r.y + r.height}));
+        const float gap = drawn.x - std::max(a.x, b.x);
+        EXPECT_GE(gap, std::max(4.f, 0.15f * static_cast<float>(label.Fit().size)))
+            << "\"" << label.text << "\" and " << iconName << " in " << language;
+    }
     /// The label `name` under `root` is drawn on one line.
     static void ExpectOneLine(const eng::GameObject& root, std::string_view name) {
         eng::GameObject* node = root.FindDeep(name);
@@ -128,6 +140,12 @@ TEST_F(TextsInPlay, EveryTextTheCodeWritesFitsInEveryLanguage) {
         RunFor(Panel_MainGame::kStartCardTime);
         game->UpdateStepShow();
         Check(&game->gameObject(), "check point");
+        // The drops left never touch their icon, up to the longest count.
+        for (const char* drops : {"119", "888", "000"}) {
+            game->txt_step->text = drops;
+            ExpectGapBeforeIcon(*game->txt_step, "img_stepIcon");
+        }
+        game->UpdateStepShow();
         // Its one drop spent: the refill offer, with its ring and badge.
         game->Fire();
         RunFor(4.6f);

@@ -10,6 +10,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/ScrollRect.h"
 #include "game/ads/Panel_NoADTip.h"
+#include "game/localization/LocalizationMgr.h"
 #include "game/ads/Panel_RewardBreak.h"
 #include "game/play/Panel_Guide.h"
 #include "game/ui/leaderboard/Panel_Rank.h"
@@ -185,6 +186,44 @@ TEST_F(WindowLayout, TheCheckFindsTheKnifeButtonBackInTheLane) {
     const std::vector<std::string> found = Problems(GameElements(), eng::Screen::width(), eng::Screen::height());
     EXPECT_NE(std::find(found.begin(), found.end(), "btn_knife overlaps the dropper's lane"), found.end())
         << (found.empty() ? "nothing found" : found.front());
+}
+
+TEST_F(WindowLayout, AnOffersRibbonLeavesRoomAboveTheLinesUnderItInEveryLanguage) {
+    OpenCheckPoint(5);
+    for (const auto& [w, h] : kShapes) {
+        Resize(w, h);
+        for (std::string_view column : kLanguageNameTexts) {
+            LocalizationMgr::ChangeLanguage(*ParseLanguageName(column));
+            game->RestartGame();  // the captions the game writes itself, in this language
+            RunFor(0.1f);
+            for (const auto& overlay : {game->tra_lose, game->tra_stepLose, game->tra_challengeLose}) {
+                eng::GameObject* go = overlay.Get();
+                ASSERT_NE(go, nullptr);
+                go->SetActive(true);
+                for (const bool free : {true, false}) {
+                    for (const char* button : {"btn_alive", "btn_stepAlive"})
+                        if (eng::GameObject* b = go->FindDeep(button)) {
+                            b->Find("Free")->SetActive(free);
+                            b->Find("notFree")->SetActive(!free);
+                        }
+                    Frame();
+                    eng::GameObject* ribbon = go->FindDeep("img_ribbon");
+                    ASSERT_NE(ribbon, nullptr);
+                    const eng::Rect r = ScreenBox(ribbon->transform(), ribbon->transform().rect());
+                    // The ribbon's tails hang to the bottom of its box: the text under it keeps a
+                    // clear band below them.
+                    for (eng::Text* t : go->GetComponentsInChildren<eng::Text>(false)) {
+                        if (t->text.empty() || t->gameObject().GetParent() == ribbon) continue;
+                        const eng::Rect d = ScreenBox(t->transform(), t->DrawnRect());
+                        const float gap = std::max(d.y - (r.y + r.height), r.y - (d.y + d.height));
+                        EXPECT_GE(gap, 0.15f * r.height) << "\"" << t->text << "\" under the ribbon of " << go->GetName() << " at "
+                                                         << w << "x" << h << " in " << column;
+                    }
+                }
+                go->SetActive(false);
+            }
+        }
+    }
 }
 
 }  // namespace
