@@ -4,7 +4,7 @@
 // left per level, as a table (<out>/level_curve.md) and a plot of the curves (<out>/level_curve.png).
 //
 //   pomelade-levelcurve --game build/pomelade --levels data/tables/levels.json --out data/tables
-//                       [--seeds 6] [--jobs 4] [--from 1] [--to 300] [--every 1]
+//                       [--seeds 6] [--first-seed 1] [--jobs 4] [--from 1] [--to 300] [--every 1]
 //
 // Each game is one run of `pomelade --headless --checkpoint N --autoplay 1 --seed S --bot-style B` in a data
 // folder of its own, at most --jobs at a time. Everything is deterministic: the same game and
@@ -25,6 +25,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -52,7 +53,7 @@ struct Game {
 
 struct Options {
     std::string game, levels, out;
-    int seeds = 6, jobs = 4, from = 1, to = 300, every = 1;
+    int seeds = 6, firstSeed = 1, jobs = 4, from = 1, to = 300, every = 1;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -63,14 +64,15 @@ std::optional<Options> parse(int argc, char** argv) {
         else if (k == "--levels") o.levels = v;
         else if (k == "--out") o.out = v;
         else if (k == "--seeds") o.seeds = std::atoi(v.c_str());
+        else if (k == "--first-seed") o.firstSeed = std::atoi(v.c_str());
         else if (k == "--jobs") o.jobs = std::atoi(v.c_str());
         else if (k == "--from") o.from = std::atoi(v.c_str());
         else if (k == "--to") o.to = std::atoi(v.c_str());
         else if (k == "--every") o.every = std::atoi(v.c_str());
         else return std::nullopt;
     }
-    if (argc % 2 == 0 || o.game.empty() || o.levels.empty() || o.out.empty() || o.seeds < 1 || o.jobs < 1 ||
-        o.jobs > 6 || o.from < 1 || o.to < o.from || o.every < 1)
+    if (argc % 2 == 0 || o.game.empty() || o.levels.empty() || o.out.empty() || o.seeds < 1 || o.firstSeed < 1 || o.jobs < 1 ||
+        o.jobs > static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) || o.from < 1 || o.to < o.from || o.every < 1)
         return std::nullopt;
     return o;
 }
@@ -184,7 +186,7 @@ void writeTable(const fs::path& file, const std::vector<Row>& rows, const Option
     std::ofstream out(file);
     out << "# Measured difficulty of the check points\n\n"
         << "Written by `make level-curve` (tools/levelcurve): the game's bot played every check point under "
-        << o.seeds << " seeds (1 to " << o.seeds << ") in three styles: skilled (it looks at the pile), blind (a "
+        << o.seeds << " seeds (" << o.firstSeed << " to " << o.firstSeed + o.seeds - 1 << ") in three styles: skilled (it looks at the pile), blind (a "
         << "fixed cycle of places, as a player mashing keys) and column (it never moves the dropper). Win rate: the "
         << "share of those games it won; drops left: the mean over the skilled games won. The level numbers "
         << "themselves come from gen_levels.py.\n\n"
@@ -292,7 +294,7 @@ int main(int argc, char** argv) {
     const std::optional<Options> o = parse(argc, argv);
     if (!o) {
         std::fprintf(stderr,
-                     "usage: %s --game PROGRAM --levels levels.json --out DIR [--seeds N] [--jobs 1-6] [--from N] [--to N] [--every N]\n",
+                     "usage: %s --game PROGRAM --levels levels.json --out DIR [--seeds N] [--first-seed N] [--jobs N] [--from N] [--to N] [--every N]\n",
                      argv[0]);
         return 2;
     }
@@ -306,7 +308,7 @@ int main(int argc, char** argv) {
         const fs::path work = tmpl;
         std::vector<Game> games;
         for (const Level& l : levels)
-            for (int s = 1; s <= o->seeds; ++s)
+            for (int s = o->firstSeed; s < o->firstSeed + o->seeds; ++s)
                 for (int style = 0; style < kStyleCount; ++style) games.push_back({l.list, s, style});
         std::fprintf(stderr, "pomelade-levelcurve: %zu games, %d at a time\n", games.size(), o->jobs);
         playAll(*o, work, games);
