@@ -226,15 +226,18 @@ TEST_F(ReplayRun, EveryGameOfARunReplaysNotOnlyTheFirst) {
             ASSERT_TRUE(replay::Load(file, recorded, error)) << error;
             restarted += recorded.start != replay::Start::Fresh;
             // The first endless game's demonstration was tapped away: the replay skips it there too.
-            if (i == 1 && std::string(run.mode) == "endless")
+            if (i == 1 && std::string(run.mode) == "endless") {
                 EXPECT_TRUE(std::any_of(recorded.events.begin(), recorded.events.end(),
                                         [](const replay::Event& e) { return e.kind == Kind::GuideSkipped; }));
+            }
             const nlohmann::json report = Replayed(file);
             EXPECT_TRUE(report.value("ended", false)) << "game " << i << ": " << report;
             EXPECT_EQ(report["score"], recorded.score) << "game " << i;
             EXPECT_EQ(report["drops"], recorded.drops) << "game " << i;
             EXPECT_EQ(report.value("pile_error", -1.0), 0.0) << "game " << i;
-            if (i == 3) EXPECT_EQ(report["mode"], run.mode);
+            if (i == 3) {
+                EXPECT_EQ(report["mode"], run.mode);
+            }
         }
         EXPECT_EQ(restarted, 2) << "the second and third games began by a restart";
     }
