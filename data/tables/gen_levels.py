@@ -47,7 +47,7 @@ SHAPES = {
 }
 
 # Stages from check point 11: (first check point, largest goal levels of that stage).
-STAGES = [(11, (5,)), (31, (6,)), (61, (6, 7)), (91, (7,)), (151, (7, 8)), (181, (8,)), (211, (8, 9)), (241, (9,)), (251, (9, 10))]
+STAGES = [(11, (5,)), (31, (6,)), (61, (6, 7)), (91, (7,)), (151, (7, 8)), (181, (7, 8)), (211, (8, 9)), (241, (9,)), (251, (9, 10))]
 BLIND_LIMIT = 0.10   # the most a blind player may win of a check point
 CURVE_SEEDS = 6      # the level curve plays seeds 1..6: each check point is won under one of them
 CHOICES = 8          # goal sets a stage rotates through (the ones a blind player does worst at)
