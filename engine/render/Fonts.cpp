@@ -1063,31 +1063,37 @@ Vec2 Fonts::Measure(std::string_view utf8, const TextStyleDef& style) {
     return {static_cast<float>(layout.width), static_cast<float>(layout.height)};
 }
 
-float Fonts::LineWidth(std::string_view utf8, const TextStyleDef& style) {
-    TextStyleDef one = style;
+namespace {
+/// `utf8` laid out as one line (line feeds as spaces, no wrapping): false when nothing is drawn.
+bool LayOutOneLine(FontService& svc, std::string_view utf8, const TextStyleDef& style, TextStyleDef& one,
+                   std::string& text, Layout& layout) {
+    one = style;
     one.wrapWidth = 0;
     one.maxHeight = 0;
-    FontService& svc = Service();
     svc.TrimOpenFonts();
-    std::string text = SanitizeUtf8(utf8);
+    text = SanitizeUtf8(utf8);
     std::replace(text.begin(), text.end(), '\n', ' ');
+    return !text.empty() && DoLayout(svc, text, one, layout) && !layout.lines.empty() && !layout.glyphs.empty();
+}
+}  // namespace
+
+float Fonts::LineWidth(std::string_view utf8, const TextStyleDef& style) {
+    FontService& svc = Service();
+    TextStyleDef one;
+    std::string text;
     Layout layout;
-    if (text.empty() || !DoLayout(svc, text, one, layout) || layout.lines.empty()) return 0;
+    if (!LayOutOneLine(svc, utf8, style, one, text, layout)) return 0;
     // Trailing spaces count here: a caret after them must move.
     Line whole{0, layout.glyphs.size(), 0};
     return static_cast<float>(RunsWidth(svc, *svc.GetChain(one), layout, whole, text, ClampSize(one.pixelSize)));
 }
 
 float Fonts::CaretX(std::string_view utf8, const TextStyleDef& style, size_t offset) {
-    TextStyleDef one = style;
-    one.wrapWidth = 0;
-    one.maxHeight = 0;
     FontService& svc = Service();
-    svc.TrimOpenFonts();
-    std::string text = SanitizeUtf8(utf8);
-    std::replace(text.begin(), text.end(), '\n', ' ');
+    TextStyleDef one;
+    std::string text;
     Layout layout;
-    if (text.empty() || !DoLayout(svc, text, one, layout) || layout.glyphs.empty()) return 0;
+    if (!LayOutOneLine(svc, utf8, style, one, text, layout)) return 0;
     Chain& chain = *svc.GetChain(one);
     const int size = ClampSize(one.pixelSize);
     // The glyph the caret stands before; at the end, the edge after the last one.
